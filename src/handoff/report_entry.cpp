@@ -1,0 +1,88 @@
+#include "handoff/report_entry.h"
+
+#include "handoff/handover_state.h"
+#include "kernel/interrupts.h"
+#include "kernel/services.h"
+#include "record/formatter.h"
+#include "record/record_buffer.h"
+#include "support/far_memory.h"
+
+namespace handoff {
+
+namespace {
+
+constexpr std::uint32_t kSubmitStatusSize = 4;
+
+// Writes both words of the caller's SubmitStatus: 0, then the status.
+void Answer(support::FarPtr submitStatus, std::uint16_t value) {
+  support::StoreFarWord(submitStatus, 0);
+  support::StoreFarWord(support::FarPtr{static_cast<std::uint16_t>(submitStatus.offset + 2), submitStatus.selector},
+                        value);
+}
+
+// Formats the probe into the emptied record and marks it ready, waking the reader.
+std::uint16_t FormatAndHandOver(const ReportArguments& args) {
+  record::EmptyRecord();
+  const std::uint32_t result = record::FormatProbe(args.probeBlock, args.ProbeNumber());
+  HandoverState& h = Handover();
+  // The woken reader runs only once this thread has left the driver, by when the
+  // record is marked ready.
+  if (h.readerWaiting == 1) kernel::ProcRun(h.readerEvent);
+  return static_cast<std::uint16_t>(result & 0xFFFF);
+}
+
+// The steps from the SubmitStatus test on, entered with interrupts disabled.
+void SubmitProbe(const EntryFrame& frame, bool interrupts) {
+  const ReportArguments& args = frame.args;
+  // A status that cannot be written is no status: such a call, like one with a null
+  // pointer, changes nothing.
+  if (args.submitStatus.IsNull() || support::WritableLength(args.submitStatus) < kSubmitStatusSize) {
+    kernel::RestoreInterrupts(interrupts);
+    return;
+  }
+  Answer(args.submitStatus, 0);
+
+  HandoverState& h = Handover();
+  if (h.submitBusy == 1 || h.recordReady == 1) {
+    Answer(args.submitStatus, h.submitBusy == 1 ? status::kSubmissionRunning : status::kRecordWaiting);
+    kernel::RestoreInterrupts(interrupts);
+    return;
+  }
+  h.submitBusy = 1;
+  EntrySaveArea() = frame;  // only the call that holds the handoff keeps its frame here
+  kernel::EnableInterrupts();
+
+  if (args.function == kSubmitProbe) {
+    Answer(args.submitStatus, FormatAndHandOver(args));
+    kernel::DisableInterrupts();
+    h.submitBusy = 0;
+    h.recordReady = 1;
+    kernel::EnableInterrupts();
+  } else {
+    Answer(args.submitStatus, status::kBadFunction);
+    kernel::DisableInterrupts();
+    h.submitBusy = 0;
+    kernel::EnableInterrupts();
+  }
+}
+
+}  // namespace
+
+void ReportEntry(kernel::Registers& regs) {
+  // Until this call holds the handoff, a call at interrupt time must not come between
+  // a test of the handoff words and the claim that depends on it: interrupts stay
+  // disabled from here to the claim, or to the refusal, which restores them.
+  const bool interrupts = kernel::SaveAndDisableInterrupts();
+  // Each call reads its own frame from its own stack, so a nested call cannot
+  // disturb the frame of the call it interrupted.
+  const support::FarPtr stack{regs.sp, regs.ss};
+  if (support::ReachableLength(stack) < sizeof(EntryFrame)) {
+    kernel::RestoreInterrupts(interrupts);
+    return;
+  }
+  EntryFrame frame;
+  support::CopyFromFar(&frame, stack, sizeof frame);
+  SubmitProbe(frame, interrupts);
+}
+
+}  // namespace handoff

@@ -1,0 +1,61 @@
+#include "kernel/call.h"
+
+#include "kernel/kernel_data.h"
+#include "kernel/resident_code.h"
+#include "platform/cpu.h"
+#include "support/data_segment.h"
+#include "support/far_memory.h"
+
+namespace kernel {
+
+namespace {
+
+void CallThrough(support::FarPtr entry, const RegisterBlock& in, RegisterBlock& out, std::uint16_t es) {
+  // The caller's interrupt flag comes back as it was, whatever the service did with it.
+  const bool interrupts = platform::InterruptsEnabled();
+  platform::Registers r;
+  r.ax = in.ax;
+  r.bx = in.bx;
+  r.cx = in.cx;
+  r.dx = in.dx;
+  r.si = in.si;
+  r.di = in.di;
+  r.ds = in.dsGiven == 1 ? in.ds : support::DataSelector();
+  r.es = es;
+  platform::FarCall(entry, r);
+  out.ax = r.ax;
+  out.bx = r.bx;
+  out.cx = r.cx;
+  out.dx = r.dx;
+  out.si = r.si;
+  out.di = r.di;
+  out.es = r.es;
+  out.ds = r.ds;
+  out.flags = r.flags;
+  out.esGiven = 1;
+  out.dsGiven = 1;
+  platform::SetInterruptFlag(interrupts);
+}
+
+support::FarPtr ReadFar(support::FarPtr at) {
+  support::FarPtr p;
+  support::CopyFromFar(&p, at, sizeof p);
+  return p;
+}
+
+}  // namespace
+
+void CallKernel(const RegisterBlock& in, RegisterBlock& out) {
+  // The register blocks live in the data segment: that is "the block's segment".
+  const std::uint16_t es = in.esGiven == 1 ? in.es : support::DataSelector();
+  CallThrough(ReadFar(DevHlpSlot()), in, out, es);
+}
+
+void CallKernelAtInit(const RegisterBlock& in, RegisterBlock& out) {
+  // ES addresses the caller's data segment to read the entry point; ES-given is ignored.
+  const std::uint16_t es = support::DataSelector();
+  const support::FarPtr entry = ReadFar(support::OwnData(support::layout::kKernelData.offset));
+  CallThrough(entry, in, out, es);
+}
+
+}  // namespace kernel

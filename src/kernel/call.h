@@ -1,0 +1,13 @@
+#pragma once
+// The register-block call routine: every kernel service is entered through it.
+#include "kernel/register_block.h"
+
+namespace kernel {
+
+// The resident copy: calls through the far pointer in the resident code segment.
+void CallKernel(const RegisterBlock& in, RegisterBlock& out);
+// The initialization copy: calls through the data-segment copy of the entry point,
+// for the calls made before the code-segment slot is written.
+void CallKernelAtInit(const RegisterBlock& in, RegisterBlock& out);
+
+}  // namespace kernel

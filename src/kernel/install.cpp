@@ -1,0 +1,29 @@
+#include "kernel/install.h"
+
+#include "kernel/kernel_data.h"
+#include "kernel/resident_code.h"
+#include "kernel/services.h"
+#include "support/far_memory.h"
+
+namespace kernel {
+
+namespace {
+constexpr std::uint16_t kSlotMapping = 32;
+}
+
+void InstallDevHlp(support::FarPtr entry) {
+  Data().devHlpEntry = entry;
+  const std::uint32_t physical = VirtToPhys(DevHlpSlot(), Copy::Initialization);
+  const support::FarPtr slot = PhysToUVirt(physical, kSlotMapping, Copy::Initialization);
+  // Selector word first, then the offset word, as the slot is filled in the module.
+  support::StoreFarWord(support::FarPtr{static_cast<std::uint16_t>(slot.offset + 2), slot.selector}, entry.selector);
+  support::StoreFarWord(slot, entry.offset);
+  ReleaseUVirt(slot.selector);
+}
+
+support::FarPtr FetchGlobalInfo() {
+  const support::FarPtr variable = GetDOSVar(1);
+  return support::FarPtr{0, support::FarWord(variable)};
+}
+
+}  // namespace kernel

@@ -1,0 +1,125 @@
+#include "kernel/services.h"
+
+#include "kernel/call.h"
+#include "kernel/register_block.h"
+#include "support/far_memory.h"
+
+namespace kernel {
+
+namespace {
+
+namespace fn {
+constexpr std::uint16_t kDevDone = 0x01;
+constexpr std::uint16_t kProcBlock = 0x04;
+constexpr std::uint16_t kProcRun = 0x05;
+constexpr std::uint16_t kLock = 0x13;
+constexpr std::uint16_t kVirtToPhys = 0x16;
+constexpr std::uint16_t kPhysToUVirt = 0x17;
+constexpr std::uint16_t kGetDOSVar = 0x24;
+constexpr std::uint16_t kAllocGDTSelector = 0x2D;
+}  // namespace fn
+
+constexpr std::uint16_t kRequestStatus = 3;  // status word of a request packet
+
+std::uint16_t Dx(std::uint16_t dh, std::uint16_t dl) { return static_cast<std::uint16_t>(dh << 8 | dl); }
+std::uint16_t High(std::uint32_t v) { return static_cast<std::uint16_t>(v >> 16); }
+std::uint16_t Low(std::uint32_t v) { return static_cast<std::uint16_t>(v & 0xFFFF); }
+bool Carry(const RegisterBlock& r) { return (r.flags & kCarry) != 0; }
+
+RegisterBlock Call(const RegisterBlock& in, Copy copy = Copy::Resident) {
+  RegisterBlock out;
+  if (copy == Copy::Initialization) {
+    CallKernelAtInit(in, out);
+  } else {
+    CallKernel(in, out);
+  }
+  return out;
+}
+
+}  // namespace
+
+void DevDone(FarPtr requestPacket, std::uint16_t status) {
+  support::StoreFarWord(FarPtr{static_cast<std::uint16_t>(requestPacket.offset + kRequestStatus), requestPacket.selector},
+                        status);
+  RegisterBlock in;
+  in.bx = requestPacket.offset;
+  in.es = requestPacket.selector;
+  in.esGiven = 1;
+  in.dx = fn::kDevDone;
+  Call(in);
+}
+
+int ProcBlock(std::uint32_t eventId) {
+  RegisterBlock in;
+  in.ax = High(eventId);
+  in.bx = Low(eventId);
+  in.di = 0xFFFF;  // no time limit
+  in.cx = 0xFFFF;
+  in.dx = Dx(0, fn::kProcBlock);  // DH 0: interruptible
+  const RegisterBlock out = Call(in);
+  return Carry(out) && (out.flags & kZero) == 0 ? 1 : 0;
+}
+
+std::uint16_t ProcRun(std::uint32_t eventId) {
+  RegisterBlock in;
+  in.ax = High(eventId);
+  in.bx = Low(eventId);
+  in.dx = fn::kProcRun;
+  return Call(in).ax;
+}
+
+std::uint32_t Lock(std::uint16_t selector) {
+  RegisterBlock in;
+  in.ax = selector;
+  in.bx = 0x0100;  // BH 1: long-term; BL 0: wait until it can be had
+  in.dx = fn::kLock;
+  const RegisterBlock out = Call(in);
+  return Carry(out) ? 0 : HighLow(out.ax, out.bx);
+}
+
+std::uint32_t VirtToPhys(FarPtr address, Copy copy) {
+  RegisterBlock in;
+  in.ds = address.selector;
+  in.dsGiven = 1;
+  in.si = address.offset;
+  in.dx = fn::kVirtToPhys;
+  const RegisterBlock out = Call(in, copy);
+  return Carry(out) ? 0 : HighLow(out.ax, out.bx);
+}
+
+FarPtr PhysToUVirt(std::uint32_t physical, std::uint16_t length, Copy copy) {
+  RegisterBlock in;
+  in.ax = High(physical);
+  in.bx = Low(physical);
+  in.cx = length;
+  in.dx = Dx(1, fn::kPhysToUVirt);  // DH 1: readable and writable
+  const RegisterBlock out = Call(in, copy);
+  return Carry(out) ? support::kNullFar : FarPtr{out.bx, out.es};
+}
+
+std::uint16_t ReleaseUVirt(std::uint16_t selector) {
+  RegisterBlock in;
+  in.ax = selector;
+  in.dx = Dx(2, fn::kPhysToUVirt);  // DH 2: release
+  return Carry(Call(in)) ? 0xFFFF : 0;
+}
+
+FarPtr GetDOSVar(std::uint8_t variable) {
+  RegisterBlock in;
+  in.ax = variable;
+  in.dx = fn::kGetDOSVar;
+  const RegisterBlock out = Call(in);
+  return Carry(out) ? support::kNullFar : FarPtr{out.bx, out.ax};
+}
+
+std::uint16_t AllocGDTSelector(std::uint16_t count, FarPtr array) {
+  RegisterBlock in;
+  in.cx = count;
+  in.es = array.selector;
+  in.esGiven = 1;
+  in.di = array.offset;
+  in.dx = fn::kAllocGDTSelector;
+  return Carry(Call(in)) ? 1 : 0;
+}
+
+}  // namespace kernel

@@ -1,0 +1,125 @@
+#include "platform/cpu.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+namespace {
+thread_local Cpu* tCpu = nullptr;
+}
+
+// Binding installs and removes the thread's processor.
+void SetThisCpu(Cpu* cpu) { tCpu = cpu; }
+Cpu* CurrentCpuOrNull() { return tCpu; }
+
+Cpu& ThisCpu() {
+  if (tCpu == nullptr) {
+    std::fputs("qordd stand-in: a thread not bound to a machine used the processor\n", stderr);
+    std::abort();
+  }
+  return *tCpu;
+}
+
+Machine& ThisMachine() { return *ThisCpu().machine; }
+bool IsBound() { return tCpu != nullptr; }
+
+void Fault(const char* what, FarPtr at, std::uint32_t count) {
+  std::fprintf(stderr, "qordd stand-in: general protection fault: %s of %u bytes at %04X:%04X\n", what,
+               count, at.selector, at.offset);
+  std::abort();
+}
+
+const Descriptor* CurrentDescriptor(std::uint16_t selector) {
+  InterruptWindow();
+  Cpu& cpu = ThisCpu();
+  return cpu.machine->Lookup(selector, cpu.process);
+}
+
+bool VerifyRead(std::uint16_t selector) { return ReadCheck(CurrentDescriptor(selector), selector); }
+bool VerifyWrite(std::uint16_t selector) { return WriteCheck(CurrentDescriptor(selector), selector); }
+std::optional<std::uint16_t> SegmentLimit(std::uint16_t selector) {
+  return LoadLimit(CurrentDescriptor(selector), selector);
+}
+
+std::byte* Access(FarPtr p, std::uint32_t count, AccessKind kind) {
+  const Descriptor* d = CurrentDescriptor(p.selector);
+  const bool allowed = kind == AccessKind::Read ? ReadCheck(d, p.selector) : WriteCheck(d, p.selector);
+  const char* what = kind == AccessKind::Read ? "read" : "write";
+  if (!allowed) Fault(what, p, count);
+  if (count == 0) return d->base + p.offset;
+  // The last byte touched must lie within the limit; computed so that it cannot wrap.
+  if (std::uint32_t{p.offset} + count - 1 > d->limit) Fault(what, p, count);
+  return d->base + p.offset;
+}
+
+bool InterruptsEnabled() { return ThisCpu().interruptFlag; }
+void DisableInterrupts() { ThisCpu().interruptFlag = false; }
+void EnableInterrupts() {
+  ThisCpu().interruptFlag = true;
+  InterruptWindow();
+}
+void SetInterruptFlag(bool enabled) {
+  Cpu& cpu = ThisCpu();
+  const bool was = cpu.interruptFlag;
+  cpu.interruptFlag = enabled;
+  if (enabled && !was) InterruptWindow();
+}
+
+void InterruptWindow() {
+  Cpu* cpu = tCpu;
+  if (cpu == nullptr || !cpu->pendingInterrupt || !cpu->interruptFlag) return;
+  if (--cpu->interruptCountdown != 0) return;
+  auto handler = std::move(cpu->pendingInterrupt);
+  cpu->pendingInterrupt = nullptr;
+  cpu->interruptFlag = false;
+  handler();
+  cpu->interruptFlag = true;  // the return from the interrupt restores the flag it found
+}
+
+void ArmInterrupt(unsigned window, std::function<void()> handler) {
+  Cpu& cpu = ThisCpu();
+  cpu.pendingInterrupt = std::move(handler);
+  cpu.interruptCountdown = window == 0 ? 1 : window;
+}
+
+bool InterruptArmed() { return static_cast<bool>(ThisCpu().pendingInterrupt); }
+
+void FarCall(FarPtr target, Registers& regs) {
+  Cpu& cpu = ThisCpu();
+  InterruptWindow();
+  const Descriptor* d = cpu.machine->Lookup(target.selector, cpu.process);
+  const bool code = d != nullptr && !IsNullSelector(target.selector) &&
+                    (d->type == SegmentType::CodeExecuteRead || d->type == SegmentType::CodeExecuteOnly) &&
+                    target.offset <= d->limit;
+  EntryRoutine routine = code ? cpu.machine->FindEntry(target) : nullptr;
+  if (routine == nullptr) Fault("far call", target, 0);
+  cpu.Push(0);  // the caller's code selector and offset; the stand-in's callers have none
+  cpu.Push(0);
+  regs.ss = cpu.stackSelector;
+  regs.sp = cpu.sp;
+  routine(regs);
+  cpu.Pop();
+  cpu.Pop();
+  regs.ss = cpu.stackSelector;
+  regs.sp = cpu.sp;
+}
+
+void Cpu::Push(std::uint16_t word) {
+  if (sp < 2) Fault("stack push", FarPtr{sp, stackSelector}, 2);
+  sp = static_cast<std::uint16_t>(sp - 2);
+  std::byte* at = Access(FarPtr{sp, stackSelector}, 2, AccessKind::Write);
+  at[0] = static_cast<std::byte>(word & 0xFF);
+  at[1] = static_cast<std::byte>(word >> 8);
+}
+
+std::uint16_t Cpu::Pop() {
+  const std::byte* at = Access(FarPtr{sp, stackSelector}, 2, AccessKind::Read);
+  const auto word = static_cast<std::uint16_t>(std::to_integer<unsigned>(at[0]) | std::to_integer<unsigned>(at[1]) << 8);
+  sp = static_cast<std::uint16_t>(sp + 2);
+  return word;
+}
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+// What the running thread's processor does: descriptor checks, memory access
+// through a far pointer, the interrupt flag, far calls and interrupt windows.
+// Every call here acts for the host thread bound to a machine (Machine::Binding).
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "platform/descriptor.h"
+#include "platform/far_ptr.h"
+#include "platform/registers.h"
+
+namespace platform {
+
+struct Cpu;
+class Machine;
+
+Cpu& ThisCpu();
+Machine& ThisMachine();
+bool IsBound();
+
+// The descriptor a selector names for the running thread: the GDT, or its process's
+// LDT for TI = 1. Null for the null selector, one beyond its table or an empty slot.
+const Descriptor* CurrentDescriptor(std::uint16_t selector);
+
+// VERR, VERW and LSL at privilege level 0. They never fault.
+bool VerifyRead(std::uint16_t selector);
+bool VerifyWrite(std::uint16_t selector);
+std::optional<std::uint16_t> SegmentLimit(std::uint16_t selector);
+
+enum class AccessKind { Read, Write };
+// The host bytes of `count` bytes at a far pointer, for a read or a write. A null or
+// absent selector, a type that forbids the access, a privilege mismatch, or a range
+// beyond the limit is a general protection fault: the machine stops.
+std::byte* Access(FarPtr p, std::uint32_t count, AccessKind kind);
+
+[[noreturn]] void Fault(const char* what, FarPtr at, std::uint32_t count);
+
+// The interrupt flag. Enabling it opens an interrupt window.
+bool InterruptsEnabled();
+void DisableInterrupts();
+void EnableInterrupts();
+void SetInterruptFlag(bool enabled);
+
+// A point where an interrupt may be taken: when one is armed on this thread and
+// interrupts are enabled, its countdown runs down and at zero the handler runs,
+// nested, with interrupts disabled, as an interrupt handler would.
+void InterruptWindow();
+// Arms an interrupt on the running thread for its `window`-th window from now (1 = next).
+void ArmInterrupt(unsigned window, std::function<void()> handler);
+bool InterruptArmed();
+
+// A far call from the running thread: pushes the return address on its stack, runs
+// the code at `target` with `regs` (SS:SP set to the thread's stack), pops it.
+void FarCall(FarPtr target, Registers& regs);
+
+}  // namespace platform

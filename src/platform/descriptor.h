@@ -1,0 +1,70 @@
+#pragma once
+// Segment descriptors, selectors and the descriptor tables (one GDT, one LDT per process).
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+enum class SegmentType : std::uint8_t {
+  Empty,            // free slot
+  DataReadWrite,
+  DataReadOnly,
+  CodeExecuteRead,
+  CodeExecuteOnly,
+  System,           // LDT, task state and gate descriptors: never data
+};
+
+struct Descriptor {
+  SegmentType type = SegmentType::Empty;
+  std::uint8_t dpl = 0;
+  std::uint16_t limit = 0;       // highest valid offset
+  std::byte* base = nullptr;     // host storage of offset 0
+  std::uint32_t physical = 0;    // physical address of offset 0
+  bool ownsMemory = false;       // freeing the segment releases its physical block
+
+  bool InUse() const { return type != SegmentType::Empty; }
+  // Bytes from offset 0 to the limit: 65536 for a limit of 0xFFFF, never 0.
+  std::uint32_t Size() const { return std::uint32_t{limit} + 1; }
+};
+
+enum class Table : std::uint8_t { Gdt = 0, Ldt = 1 };
+
+constexpr std::uint16_t MakeSelector(std::uint16_t index, Table table, std::uint8_t rpl) {
+  return static_cast<std::uint16_t>(index << 3 | static_cast<unsigned>(table) << 2 | (rpl & 3));
+}
+constexpr std::uint16_t SelectorIndex(std::uint16_t selector) { return selector >> 3; }
+constexpr Table SelectorTable(std::uint16_t selector) { return (selector & 4) ? Table::Ldt : Table::Gdt; }
+constexpr std::uint8_t SelectorRpl(std::uint16_t selector) { return selector & 3; }
+// The null selector: index 0 of the GDT, whatever its RPL.
+constexpr bool IsNullSelector(std::uint16_t selector) { return (selector & 0xFFFC) == 0; }
+
+// A table of 8192 slots; slot 0 is never handed out, so 8191 selectors can be in use.
+class DescriptorTable {
+ public:
+  static constexpr std::uint16_t kSlots = 8192;
+
+  DescriptorTable() : slots_(kSlots) {}
+
+  // The first run of `count` consecutive free slots; its first index, or nothing when full.
+  std::optional<std::uint16_t> AllocateRun(std::uint16_t count);
+  void Free(std::uint16_t index);
+
+  const Descriptor* Find(std::uint16_t index) const;  // null unless in use
+  Descriptor& At(std::uint16_t index) { return slots_.at(index); }
+  std::uint16_t InUse() const { return inUse_; }
+
+ private:
+  std::vector<Descriptor> slots_;
+  std::uint16_t inUse_ = 0;
+};
+
+// The processor's checks at privilege level 0, on a descriptor already looked up
+// (null when the selector is null, beyond the table or names an empty slot).
+// They never fault; they answer.
+bool ReadCheck(const Descriptor* d, std::uint16_t selector);   // as VERR
+bool WriteCheck(const Descriptor* d, std::uint16_t selector);  // as VERW
+std::optional<std::uint16_t> LoadLimit(const Descriptor* d, std::uint16_t selector);  // as LSL
+
+}  // namespace platform

@@ -1,0 +1,161 @@
+// The device helper entry: the kernel services a driver calls with its function
+// code in DL, failure reported by the carry flag.
+#include <cstring>
+
+#include "platform/cpu.h"
+#include "platform/machine.h"
+
+namespace platform {
+
+namespace devhlp {
+inline constexpr std::uint8_t kDevDone = 0x01;
+inline constexpr std::uint8_t kProcBlock = 0x04;
+inline constexpr std::uint8_t kProcRun = 0x05;
+inline constexpr std::uint8_t kLock = 0x13;
+inline constexpr std::uint8_t kVirtToPhys = 0x16;
+inline constexpr std::uint8_t kPhysToUVirt = 0x17;
+inline constexpr std::uint8_t kGetDOSVar = 0x24;
+inline constexpr std::uint8_t kAllocGDTSelector = 0x2D;
+}  // namespace devhlp
+
+namespace {
+
+constexpr std::uint16_t kErrorInvalidFunction = 1;
+constexpr std::uint16_t kErrorInvalidParameter = 87;
+constexpr std::uint16_t kErrorInvalidSelector = 0x1F;
+
+struct Outcome {
+  bool failed = false;
+  bool zero = false;
+  bool supported = true;
+};
+
+Outcome Fail(Registers& r, std::uint16_t code) {
+  r.ax = code;
+  return {.failed = true};
+}
+
+Outcome DevDone(Registers&) { return {}; }
+
+Outcome ProcBlock(Registers& r) {
+  const bool noTimeLimit = r.di == 0xFFFF && r.cx == 0xFFFF;
+  if (!noTimeLimit) return {.failed = true, .supported = false};
+  Cpu& cpu = ThisCpu();
+  const bool interruptible = r.Dh() == 0;
+  cpu.interruptFlag = true;  // the kernel sleeps with interrupts enabled
+  const bool interrupted = cpu.machine->ProcBlock(cpu, r.AxBx(), interruptible);
+  cpu.interruptFlag = true;
+  r.ax = 0;
+  // Interrupted: carry set, zero clear. Woken by ProcRun: carry clear.
+  return {.failed = interrupted, .zero = false};
+}
+
+Outcome ProcRun(Registers& r) {
+  r.ax = static_cast<std::uint16_t>(ThisMachine().ProcRun(r.AxBx()));
+  return {};
+}
+
+Outcome Lock(Registers& r) {
+  const std::uint16_t selector = r.ax;
+  if (CurrentDescriptor(selector) == nullptr) return Fail(r, kErrorInvalidSelector);
+  r.SetAxBx(ThisMachine().LockSegment(selector));
+  return {};
+}
+
+Outcome VirtToPhys(Registers& r) {
+  const Descriptor* d = CurrentDescriptor(r.ds);
+  if (d == nullptr || r.si > d->limit || d->type == SegmentType::System) return Fail(r, kErrorInvalidSelector);
+  r.SetAxBx(d->physical + r.si);
+  return {};
+}
+
+Outcome PhysToUVirt(Registers& r) {
+  Cpu& cpu = ThisCpu();
+  Machine& m = *cpu.machine;
+  switch (r.Dh()) {
+    case 0:
+    case 1: {
+      const std::uint32_t length = r.cx == 0 ? 65536 : r.cx;
+      const SegmentType type = r.Dh() == 1 ? SegmentType::DataReadWrite : SegmentType::CodeExecuteRead;
+      const std::uint16_t sel =
+          m.MapPhysical(r.AxBx(), length, {.type = type, .dpl = 3, .rpl = 3, .ldt = cpu.process});
+      if (sel == 0) return Fail(r, kErrorInvalidParameter);
+      r.es = sel;
+      r.bx = 0;
+      return {};
+    }
+    case 2: {
+      // Only a selector that PhysToUVirt made, in this process's LDT, can be released.
+      const Descriptor* d = m.Lookup(r.ax, cpu.process);
+      if (d == nullptr || SelectorTable(r.ax) != Table::Ldt || d->ownsMemory) return Fail(r, 0xFFFF);
+      m.FreeSegment(r.ax, cpu.process);
+      r.ax = 0;
+      return {};
+    }
+    default:
+      return Fail(r, kErrorInvalidParameter);
+  }
+}
+
+Outcome GetDOSVar(Registers& r) {
+  if (r.Al() != 1) return {.failed = true, .supported = false};
+  Machine& m = ThisMachine();
+  m.RefreshClock();
+  r.ax = m.DosVariablesSelector();
+  r.bx = 0;
+  return {};
+}
+
+Outcome AllocGDTSelector(Registers& r) {
+  Machine& m = ThisMachine();
+  const std::uint16_t count = r.cx;
+  if (count == 0) return Fail(r, kErrorInvalidParameter);
+  std::byte* out = Access(FarPtr{r.di, r.es}, std::uint32_t{count} * 2, AccessKind::Write);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    // A reserved selector describes no memory until the driver builds it.
+    const std::uint16_t sel = m.AllocSegment({.size = 1, .type = SegmentType::System});
+    if (sel == 0) return Fail(r, 8);  // not enough memory: the GDT is full
+    out[2 * i] = static_cast<std::byte>(sel & 0xFF);
+    out[2 * i + 1] = static_cast<std::byte>(sel >> 8);
+  }
+  r.ax = 0;
+  return {};
+}
+
+Outcome Dispatch(Registers& r) {
+  switch (r.Dl()) {
+    case devhlp::kDevDone: return DevDone(r);
+    case devhlp::kProcBlock: return ProcBlock(r);
+    case devhlp::kProcRun: return ProcRun(r);
+    case devhlp::kLock: return Lock(r);
+    case devhlp::kVirtToPhys: return VirtToPhys(r);
+    case devhlp::kPhysToUVirt: return PhysToUVirt(r);
+    case devhlp::kGetDOSVar: return GetDOSVar(r);
+    case devhlp::kAllocGDTSelector: return AllocGDTSelector(r);
+    default: {
+      r.ax = kErrorInvalidFunction;
+      return {.failed = true, .supported = false};
+    }
+  }
+}
+
+}  // namespace
+
+void DevHlpDispatch(Registers& r) {
+  Machine& m = ThisMachine();
+  ServiceCall call;
+  call.function = r.Dl();
+  call.subfunction = r.Dh();
+  if (call.function == devhlp::kDevDone) call.address = FarPtr{r.bx, r.es};
+  if (call.function == devhlp::kVirtToPhys) call.address = FarPtr{r.si, r.ds};
+  const Outcome o = Dispatch(r);
+  if (!o.supported) r.ax = kErrorInvalidFunction;
+  r.flags = static_cast<std::uint16_t>(r.flags & ~(kCarryFlag | kZeroFlag));
+  if (o.failed || !o.supported) r.flags |= kCarryFlag;
+  if (o.zero) r.flags |= kZeroFlag;
+  call.failed = o.failed || !o.supported;
+  call.supported = o.supported;
+  m.LogService(call);
+}
+
+}  // namespace platform

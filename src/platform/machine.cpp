@@ -1,0 +1,309 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cpu.h"
+
+namespace platform {
+
+void SetThisCpu(Cpu* cpu);
+Cpu* CurrentCpuOrNull();
+void DevHlpDispatch(Registers& regs);  // devhlp.cpp
+
+namespace {
+constexpr std::uint16_t kDosVarSize = 16;
+}
+
+Machine::Machine() {
+  processes_.push_back(std::make_unique<Process>(0));
+
+  kernelCode_ = AllocSegment({.size = 16, .type = SegmentType::CodeExecuteRead});
+  devHlpEntry_ = FarPtr{0, kernelCode_};
+  RegisterEntry(devHlpEntry_, DevHlpDispatch);
+
+  gisSelector_ = AllocSegment({.size = gis::kSize, .type = SegmentType::DataReadOnly, .dpl = 3, .rpl = 3});
+  dosVarSelector_ = AllocSegment({.size = kDosVarSize, .type = SegmentType::DataReadOnly});
+  std::byte* vars = Bytes(dosVarSelector_).data();
+  vars[0] = static_cast<std::byte>(gisSelector_ & 0xFF);  // variable 1: the global information selector
+  vars[1] = static_cast<std::byte>(gisSelector_ >> 8);
+  RefreshClock();
+}
+
+Machine::~Machine() {
+  if (!cpus_.empty()) {
+    std::fputs("qordd stand-in: machine destroyed while threads are still bound to it\n", stderr);
+    std::abort();
+  }
+}
+
+Process& Machine::CreateProcess() {
+  const auto pid = static_cast<std::uint16_t>(processes_.size());
+  processes_.push_back(std::make_unique<Process>(pid));
+  return *processes_.back();
+}
+
+DescriptorTable& Machine::TableFor(std::uint16_t selector, const Process* ldt) {
+  if (SelectorTable(selector) == Table::Gdt || ldt == nullptr) return gdt_;
+  return const_cast<Process*>(ldt)->Ldt();
+}
+
+const DescriptorTable& Machine::TableFor(std::uint16_t selector, const Process* ldt) const {
+  if (SelectorTable(selector) == Table::Gdt || ldt == nullptr) return gdt_;
+  return ldt->Ldt();
+}
+
+const Descriptor* Machine::Lookup(std::uint16_t selector, const Process* ldt) const {
+  if (IsNullSelector(selector)) return nullptr;
+  if (SelectorTable(selector) == Table::Ldt && ldt == nullptr) return nullptr;
+  return TableFor(selector, ldt).Find(SelectorIndex(selector));
+}
+
+std::uint16_t Machine::Install(const SegmentSpec& spec, std::byte* host, std::uint32_t physical, bool owns) {
+  DescriptorTable& table = spec.ldt ? spec.ldt->Ldt() : gdt_;
+  const auto index = table.AllocateRun(1);
+  if (!index) return 0;
+  Descriptor& d = table.At(*index);
+  d.type = spec.type;
+  d.dpl = spec.dpl;
+  d.limit = static_cast<std::uint16_t>(spec.size - 1);
+  d.base = host;
+  d.physical = physical;
+  d.ownsMemory = owns;
+  return MakeSelector(*index, spec.ldt ? Table::Ldt : Table::Gdt, spec.rpl);
+}
+
+std::uint16_t Machine::AllocSegment(const SegmentSpec& spec) {
+  if (spec.size == 0 || spec.size > 65536) return 0;
+  std::byte* host = nullptr;
+  const std::uint32_t physical = physical_.Allocate(spec.size, &host);
+  const std::uint16_t sel = Install(spec, host, physical, true);
+  if (sel == 0) physical_.Release(physical);
+  return sel;
+}
+
+std::uint16_t Machine::AllocHuge(std::uint16_t segments, std::uint32_t lastSize, SegmentSpec spec) {
+  if (segments == 0 || lastSize == 0 || lastSize > 65536) return 0;
+  DescriptorTable& table = spec.ldt ? spec.ldt->Ldt() : gdt_;
+  const auto first = table.AllocateRun(segments);
+  if (!first) return 0;
+  for (std::uint16_t i = 0; i < segments; ++i) {
+    const std::uint32_t size = i + 1 == segments ? lastSize : 65536;
+    std::byte* host = nullptr;
+    const std::uint32_t physical = physical_.Allocate(size, &host);
+    Descriptor& d = table.At(static_cast<std::uint16_t>(*first + i));
+    d.type = spec.type;
+    d.dpl = spec.dpl;
+    d.limit = static_cast<std::uint16_t>(size - 1);
+    d.base = host;
+    d.physical = physical;
+    d.ownsMemory = true;
+  }
+  return MakeSelector(*first, spec.ldt ? Table::Ldt : Table::Gdt, spec.rpl);
+}
+
+std::uint16_t Machine::MapStorage(std::byte* host, std::uint32_t size, const SegmentSpec& spec) {
+  if (size == 0 || size > 65536) return 0;
+  const std::uint32_t physical = physical_.Adopt(host, size);
+  const std::uint16_t sel = Install({.size = size, .type = spec.type, .dpl = spec.dpl, .rpl = spec.rpl, .ldt = spec.ldt},
+                                    host, physical, true);
+  if (sel == 0) physical_.Release(physical);
+  return sel;
+}
+
+std::uint16_t Machine::MapPhysical(std::uint32_t physical, std::uint32_t length, const SegmentSpec& spec) {
+  if (length == 0 || length > 65536) return 0;
+  std::byte* host = physical_.HostAt(physical, length);
+  if (host == nullptr) return 0;
+  return Install({.size = length, .type = spec.type, .dpl = spec.dpl, .rpl = spec.rpl, .ldt = spec.ldt}, host,
+                 physical, false);
+}
+
+bool Machine::FreeSegment(std::uint16_t selector, Process* ldt) {
+  if (IsNullSelector(selector)) return false;
+  if (SelectorTable(selector) == Table::Ldt && ldt == nullptr) return false;
+  DescriptorTable& table = TableFor(selector, ldt);
+  const Descriptor* d = table.Find(SelectorIndex(selector));
+  if (d == nullptr) return false;
+  if (d->ownsMemory) physical_.Release(d->physical);
+  if (d->type == SegmentType::CodeExecuteRead || d->type == SegmentType::CodeExecuteOnly) {
+    const std::uint32_t low = std::uint32_t{static_cast<std::uint16_t>(selector & 0xFFFC)} << 16;
+    entries_.erase(entries_.lower_bound(low), entries_.lower_bound(low + 0x40000));
+  }
+  table.Free(SelectorIndex(selector));
+  return true;
+}
+
+std::span<std::byte> Machine::Bytes(std::uint16_t selector, Process* ldt) {
+  const Descriptor* d = Lookup(selector, ldt);
+  if (d == nullptr) return {};
+  return {d->base, d->Size()};
+}
+
+// --- threads ---
+
+Machine::Binding::Binding(Machine& m, Process& p) : machine_(m), previous_(CurrentCpuOrNull()) {
+  cpu_.machine = &m;
+  cpu_.process = &p;
+  {
+    std::lock_guard<std::mutex> lock(m.kernel_);
+    cpu_.id = m.nextThread_++;
+    cpu_.stackSelector = m.AllocSegment({.size = kStackSize, .type = SegmentType::DataReadWrite});
+    m.cpus_.push_back(&cpu_);
+  }
+  cpu_.sp = static_cast<std::uint16_t>(kStackSize);
+  SetThisCpu(&cpu_);
+}
+
+Machine::Binding::~Binding() {
+  SetThisCpu(previous_);
+  std::lock_guard<std::mutex> lock(machine_.kernel_);
+  machine_.FreeSegment(cpu_.stackSelector);
+  std::erase(machine_.cpus_, &cpu_);
+}
+
+Machine::KernelSection::KernelSection() {
+  Cpu& cpu = ThisCpu();
+  if (cpu.kernelDepth++ == 0) {
+    cpu.kernelLock = std::unique_lock<std::mutex>(cpu.machine->kernel_);
+    cpu.machine->RefreshClock();  // the timer has ticked while the thread was outside
+  }
+}
+
+Machine::KernelSection::~KernelSection() {
+  Cpu& cpu = ThisCpu();
+  if (--cpu.kernelDepth == 0) cpu.kernelLock.unlock();
+}
+
+Cpu* Machine::FindCpu(ThreadId id) {
+  auto it = std::find_if(cpus_.begin(), cpus_.end(), [id](Cpu* c) { return c->id == id; });
+  return it == cpus_.end() ? nullptr : *it;
+}
+
+std::unique_lock<std::mutex> Machine::LockUnlessInside() {
+  Cpu* self = CurrentCpuOrNull();
+  const bool inside = self != nullptr && self->machine == this && self->kernelDepth > 0;
+  return inside ? std::unique_lock<std::mutex>() : std::unique_lock<std::mutex>(kernel_);
+}
+
+bool Machine::IsBlocked(ThreadId id) {
+  auto lock = LockUnlessInside();
+  Cpu* cpu = FindCpu(id);
+  return cpu != nullptr && cpu->blocked;
+}
+
+void Machine::WaitUntilBlocked(ThreadId id) {
+  std::unique_lock<std::mutex> lock(kernel_);
+  state_.wait(lock, [&] {
+    Cpu* cpu = FindCpu(id);
+    return cpu != nullptr && cpu->blocked && !cpu->woken && !cpu->interrupted;
+  });
+}
+
+void Machine::Signal(ThreadId id) {
+  auto lock = LockUnlessInside();
+  Cpu* cpu = FindCpu(id);
+  if (cpu == nullptr) return;
+  if (cpu->blocked) {
+    cpu->interrupted = true;
+    wake_.notify_all();
+  } else {
+    cpu->signalPending = true;
+  }
+}
+
+std::uint32_t Machine::ProcRun(std::uint32_t eventId) {
+  std::uint32_t count = 0;
+  for (Cpu* cpu : cpus_) {
+    if (cpu->blocked && cpu->blockedOn == eventId && !cpu->woken) {
+      cpu->woken = true;
+      ++count;
+    }
+  }
+  if (count) wake_.notify_all();
+  return count;
+}
+
+bool Machine::ProcBlock(Cpu& cpu, std::uint32_t eventId, bool interruptible) {
+  if (cpu.kernelDepth == 0) {
+    std::fputs("qordd stand-in: ProcBlock outside the kernel\n", stderr);
+    std::abort();
+  }
+  if (interruptible && cpu.signalPending) {
+    cpu.signalPending = false;
+    return true;
+  }
+  cpu.blocked = true;
+  cpu.woken = false;
+  cpu.interrupted = false;
+  cpu.blockedOn = eventId;
+  state_.notify_all();
+  // Waiting gives up the kernel lock; the thread runs again only once it has it back,
+  // so a waker's thread leaves the driver before the woken one goes on.
+  wake_.wait(cpu.kernelLock, [&] { return cpu.woken || (interruptible && cpu.interrupted); });
+  if (!interruptible && cpu.interrupted) cpu.signalPending = true;
+  const bool interrupted = !cpu.woken;
+  cpu.blocked = false;
+  cpu.woken = false;
+  cpu.interrupted = false;
+  RefreshClock();
+  return interrupted;
+}
+
+// --- entries, clock, devices ---
+
+void Machine::RegisterEntry(FarPtr address, EntryRoutine routine) {
+  const auto key = std::uint32_t{static_cast<std::uint16_t>(address.selector & 0xFFFC)} << 16 | address.offset;
+  entries_[key] = routine;
+}
+
+EntryRoutine Machine::FindEntry(FarPtr address) const {
+  const auto key = std::uint32_t{static_cast<std::uint16_t>(address.selector & 0xFFFC)} << 16 | address.offset;
+  auto it = entries_.find(key);
+  return it == entries_.end() ? nullptr : it->second;
+}
+
+void Machine::RefreshClock() {
+  auto* s = reinterpret_cast<std::uint8_t*>(Bytes(gisSelector_).data());
+  WriteGlobalInfo(s, clock_.Now());
+}
+
+void Machine::SetFixedTime(const DateTime& t) {
+  clock_.SetFixed(t);
+  RefreshClock();
+}
+
+void Machine::SetLiveTime() {
+  clock_.SetLive();
+  RefreshClock();
+}
+
+void Machine::RegisterDevice(const std::string& name, IdcAttachment attachment) { devices_[name] = attachment; }
+
+std::optional<IdcAttachment> Machine::AttachDD(const std::string& name) const {
+  auto it = devices_.find(name);
+  if (it == devices_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::uint32_t Machine::LockSegment(std::uint16_t selector) {
+  const std::uint32_t handle = nextLockHandle_++;
+  locks_[handle] = selector;
+  return handle;
+}
+
+std::size_t Machine::LongTermLocks() const { return locks_.size(); }
+
+std::vector<ServiceCall> Machine::ServiceLog() {
+  auto lock = LockUnlessInside();
+  return serviceLog_;
+}
+
+void Machine::ClearServiceLog() {
+  auto lock = LockUnlessInside();
+  serviceLog_.clear();
+}
+
+}  // namespace platform

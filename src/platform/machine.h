@@ -1,0 +1,226 @@
+#pragma once
+// The stand-in OS/2 machine: descriptor tables, physical memory, processes, the
+// threads that run on it, the kernel lock, the clock and global information
+// segment, far entry points, and the device helper entry.
+//
+// One Machine owns everything it hands out; destroying it releases all of it.
+// Host threads take part by binding themselves to a process (Machine::Bind).
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/descriptor.h"
+#include "platform/far_ptr.h"
+#include "platform/physical_memory.h"
+#include "platform/registers.h"
+
+namespace platform {
+
+class Machine;
+
+class Process {
+ public:
+  explicit Process(std::uint16_t pid) : pid_(pid) {}
+  std::uint16_t Pid() const { return pid_; }
+  DescriptorTable& Ldt() { return ldt_; }
+  const DescriptorTable& Ldt() const { return ldt_; }
+
+ private:
+  std::uint16_t pid_;
+  DescriptorTable ldt_;
+};
+
+struct SegmentSpec {
+  std::uint32_t size = 65536;  // 1 to 65536 bytes: the limit is size - 1
+  SegmentType type = SegmentType::DataReadWrite;
+  std::uint8_t dpl = 0;
+  std::uint8_t rpl = 0;        // RPL of the selector handed back
+  Process* ldt = nullptr;      // the process whose LDT holds it; null for the GDT
+};
+
+using ThreadId = std::uint32_t;
+
+// One thread of the stand-in: the processor state a host thread carries while it
+// is bound to the machine. Only its own thread touches the processor state; the
+// scheduling words are guarded by the kernel lock.
+struct Cpu {
+  Machine* machine = nullptr;
+  Process* process = nullptr;
+  ThreadId id = 0;
+
+  bool interruptFlag = true;
+  std::uint16_t stackSelector = 0;
+  std::uint16_t sp = 0;
+
+  int kernelDepth = 0;
+  std::unique_lock<std::mutex> kernelLock;
+
+  // Scheduling, under the kernel lock.
+  bool blocked = false;
+  bool woken = false;
+  bool interrupted = false;
+  bool signalPending = false;
+  std::uint32_t blockedOn = 0;
+
+  // An interrupt armed on this thread: the handler runs at the countdown-th
+  // interrupt window that finds interrupts enabled.
+  std::function<void()> pendingInterrupt;
+  unsigned interruptCountdown = 0;
+
+  void Push(std::uint16_t word);
+  std::uint16_t Pop();
+};
+
+// A kernel service call as the stand-in saw it.
+struct ServiceCall {
+  std::uint8_t function = 0;  // DL
+  std::uint8_t subfunction = 0;  // DH
+  bool failed = false;  // returned with carry set
+  bool supported = true;
+  FarPtr address;       // ES:BX of DevDone, DS:SI of VirtToPhys; else null
+};
+
+struct IdcAttachment {
+  FarPtr entry;                // the protected-mode IDC entry
+  std::uint16_t dataSelector;  // the driver's data segment, to be loaded into DS
+};
+
+class Machine {
+ public:
+  static constexpr std::uint16_t kHugeIncrement = 8;
+  static constexpr std::uint32_t kStackSize = 8192;
+
+  Machine();
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // Processes. The kernel process is the context of calling drivers' threads.
+  Process& KernelProcess() { return *processes_.front(); }
+  Process& CreateProcess();
+
+  // Segments. Allocation answers selector 0 when the table has no room.
+  std::uint16_t AllocSegment(const SegmentSpec& spec);
+  // A huge object: `segments` segments of 64 KB whose selectors lie kHugeIncrement
+  // apart, the last of them `lastSize` bytes long. Answers its first selector.
+  std::uint16_t AllocHuge(std::uint16_t segments, std::uint32_t lastSize, SegmentSpec spec);
+  // A segment over storage owned elsewhere (a loaded module's segments).
+  std::uint16_t MapStorage(std::byte* host, std::uint32_t size, const SegmentSpec& spec);
+  // A new selector for `length` bytes at a physical address, as PhysToUVirt makes one;
+  // 0 unless the range lies inside one block of physical memory.
+  std::uint16_t MapPhysical(std::uint32_t physical, std::uint32_t length, const SegmentSpec& spec);
+  bool FreeSegment(std::uint16_t selector, Process* ldt = nullptr);
+
+  // The descriptor a selector names, seen from a process (its LDT for TI = 1).
+  const Descriptor* Lookup(std::uint16_t selector, const Process* ldt) const;
+  // A segment's bytes, for tests and tools that build or inspect memory; no checks.
+  std::span<std::byte> Bytes(std::uint16_t selector, Process* ldt = nullptr);
+  std::uint16_t GdtInUse() const { return gdt_.InUse(); }
+  PhysicalMemory& Physical() { return physical_; }
+
+  // Threads. While the returned object lives, the calling host thread runs on this
+  // machine as a thread of `process`, with its own stack segment.
+  class Binding {
+   public:
+    Binding(Machine& m, Process& p);
+    ~Binding();
+    Binding(const Binding&) = delete;
+    Binding& operator=(const Binding&) = delete;
+    ThreadId Id() const { return cpu_.id; }
+    Cpu& ThisCpu() { return cpu_; }
+
+   private:
+    Machine& machine_;
+    Cpu cpu_;
+    Cpu* previous_;
+  };
+
+  // The kernel lock, held by every thread inside the kernel or a driver. Nests on one
+  // thread (an interrupt handler runs inside the code it interrupted).
+  class KernelSection {
+   public:
+    KernelSection();
+    ~KernelSection();
+    KernelSection(const KernelSection&) = delete;
+    KernelSection& operator=(const KernelSection&) = delete;
+  };
+
+  // Scheduling, seen from outside: for tests that synchronise on state.
+  bool IsBlocked(ThreadId id);
+  void WaitUntilBlocked(ThreadId id);
+  // A signal to a thread: an interruptible block returns "interrupted"; a thread not
+  // blocked keeps the signal for its next interruptible block.
+  void Signal(ThreadId id);
+
+  // Far entry points: code at a code-segment address.
+  void RegisterEntry(FarPtr address, EntryRoutine routine);
+  FarPtr DevHlpEntry() const { return devHlpEntry_; }
+
+  // Clock and the global information segment.
+  void SetFixedTime(const DateTime& t);
+  void SetLiveTime();
+  std::uint16_t GlobalInfoSelector() const { return gisSelector_; }
+  std::uint16_t DosVariablesSelector() const { return dosVarSelector_; }
+
+  // Devices with an IDC entry, registered by the loader.
+  void RegisterDevice(const std::string& name, IdcAttachment attachment);
+  std::optional<IdcAttachment> AttachDD(const std::string& name) const;
+
+  // Locks taken with the Lock service, by handle.
+  std::size_t LongTermLocks() const;
+
+  // Service calls seen so far, in order.
+  std::vector<ServiceCall> ServiceLog();
+  void ClearServiceLog();
+
+  // --- used by the running thread (see cpu.h) ---
+  EntryRoutine FindEntry(FarPtr address) const;
+  void RefreshClock();
+  void LogService(const ServiceCall& c) { serviceLog_.push_back(c); }
+  std::uint32_t ProcRun(std::uint32_t eventId);
+  // Blocks the running thread on an event; true when interrupted (only when
+  // interruptible: a signal to an uninterruptible sleep stays pending).
+  bool ProcBlock(Cpu& cpu, std::uint32_t eventId, bool interruptible);
+  std::uint32_t LockSegment(std::uint16_t selector);
+
+ private:
+  DescriptorTable& TableFor(std::uint16_t selector, const Process* ldt);
+  const DescriptorTable& TableFor(std::uint16_t selector, const Process* ldt) const;
+  std::uint16_t Install(const SegmentSpec& spec, std::byte* host, std::uint32_t physical, bool owns);
+  Cpu* FindCpu(ThreadId id);
+  // The kernel lock for an observer, unless the calling thread is inside already.
+  std::unique_lock<std::mutex> LockUnlessInside();
+
+  PhysicalMemory physical_;
+  DescriptorTable gdt_;
+  std::vector<std::unique_ptr<Process>> processes_;
+
+  std::mutex kernel_;
+  std::condition_variable wake_;   // blocked threads wait here for ProcRun or a signal
+  std::condition_variable state_;  // observers wait here for a thread to block
+  std::vector<Cpu*> cpus_;
+  ThreadId nextThread_ = 1;
+
+  std::map<std::uint32_t, EntryRoutine> entries_;
+  FarPtr devHlpEntry_;
+  std::uint16_t kernelCode_ = 0;
+
+  Clock clock_;
+  std::uint16_t gisSelector_ = 0;
+  std::uint16_t dosVarSelector_ = 0;
+
+  std::map<std::string, IdcAttachment> devices_;
+  std::map<std::uint32_t, std::uint16_t> locks_;
+  std::uint32_t nextLockHandle_ = 0x00010001;
+  std::vector<ServiceCall> serviceLog_;
+};
+
+}  // namespace platform

@@ -1,0 +1,82 @@
+#include "record/record_buffer.h"
+
+#include <cstring>
+
+#include "support/far_memory.h"
+
+namespace record {
+
+namespace {
+
+constexpr char kDigitTable[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::size_t kNumberWorkArea = 34;  // 32 digits of radix 2 and the NUL
+
+void Put32(std::uint8_t* at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Writes the header of an entry with `length` data bytes and answers where its data
+// goes, or null when the whole entry does not fit. The sum is taken wide, so a huge
+// length cannot wrap into something that seems to fit.
+std::uint8_t* OpenEntry(std::uint32_t key, std::uint32_t length) {
+  RecordBuffer& r = Record();
+  const std::uint64_t end = std::uint64_t{r.length} + kEntryHeaderSize + length;
+  if (end > kRecordCapacity) return nullptr;
+  std::uint8_t* at = r.data + r.length;
+  Put32(at, length + kEntryHeaderSize);
+  Put32(at + 4, key);
+  return at + kEntryHeaderSize;
+}
+
+void CloseEntry(std::uint32_t length) {
+  RecordBuffer& r = Record();
+  r.length = static_cast<std::uint16_t>(r.length + kEntryHeaderSize + length);
+}
+
+}  // namespace
+
+void EmptyRecord() { Record().length = 0; }
+
+void AppendEntry(std::uint32_t key, support::FarPtr data, std::uint32_t length) {
+  std::uint8_t* to = OpenEntry(key, length);
+  if (to == nullptr) return;
+  support::CopyFromFar(to, data, static_cast<std::uint16_t>(length));  // fits: length <= 50000 - 8
+  CloseEntry(length);
+}
+
+void AppendNear(std::uint32_t key, const void* data, std::uint32_t length) {
+  std::uint8_t* to = OpenEntry(key, length);
+  if (to == nullptr) return;
+  if (length != 0) std::memcpy(to, data, length);
+  CloseEntry(length);
+}
+
+void AppendNumber(std::uint32_t key, std::uint32_t value, std::uint16_t radix) {
+  char work[kNumberWorkArea];
+  std::size_t digits = 0;
+  do {
+    const auto r = static_cast<char>(value % radix);
+    work[digits++] = static_cast<char>(r < 10 ? '0' + r : 'a' + (r - 10));
+    value /= radix;
+  } while (value != 0 && digits < kNumberWorkArea - 1);
+  for (std::size_t i = 0, j = digits - 1; i < j; ++i, --j) {
+    const char t = work[i];
+    work[i] = work[j];
+    work[j] = t;
+  }
+  work[digits] = '\0';
+  AppendNear(key, work, static_cast<std::uint32_t>(digits + 1));
+}
+
+char* FormatDigits(std::uint16_t value, char* destination, std::int16_t radix, std::int16_t width) {
+  if (radix < 2 || radix > 36) return nullptr;
+  const auto base = static_cast<std::uint16_t>(radix);
+  while (width > 0) {
+    --width;
+    destination[width] = kDigitTable[value % base];
+    value = static_cast<std::uint16_t>(value / base);
+  }
+  return destination;
+}
+
+}  // namespace record

@@ -1,0 +1,53 @@
+#pragma once
+// The one keyed record: a flat run of entries, each a 32-bit entry length (header
+// included), a 32-bit key and the data, little-endian, back to back.
+#include <cstddef>
+#include <cstdint>
+
+#include "support/data_segment.h"
+#include "support/far_ptr.h"
+
+namespace record {
+
+inline constexpr std::uint16_t kRecordCapacity = 50000;
+inline constexpr std::uint32_t kEntryHeaderSize = 8;
+
+struct RecordBuffer {
+  std::uint16_t length;                  // bytes of entries in use
+  std::uint8_t data[kRecordCapacity];    // the entries
+};
+static_assert(offsetof(RecordBuffer, length) == 0 && offsetof(RecordBuffer, data) == 2);
+static_assert(sizeof(RecordBuffer) == 50002);
+
+// The entry header as it lies in the record.
+struct RecordEntryHeader {
+  std::uint32_t entryLength;  // 8 + data length
+  std::uint32_t key;
+};
+static_assert(sizeof(RecordEntryHeader) == kEntryHeaderSize);
+static_assert(offsetof(RecordEntryHeader, key) == 4);
+
+inline RecordBuffer& Record() {
+  return support::InDataSegment<RecordBuffer, support::layout::kRecordBuffer>();
+}
+// The record data as a far pointer into the driver's data segment.
+inline support::FarPtr RecordDataFar() {
+  return support::OwnData(static_cast<std::uint16_t>(support::layout::kRecordBuffer.offset + offsetof(RecordBuffer, data)));
+}
+
+void EmptyRecord();
+
+// Appends an entry of `length` bytes copied from far memory, which may run on into the
+// next segments of a huge object; data may be null when the length is 0. An entry
+// that would end beyond the capacity is dropped whole.
+void AppendEntry(std::uint32_t key, support::FarPtr data, std::uint32_t length);
+// The same for bytes of the driver's own: work areas on its stack.
+void AppendNear(std::uint32_t key, const void* data, std::uint32_t length);
+// Appends the number text of value in radix (10 or 16): digits, lower-case letters
+// for digit values from 10, no leading zeros, then a NUL.
+void AppendNumber(std::uint32_t key, std::uint32_t value, std::uint16_t radix);
+// Writes exactly width digits of value in radix at destination, right-aligned and
+// padded with 0, no NUL; null, writing nothing, when the radix is outside 2 to 36.
+char* FormatDigits(std::uint16_t value, char* destination, std::int16_t radix, std::int16_t width);
+
+}  // namespace record

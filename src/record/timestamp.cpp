@@ -1,0 +1,57 @@
+#include "record/timestamp.h"
+
+#include "kernel/kernel_data.h"
+#include "record/keys.h"
+#include "record/record_buffer.h"
+#include "support/far_memory.h"
+
+namespace record {
+
+namespace {
+
+namespace gis {
+constexpr std::uint16_t kHour = 8, kMinute = 9, kSecond = 10, kHundredths = 11;
+constexpr std::uint16_t kDay = 16, kMonth = 17, kYear = 18;
+constexpr std::uint16_t kFieldsEnd = 20;
+}  // namespace gis
+
+constexpr std::int16_t kDecimal = 10;
+constexpr std::uint32_t kStampLength = 9;  // 8 digits and the NUL
+
+// The live segment's fields, read one at a time with no second reading. Without a
+// global information segment to read, the fields are 0.
+struct Field {
+  support::FarPtr segment;
+  bool readable;
+  std::uint16_t Byte(std::uint16_t at) const {
+    return readable ? support::FarByte(support::FarPtr{static_cast<std::uint16_t>(segment.offset + at), segment.selector}) : 0;
+  }
+  std::uint16_t Word(std::uint16_t at) const {
+    return readable ? support::FarWord(support::FarPtr{static_cast<std::uint16_t>(segment.offset + at), segment.selector}) : 0;
+  }
+};
+
+}  // namespace
+
+void AppendDateAndTime() {
+  const support::FarPtr info = kernel::Data().globalInfo;
+  const Field f{info, support::ReachableLength(info) >= gis::kFieldsEnd};
+
+  char time[kStampLength];
+  FormatDigits(f.Byte(gis::kHour), time, kDecimal, 2);
+  FormatDigits(f.Byte(gis::kMinute), time + 2, kDecimal, 2);
+  FormatDigits(f.Byte(gis::kSecond), time + 4, kDecimal, 2);
+  FormatDigits(f.Byte(gis::kHundredths), time + 6, kDecimal, 2);
+  time[8] = '\0';
+
+  char date[kStampLength];
+  FormatDigits(f.Word(gis::kYear), date, kDecimal, 4);
+  FormatDigits(f.Byte(gis::kMonth), date + 4, kDecimal, 2);
+  FormatDigits(f.Byte(gis::kDay), date + 6, kDecimal, 2);
+  date[8] = '\0';
+
+  AppendNear(key::kDate, date, kStampLength);
+  AppendNear(key::kTime, time, kStampLength);
+}
+
+}  // namespace record

@@ -1,0 +1,117 @@
+#include "common/driver_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "driver/module.h"
+#include "record/record_buffer.h"
+
+namespace testing_support {
+
+DriverMachine::DriverMachine(bool initialize) {
+  auto loaded = platform::LoadDriver(machine, driver::Module());
+  EXPECT_TRUE(loaded.has_value());
+  if (loaded) driver = *loaded;
+  auto attached = machine.AttachDD("$QORDD$$");
+  EXPECT_TRUE(attached.has_value());
+  if (attached) idc = *attached;
+  if (initialize) {
+    platform::RequestPacket init(machine, platform::request::kInit);
+    EXPECT_EQ(platform::SendInit(machine, driver, init), 0x0100);
+  }
+}
+
+std::string Entry::Text() const {
+  std::string s;
+  for (std::uint8_t b : data) {
+    if (b == 0) break;
+    s.push_back(static_cast<char>(b));
+  }
+  return s;
+}
+
+namespace {
+std::uint32_t Get32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+}  // namespace
+
+std::vector<Entry> ParseRecord(const std::uint8_t* bytes, std::size_t length) {
+  std::vector<Entry> entries;
+  std::size_t at = 0;
+  while (at < length) {
+    if (length - at < 8) {
+      ADD_FAILURE() << "record ends inside an entry header at " << at;
+      break;
+    }
+    const std::uint32_t entryLength = Get32(bytes + at);
+    if (entryLength < 8 || entryLength > length - at) {
+      ADD_FAILURE() << "entry at " << at << " claims " << entryLength << " bytes";
+      break;
+    }
+    Entry e;
+    e.key = Get32(bytes + at + 4);
+    e.data.assign(bytes + at + 8, bytes + at + entryLength);
+    entries.push_back(std::move(e));
+    at += entryLength;
+  }
+  return entries;
+}
+
+std::vector<Entry> CurrentRecord() {
+  const record::RecordBuffer& r = record::Record();
+  return ParseRecord(r.data, r.length);
+}
+
+std::vector<std::uint32_t> Keys(const std::vector<Entry>& entries) {
+  std::vector<std::uint32_t> keys;
+  for (const Entry& e : entries) keys.push_back(e.key);
+  return keys;
+}
+
+Entry TextEntry(std::uint32_t key, const std::string& text) {
+  Entry e;
+  e.key = key;
+  e.data.assign(text.begin(), text.end());
+  e.data.push_back(0);
+  return e;
+}
+
+platform::FarPtr PutProbeBlock(platform::CallerMemory& memory, const ProbeSpec& probe) {
+  std::array<std::uint8_t, 24> b{};
+  const platform::FarPtr pointers[] = {probe.alert, probe.message, probe.data, probe.error, probe.probeText, probe.productId};
+  for (int i = 0; i < 6; ++i) {
+    b[4 * i] = static_cast<std::uint8_t>(pointers[i].offset);
+    b[4 * i + 1] = static_cast<std::uint8_t>(pointers[i].offset >> 8);
+    b[4 * i + 2] = static_cast<std::uint8_t>(pointers[i].selector);
+    b[4 * i + 3] = static_cast<std::uint8_t>(pointers[i].selector >> 8);
+  }
+  return memory.Put(b);
+}
+
+platform::IdcResult CallReportEntry(const platform::IdcAttachment& idc, std::uint16_t function, std::uint32_t number,
+                                    platform::FarPtr probeBlock, platform::FarPtr submitStatus) {
+  const std::array<std::uint16_t, 7> words = {function,
+                                              static_cast<std::uint16_t>(number & 0xFFFF),
+                                              static_cast<std::uint16_t>(number >> 16),
+                                              probeBlock.offset,
+                                              probeBlock.selector,
+                                              submitStatus.offset,
+                                              submitStatus.selector};
+  return platform::CallIdc(idc, words);
+}
+
+Submission Submit(const platform::IdcAttachment& idc, platform::CallerMemory& memory, std::uint16_t function,
+                  std::uint32_t number, platform::FarPtr probeBlock) {
+  const platform::FarPtr status = memory.Put(std::array<std::uint8_t, 4>{0xEE, 0xEE, 0xEE, 0xEE});
+  const platform::IdcResult r = CallReportEntry(idc, function, number, probeBlock, status);
+  const std::byte* s = memory.Bytes().data() + status.offset;
+  Submission out;
+  out.word0 = static_cast<std::uint16_t>(std::to_integer<unsigned>(s[0]) | std::to_integer<unsigned>(s[1]) << 8);
+  out.status = static_cast<std::uint16_t>(std::to_integer<unsigned>(s[2]) | std::to_integer<unsigned>(s[3]) << 8);
+  out.argumentsIntact = r.argumentsIntact;
+  return out;
+}
+
+}  // namespace testing_support

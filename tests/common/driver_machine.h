@@ -1,0 +1,58 @@
+#pragma once
+// A fresh stand-in machine per test with the driver loaded into it, the test's own
+// thread bound to it, and (unless asked otherwise) the INIT request sent.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/caller_memory.h"
+#include "platform/loader.h"
+#include "platform/machine.h"
+#include "platform/requests.h"
+
+namespace testing_support {
+
+struct DriverMachine {
+  explicit DriverMachine(bool initialize = true);
+
+  platform::Machine machine;
+  platform::Machine::Binding thread{machine, machine.KernelProcess()};
+  platform::LoadedDriver driver;
+  platform::IdcAttachment idc{};
+};
+
+// One record entry as a reader sees it.
+struct Entry {
+  std::uint32_t key = 0;
+  std::vector<std::uint8_t> data;
+
+  std::string Text() const;  // the data up to its NUL
+  bool operator==(const Entry&) const = default;
+};
+
+// Walks record bytes entry by entry; fails the test on a malformed chain.
+std::vector<Entry> ParseRecord(const std::uint8_t* bytes, std::size_t length);
+// The driver's record as it stands now.
+std::vector<Entry> CurrentRecord();
+std::vector<std::uint32_t> Keys(const std::vector<Entry>& entries);
+Entry TextEntry(std::uint32_t key, const std::string& text);
+
+// The words of a probe block: alert, message, data, error, probe text, product id.
+struct ProbeSpec {
+  platform::FarPtr alert, message, data, error, probeText, productId;
+};
+platform::FarPtr PutProbeBlock(platform::CallerMemory& memory, const ProbeSpec& probe);
+
+struct Submission {
+  std::uint16_t word0 = 0xEEEE;  // as the caller left them when not written
+  std::uint16_t status = 0xEEEE;
+  bool argumentsIntact = false;
+};
+// A calling driver's call of the report entry, from the running thread.
+Submission Submit(const platform::IdcAttachment& idc, platform::CallerMemory& memory, std::uint16_t function,
+                  std::uint32_t number, platform::FarPtr probeBlock);
+// The same with a status pointer of the caller's choosing, read back from memory.
+platform::IdcResult CallReportEntry(const platform::IdcAttachment& idc, std::uint16_t function, std::uint32_t number,
+                                    platform::FarPtr probeBlock, platform::FarPtr submitStatus);
+
+}  // namespace testing_support
