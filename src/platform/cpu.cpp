@@ -44,8 +44,13 @@ std::optional<std::uint16_t> SegmentLimit(std::uint16_t selector) {
   return LoadLimit(CurrentDescriptor(selector), selector);
 }
 
-std::byte* Access(FarPtr p, std::uint32_t count, AccessKind kind) {
-  const Descriptor* d = CurrentDescriptor(p.selector);
+namespace {
+
+// The access itself, without an interrupt window: for the stand-in's own work on a
+// thread (pushing a caller's words), which no interrupt should be taken inside.
+std::byte* AccessQuietly(FarPtr p, std::uint32_t count, AccessKind kind) {
+  Cpu& cpu = ThisCpu();
+  const Descriptor* d = cpu.machine->Lookup(p.selector, cpu.process);
   const bool allowed = kind == AccessKind::Read ? ReadCheck(d, p.selector) : WriteCheck(d, p.selector);
   const char* what = kind == AccessKind::Read ? "read" : "write";
   if (!allowed) Fault(what, p, count);
@@ -54,6 +59,15 @@ std::byte* Access(FarPtr p, std::uint32_t count, AccessKind kind) {
   if (std::uint32_t{p.offset} + count - 1 > d->limit) Fault(what, p, count);
   return d->base + p.offset;
 }
+
+}  // namespace
+
+std::byte* Access(FarPtr p, std::uint32_t count, AccessKind kind) {
+  InterruptWindow();
+  return AccessQuietly(p, count, kind);
+}
+
+std::byte* ReadQuietly(FarPtr p, std::uint32_t count) { return AccessQuietly(p, count, AccessKind::Read); }
 
 bool InterruptsEnabled() { return ThisCpu().interruptFlag; }
 void DisableInterrupts() { ThisCpu().interruptFlag = false; }
@@ -86,10 +100,10 @@ void ArmInterrupt(unsigned window, std::function<void()> handler) {
 }
 
 bool InterruptArmed() { return static_cast<bool>(ThisCpu().pendingInterrupt); }
+void DisarmInterrupt() { ThisCpu().pendingInterrupt = nullptr; }
 
 void FarCall(FarPtr target, Registers& regs) {
   Cpu& cpu = ThisCpu();
-  InterruptWindow();
   const Descriptor* d = cpu.machine->Lookup(target.selector, cpu.process);
   const bool code = d != nullptr && !IsNullSelector(target.selector) &&
                     (d->type == SegmentType::CodeExecuteRead || d->type == SegmentType::CodeExecuteOnly) &&
@@ -110,13 +124,13 @@ void FarCall(FarPtr target, Registers& regs) {
 void Cpu::Push(std::uint16_t word) {
   if (sp < 2) Fault("stack push", FarPtr{sp, stackSelector}, 2);
   sp = static_cast<std::uint16_t>(sp - 2);
-  std::byte* at = Access(FarPtr{sp, stackSelector}, 2, AccessKind::Write);
+  std::byte* at = AccessQuietly(FarPtr{sp, stackSelector}, 2, AccessKind::Write);
   at[0] = static_cast<std::byte>(word & 0xFF);
   at[1] = static_cast<std::byte>(word >> 8);
 }
 
 std::uint16_t Cpu::Pop() {
-  const std::byte* at = Access(FarPtr{sp, stackSelector}, 2, AccessKind::Read);
+  const std::byte* at = AccessQuietly(FarPtr{sp, stackSelector}, 2, AccessKind::Read);
   const auto word = static_cast<std::uint16_t>(std::to_integer<unsigned>(at[0]) | std::to_integer<unsigned>(at[1]) << 8);
   sp = static_cast<std::uint16_t>(sp + 2);
   return word;

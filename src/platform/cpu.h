@@ -34,6 +34,8 @@ enum class AccessKind { Read, Write };
 // absent selector, a type that forbids the access, a privilege mismatch, or a range
 // beyond the limit is a general protection fault: the machine stops.
 std::byte* Access(FarPtr p, std::uint32_t count, AccessKind kind);
+// The same read for the stand-in's own work on a thread: no interrupt window.
+std::byte* ReadQuietly(FarPtr p, std::uint32_t count);
 
 [[noreturn]] void Fault(const char* what, FarPtr at, std::uint32_t count);
 
@@ -50,6 +52,7 @@ void InterruptWindow();
 // Arms an interrupt on the running thread for its `window`-th window from now (1 = next).
 void ArmInterrupt(unsigned window, std::function<void()> handler);
 bool InterruptArmed();
+void DisarmInterrupt();
 
 // A far call from the running thread: pushes the return address on its stack, runs
 // the code at `target` with `regs` (SS:SP set to the thread's stack), pops it.

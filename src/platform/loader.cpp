@@ -74,8 +74,7 @@ IdcResult CallIdc(const IdcAttachment& target, std::span<const std::uint16_t> wo
   FarCall(target.entry, regs);
 
   IdcResult result;
-  const std::byte* args = Access(FarPtr{argsAt, cpu.stackSelector}, static_cast<std::uint32_t>(words.size() * 2),
-                                 AccessKind::Read);
+  const std::byte* args = ReadQuietly(FarPtr{argsAt, cpu.stackSelector}, static_cast<std::uint32_t>(words.size() * 2));
   for (std::size_t i = 0; i < words.size(); ++i) {
     const auto w = static_cast<std::uint16_t>(std::to_integer<unsigned>(args[2 * i]) |
                                               std::to_integer<unsigned>(args[2 * i + 1]) << 8);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 
 #include "driver/module.h"
 #include "record/record_buffer.h"
@@ -29,6 +30,18 @@ std::string Entry::Text() const {
     s.push_back(static_cast<char>(b));
   }
   return s;
+}
+
+void PrintTo(const Entry& e, std::ostream* os) {
+  char key[16];
+  std::snprintf(key, sizeof key, "0x%04X", e.key);
+  *os << "{" << key << " [" << e.data.size() << "]";
+  for (std::uint8_t b : e.data) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, " %02x", b);
+    *os << hex;
+  }
+  *os << " \"" << e.Text() << "\"}";
 }
 
 namespace {

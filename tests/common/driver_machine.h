@@ -2,6 +2,7 @@
 // A fresh stand-in machine per test with the driver loaded into it, the test's own
 // thread bound to it, and (unless asked otherwise) the INIT request sent.
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct Entry {
   std::string Text() const;  // the data up to its NUL
   bool operator==(const Entry&) const = default;
 };
+void PrintTo(const Entry& e, std::ostream* os);
 
 // Walks record bytes entry by entry; fails the test on a malformed chain.
 std::vector<Entry> ParseRecord(const std::uint8_t* bytes, std::size_t length);
@@ -39,7 +41,7 @@ Entry TextEntry(std::uint32_t key, const std::string& text);
 
 // The words of a probe block: alert, message, data, error, probe text, product id.
 struct ProbeSpec {
-  platform::FarPtr alert, message, data, error, probeText, productId;
+  platform::FarPtr alert{}, message{}, data{}, error{}, probeText{}, productId{};
 };
 platform::FarPtr PutProbeBlock(platform::CallerMemory& memory, const ProbeSpec& probe);
 

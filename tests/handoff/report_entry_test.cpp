@@ -1,0 +1,216 @@
+// The report entry: its statuses, the HandoverState, and callers that overlap.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "common/driver_machine.h"
+#include "handoff/handover_state.h"
+#include "handoff/report_entry.h"
+#include "platform/cpu.h"
+#include "record/record_buffer.h"
+
+namespace {
+
+using platform::FarPtr;
+using testing_support::CallReportEntry;
+using testing_support::CurrentRecord;
+using testing_support::DriverMachine;
+using testing_support::Entry;
+using testing_support::PutProbeBlock;
+using testing_support::Submit;
+using testing_support::TextEntry;
+
+class ReportEntry : public ::testing::Test {
+ protected:
+  DriverMachine dm;
+  platform::CallerMemory mem{dm.machine};
+  FarPtr probe = PutProbeBlock(mem, {.probeText = mem.PutText("probe"), .productId = mem.PutText("PX")});
+
+  testing_support::Submission Call(std::uint16_t function, std::uint32_t number = 1) {
+    return Submit(dm.idc, mem, function, number, probe);
+  }
+  // What the reader's next read does first: it releases the delivered record.
+  void Release() {
+    platform::Machine::KernelSection inKernel;
+    handoff::Handover().recordReady = 0;
+  }
+};
+
+TEST_F(ReportEntry, AcceptsThenRefusesWhileTheRecordWaits) {
+  const auto first = Call(1, 0x12AB);
+  EXPECT_EQ(first.status, handoff::status::kAccepted);
+  EXPECT_EQ(first.word0, 0);
+  EXPECT_EQ(handoff::Handover().recordReady, 1);
+  EXPECT_EQ(handoff::Handover().submitBusy, 0);
+  const auto record = CurrentRecord();
+  EXPECT_EQ(record.at(2), TextEntry(0x0009, "12ab"));
+
+  EXPECT_EQ(Call(1, 7).status, handoff::status::kRecordWaiting);
+  EXPECT_EQ(Call(3, 7).status, handoff::status::kRecordWaiting) << "2 comes before the function code is looked at";
+  EXPECT_EQ(CurrentRecord(), record) << "a refusal leaves the record as it was";
+
+  Release();
+  EXPECT_EQ(Call(1, 8).status, handoff::status::kAccepted);
+}
+
+TEST_F(ReportEntry, AnotherFunctionCodeIsAnsweredFiveAndLeavesTheHandoffFree) {
+  EXPECT_EQ(Call(3).status, handoff::status::kBadFunction);
+  EXPECT_EQ(handoff::Handover().recordReady, 0);
+  EXPECT_EQ(handoff::Handover().submitBusy, 0);
+  EXPECT_EQ(Call(1).status, handoff::status::kAccepted);
+}
+
+TEST_F(ReportEntry, AStatusThatCannotBeWrittenIsTreatedAsNone) {
+  platform::CallerMemory readOnly(dm.machine, {.size = 8, .type = platform::SegmentType::DataReadOnly});
+  platform::CallerMemory tight(dm.machine, {.size = 6});
+  const FarPtr statuses[] = {FarPtr{}, FarPtr{0, readOnly.Selector()}, FarPtr{3, tight.Selector()}, FarPtr{0, 0x7FF8}};
+  for (const FarPtr status : statuses) {
+    for (std::uint16_t function : {1, 3}) {
+      const auto before = std::vector<std::byte>(tight.Bytes().begin(), tight.Bytes().end());
+      const auto r = CallReportEntry(dm.idc, function, 1, probe, status);
+      EXPECT_TRUE(r.argumentsIntact);
+      EXPECT_EQ(std::vector<std::byte>(tight.Bytes().begin(), tight.Bytes().end()), before);
+      EXPECT_EQ(handoff::Handover().recordReady, 0);
+      EXPECT_EQ(handoff::Handover().submitBusy, 0);
+    }
+  }
+  EXPECT_EQ(Call(1).status, handoff::status::kAccepted) << "a following valid call behaves as if nothing had happened";
+}
+
+TEST_F(ReportEntry, BlocksThatFailEveryCheckStillAnswerZero) {
+  const FarPtr garbage = mem.PutText("??????????????????????????????????????????");
+  const FarPtr block =
+      PutProbeBlock(mem, {.alert = garbage, .message = garbage, .data = garbage, .error = garbage,
+                          .probeText = FarPtr{0x10, 0x7FF8}, .productId = FarPtr{0xFFFF, 0x7FF8}});
+  EXPECT_EQ(Submit(dm.idc, mem, 1, 1, block).status, handoff::status::kAccepted);
+  Release();
+  EXPECT_EQ(Submit(dm.idc, mem, 1, 1, FarPtr{0x1234, 0x5678}).status, handoff::status::kAccepted);
+}
+
+TEST_F(ReportEntry, TheCallerKeepsItsArgumentsAndSavedRegistersAndGetsInterruptsEnabled) {
+  const FarPtr status = mem.Reserve(4);
+  platform::Registers regs;
+  regs.bx = 0x1111;
+  regs.si = 0x2222;
+  regs.di = 0x3333;
+  regs.bp = 0x4444;
+  const std::array<std::uint16_t, 7> words = {1, 5, 0, probe.offset, probe.selector, status.offset, status.selector};
+  platform::DisableInterrupts();
+  const auto r = platform::CallIdc(dm.idc, words, regs);
+  EXPECT_TRUE(platform::InterruptsEnabled()) << "an accepted call returns with interrupts enabled";
+  EXPECT_TRUE(r.argumentsIntact);
+  EXPECT_EQ(r.regs.bx, 0x1111);
+  EXPECT_EQ(r.regs.si, 0x2222);
+  EXPECT_EQ(r.regs.di, 0x3333);
+  EXPECT_EQ(r.regs.bp, 0x4444);
+  EXPECT_EQ(r.regs.ds, dm.idc.dataSelector);
+
+  platform::DisableInterrupts();
+  CallReportEntry(dm.idc, 1, 1, probe, FarPtr{});
+  EXPECT_FALSE(platform::InterruptsEnabled()) << "a call that changes nothing leaves the flag alone";
+  platform::EnableInterrupts();
+}
+
+// A call at interrupt time, nested inside a running submission, at every point where
+// the outer call can be interrupted.
+TEST_F(ReportEntry, ANestedCallIsRefusedAndLeavesTheOuterCallIntact) {
+  dm.machine.SetFixedTime({.year = 1993, .month = 3, .day = 5});
+  ASSERT_EQ(Call(1, 0xAAAA).status, 0);
+  const std::vector<Entry> reference = CurrentRecord();
+  Release();
+  const FarPtr innerProbe = PutProbeBlock(mem, {.probeText = mem.PutText("inner"), .productId = mem.PutText("PX")});
+
+  int nestedRuns = 0, refusedAsRunning = 0;
+  for (unsigned window = 1;; ++window) {
+    testing_support::Submission inner;
+    bool ran = false;
+    platform::ArmInterrupt(window, [&] {
+      ran = true;
+      inner = Submit(dm.idc, mem, 1, 0xBBBB, innerProbe);
+    });
+    const auto outer = Call(1, 0xAAAA);
+    const bool stillArmed = platform::InterruptArmed();
+    platform::DisarmInterrupt();
+    if (stillArmed) break;  // past the end of the outer call
+    ASSERT_TRUE(ran);
+    ++nestedRuns;
+    EXPECT_EQ(outer.status, 0) << window;
+    // While the outer call holds the handoff the nested one is told a submission
+    // runs; in the last window, after the outer call has marked its record ready,
+    // it is told a record waits.
+    EXPECT_TRUE(inner.status == 1 || inner.status == 2) << window << ": " << inner.status;
+    refusedAsRunning += inner.status == 1;
+    EXPECT_EQ(CurrentRecord(), reference) << window;
+    EXPECT_EQ(handoff::EntrySaveArea().args.function, 1);
+    EXPECT_EQ(handoff::EntrySaveArea().args.ProbeNumber(), 0xAAAAu) << window;
+    Release();
+  }
+  EXPECT_GT(nestedRuns, 10);
+  EXPECT_GE(refusedAsRunning, nestedRuns - 1);
+}
+
+// Drivers on several threads, each retrying while a record waits and releasing the
+// record it got accepted: the kernel lock serialises them, so every record is whole.
+TEST(ReportEntryThreads, CallersOnSeveralThreadsEachGetTheirOwnWholeRecord) {
+  DriverMachine dm;
+  constexpr int kThreads = 6, kProbesEach = 50;
+  std::atomic<int> accepted{0}, broken{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      platform::Machine::Binding self(dm.machine, dm.machine.KernelProcess());
+      platform::CallerMemory mem(dm.machine);
+      const std::string text(100 + t, static_cast<char>('a' + t));
+      const FarPtr probe = PutProbeBlock(mem, {.probeText = mem.PutText(text), .productId = mem.PutText("PX")});
+      for (int i = 0; i < kProbesEach;) {
+        const std::uint32_t number = static_cast<std::uint32_t>(t) << 16 | static_cast<std::uint32_t>(i);
+        const FarPtr status = mem.Reserve(4);
+        CallReportEntry(dm.idc, 1, number, probe, status);
+        if (std::to_integer<int>(mem.Bytes()[status.offset + 2]) != 0) continue;  // refused: try again
+        platform::Machine::KernelSection inKernel;
+        const auto record = CurrentRecord();
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%x", number);
+        const bool whole = record.size() == 6 && record[1] == TextEntry(0x0008, text) &&
+                           record[2] == TextEntry(0x0009, hex) && record[5] == TextEntry(0x0104, text);
+        broken += !whole;
+        handoff::Handover().recordReady = 0;
+        ++accepted;
+        ++i;
+        // Each try takes 4 bytes of this thread's caller memory; start over before it fills.
+        if (mem.Used() > 60000) break;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(accepted, kThreads * kProbesEach);
+  EXPECT_EQ(broken, 0);
+}
+
+// From a calling driver's own thread: attach by name, submit, and find the header.
+TEST(ReportEntryEndToEnd, AProbeFromAnotherThreadIsFormattedWithTheFixedClock) {
+  DriverMachine dm;
+  dm.machine.SetFixedTime({.year = 1993, .month = 3, .day = 5, .hour = 9, .minute = 7, .second = 2, .hundredths = 4});
+  testing_support::Submission result;
+  std::thread caller([&] {
+    platform::Machine::Binding self(dm.machine, dm.machine.KernelProcess());
+    const auto attached = dm.machine.AttachDD("$QORDD$$");
+    ASSERT_TRUE(attached.has_value());
+    platform::CallerMemory mem(dm.machine);
+    const FarPtr probe = PutProbeBlock(mem, {.probeText = mem.PutText("tape unit offline"), .productId = mem.PutText("PX")});
+    result = Submit(*attached, mem, 1, 0x0001F00D, probe);
+  });
+  caller.join();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.word0, 0);
+  EXPECT_TRUE(result.argumentsIntact);
+  const std::vector<Entry> expected = {TextEntry(0x0118, "2"),        TextEntry(0x0008, "tape unit offline"),
+                                       TextEntry(0x0009, "1f00d"),    TextEntry(0x0101, "19930305"),
+                                       TextEntry(0x0102, "09070204"), TextEntry(0x0104, "tape unit offline")};
+  EXPECT_EQ(CurrentRecord(), expected);
+}
+
+}  // namespace

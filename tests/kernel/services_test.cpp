@@ -1,0 +1,127 @@
+// The kernel interface: the call routine and its wrappers against the stand-in.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "common/driver_machine.h"
+#include "kernel/call.h"
+#include "kernel/install.h"
+#include "kernel/interrupts.h"
+#include "kernel/kernel_data.h"
+#include "kernel/resident_code.h"
+#include "kernel/services.h"
+#include "platform/cpu.h"
+#include "support/data_segment.h"
+#include "support/far_memory.h"
+
+namespace {
+
+using platform::FarPtr;
+using testing_support::DriverMachine;
+
+class KernelServices : public ::testing::Test {
+ protected:
+  DriverMachine dm;  // INIT has installed the entry point
+  platform::Machine& m = dm.machine;
+  platform::Machine::KernelSection inKernel;
+};
+
+TEST_F(KernelServices, TheSlotHoldsTheEntryOffsetFirstAndTheMappingIsGone) {
+  const FarPtr entry = m.DevHlpEntry();
+  std::uint8_t slot[4];
+  support::CopyFromFar(slot, kernel::DevHlpSlot(), 4);
+  EXPECT_EQ(slot[0] | slot[1] << 8, entry.offset);
+  EXPECT_EQ(slot[2] | slot[3] << 8, entry.selector);
+  EXPECT_EQ(kernel::Data().devHlpEntry, entry);
+  EXPECT_EQ(m.KernelProcess().Ldt().InUse(), 0) << "the writable mapping of the slot was released";
+}
+
+TEST_F(KernelServices, LaterCallsGoThroughTheResidentSlotNotTheDataCopy) {
+  kernel::Data().devHlpEntry = FarPtr{};  // the initialization copy would now fail
+  EXPECT_NE(kernel::Lock(support::DataSelector()), 0u);
+}
+
+TEST_F(KernelServices, TheCallRoutineGivesBackTheInterruptFlagItFound) {
+  kernel::DisableInterrupts();
+  kernel::ProcRun(0x1234);
+  EXPECT_FALSE(platform::InterruptsEnabled());
+  kernel::EnableInterrupts();
+  kernel::ProcRun(0x1234);
+  EXPECT_TRUE(platform::InterruptsEnabled());
+}
+
+TEST_F(KernelServices, VirtToPhysAndPhysToUVirtMapTheSameBytes) {
+  const FarPtr own = support::OwnData(0x0100);
+  const std::uint32_t physical = kernel::VirtToPhys(own);
+  EXPECT_EQ(physical, m.Lookup(support::DataSelector(), nullptr)->physical + 0x0100);
+  const FarPtr mapped = kernel::PhysToUVirt(physical, 16);
+  ASSERT_FALSE(mapped.IsNull());
+  EXPECT_EQ(platform::SelectorTable(mapped.selector), platform::Table::Ldt);
+  support::StoreFarWord(mapped, 0xBEEF);
+  EXPECT_EQ(support::FarWord(own), 0xBEEF);
+  EXPECT_EQ(kernel::ReleaseUVirt(mapped.selector), 0);
+  EXPECT_EQ(support::ReachableLength(mapped), 0u);
+}
+
+TEST_F(KernelServices, FailuresComeBackAsThePlainFailureValues) {
+  EXPECT_EQ(kernel::VirtToPhys(FarPtr{0, 0x7FF8}), 0u);
+  EXPECT_TRUE(kernel::PhysToUVirt(0x10, 16).IsNull()) << "no memory at that physical address";
+  EXPECT_EQ(kernel::ReleaseUVirt(support::DataSelector()), 0xFFFF) << "only a PhysToUVirt selector is released";
+  EXPECT_EQ(kernel::Lock(0x7FF8), 0u);
+}
+
+TEST_F(KernelServices, GetDOSVarPointsAtTheGlobalInformationSelector) {
+  const FarPtr variable = kernel::GetDOSVar(1);
+  EXPECT_EQ(support::FarWord(variable), m.GlobalInfoSelector());
+  EXPECT_EQ(kernel::FetchGlobalInfo(), (FarPtr{0, m.GlobalInfoSelector()}));
+}
+
+TEST_F(KernelServices, AllocGDTSelectorFillsTheArray) {
+  platform::CallerMemory mem(m, {.size = 16});
+  const FarPtr array = mem.Reserve(4);
+  const std::uint16_t before = m.GdtInUse();
+  EXPECT_EQ(kernel::AllocGDTSelector(2, array), 0);
+  EXPECT_EQ(m.GdtInUse(), before + 2);
+  EXPECT_NE(support::FarWord(array), 0);
+}
+
+TEST_F(KernelServices, AServiceTheStandInDoesNotModelAnswersWithCarry) {
+  kernel::RegisterBlock in, out;
+  in.dx = 0x0077;
+  kernel::CallKernel(in, out);
+  EXPECT_TRUE(out.flags & kernel::kCarry);
+  EXPECT_EQ(out.esGiven, 1);
+  EXPECT_EQ(out.dsGiven, 1);
+  EXPECT_FALSE(m.ServiceLog().back().supported);
+}
+
+TEST(KernelBlocking, ProcBlockAnswersOneWhenInterruptedAndZeroWhenRun) {
+  DriverMachine dm;
+  platform::Machine& m = dm.machine;
+  std::atomic<platform::ThreadId> id{0};
+  std::atomic<int> first{-1}, second{-1};
+  std::thread sleeper([&] {
+    platform::Machine::Binding t(m, m.KernelProcess());
+    id = t.Id();
+    platform::Machine::KernelSection inKernel;
+    kernel::DisableInterrupts();
+    first = kernel::ProcBlock(42);
+    EXPECT_FALSE(platform::InterruptsEnabled()) << "back with the flag it had";
+    second = kernel::ProcBlock(42);
+    kernel::EnableInterrupts();
+  });
+  while (id == 0) std::this_thread::yield();
+  m.WaitUntilBlocked(id);
+  m.Signal(id);
+  m.WaitUntilBlocked(id);
+  {
+    platform::Machine::KernelSection inKernel;
+    EXPECT_EQ(kernel::ProcRun(42), 1);
+  }
+  sleeper.join();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The probe formatter's header entries and contents mask.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "common/driver_machine.h"
+#include "record/contents_mask.h"
+#include "record/formatter.h"
+#include "record/probe_block.h"
+#include "record/record_buffer.h"
+
+namespace {
+
+using platform::FarPtr;
+using testing_support::CurrentRecord;
+using testing_support::DriverMachine;
+using testing_support::Keys;
+using testing_support::ProbeSpec;
+using testing_support::PutProbeBlock;
+using testing_support::TextEntry;
+
+constexpr std::array<std::uint8_t, 25> kEmptyAlert = {'G', 'A'};
+
+class Formatter : public ::testing::Test {
+ protected:
+  DriverMachine dm;
+  platform::CallerMemory mem{dm.machine};
+  FarPtr text = mem.PutText("disk driver lost an interrupt");
+  FarPtr productId = mem.PutText("PI");  // its section is formatted elsewhere
+
+  void SetUp() override {
+    dm.machine.SetFixedTime({.year = 1993, .month = 3, .day = 5, .hour = 9, .minute = 7, .second = 2, .hundredths = 4});
+    record::EmptyRecord();
+  }
+  std::vector<testing_support::Entry> Format(FarPtr block, std::uint32_t number = 0x12AB) {
+    record::EmptyRecord();
+    EXPECT_EQ(record::FormatProbe(block, number), 0u);
+    return CurrentRecord();
+  }
+};
+
+TEST_F(Formatter, AProbeWithoutSectionsGivesExactlyTheHeaderEntries) {
+  const auto entries = Format(PutProbeBlock(mem, {.probeText = text, .productId = productId}));
+  const std::vector<testing_support::Entry> expected = {
+      TextEntry(0x0118, "2"),        TextEntry(0x0008, "disk driver lost an interrupt"),
+      TextEntry(0x0009, "12ab"),     TextEntry(0x0101, "19930305"),
+      TextEntry(0x0102, "09070204"), TextEntry(0x0104, "disk driver lost an interrupt")};
+  EXPECT_EQ(entries, expected);
+}
+
+TEST_F(Formatter, ProbeNumberZeroIsTheDigitZero) {
+  const auto entries = Format(PutProbeBlock(mem, {.probeText = text, .productId = productId}), 0);
+  EXPECT_EQ(entries.at(2), TextEntry(0x0009, "0"));
+}
+
+TEST_F(Formatter, TheClockIsReadLiveAtEachProbe) {
+  const FarPtr block = PutProbeBlock(mem, {.probeText = text, .productId = productId});
+  Format(block);
+  dm.machine.SetFixedTime({.year = 2001, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 59, .hundredths = 99});
+  const auto entries = Format(block);
+  EXPECT_EQ(entries.at(3), TextEntry(0x0101, "20011231"));
+  EXPECT_EQ(entries.at(4), TextEntry(0x0102, "23595999"));
+}
+
+TEST_F(Formatter, AProbeTextThatCannotBeReadWholeBecomesTheEmptyText) {
+  platform::CallerMemory tail(dm.machine, {.size = 8});
+  const FarPtr unterminated = tail.PutAtEnd(std::array<std::uint8_t, 4>{'a', 'b', 'c', 'd'});
+  const FarPtr unreadable{0, dm.machine.AllocSegment({.size = 8, .type = platform::SegmentType::CodeExecuteOnly})};
+  const FarPtr cases[] = {mem.PutText(""), FarPtr{}, unterminated, unreadable, FarPtr{0x100, 0x7FF8}};
+  for (const FarPtr t : cases) {
+    const auto entries = Format(PutProbeBlock(mem, {.probeText = t, .productId = productId}));
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(entries[1], TextEntry(0x0008, "")) << t.selector << ":" << t.offset;
+    EXPECT_EQ(entries[5], TextEntry(0x0104, ""));
+  }
+}
+
+TEST_F(Formatter, AProbeBlockShorterThan24ReadableBytesCountsAsAllNull) {
+  platform::CallerMemory shortBlock(dm.machine, {.size = 23});
+  // Pointers that would name real blocks, were the block long enough to hold them.
+  const std::array<std::uint8_t, 23> b = {static_cast<std::uint8_t>(text.offset), 0,
+                                          static_cast<std::uint8_t>(mem.Selector()),
+                                          static_cast<std::uint8_t>(mem.Selector() >> 8)};
+  const auto entries = Format(shortBlock.Put(b));
+  EXPECT_EQ(Keys(entries), (std::vector<std::uint32_t>{0x0118, 0x0008, 0x0009, 0x0101, 0x0102, 0x0104}));
+  EXPECT_EQ(entries[0], TextEntry(0x0118, "2"));
+  EXPECT_EQ(entries[1], TextEntry(0x0008, ""));
+}
+
+TEST_F(Formatter, ContentsMaskFollowsThePointersAndTheDataAndAlertBlocks) {
+  const FarPtr ds = mem.PutText("DS");
+  const FarPtr notDs = mem.PutText("DX");
+  const FarPtr alert = mem.PutText("GA full alert block, not empty");
+  const FarPtr emptyAlert = mem.Put(kEmptyAlert);
+  platform::CallerMemory shortSeg(dm.machine, {.size = 24});
+  const FarPtr shortEmptyAlert = shortSeg.Put(std::array<std::uint8_t, 24>{'G', 'A'});
+  const FarPtr any = mem.PutText("MG");
+  struct Case {
+    const char* name;
+    ProbeSpec probe;
+    std::uint32_t mask;
+  };
+  const Case cases[] = {
+      {"no sections", {}, 0x0002},
+      {"message", {.message = any}, 0x0032},
+      {"error", {.error = any}, 0x0006},
+      {"alert", {.alert = alert}, 0x000A},
+      {"data DS", {.data = ds}, 0x0103},
+      {"data not DS", {.data = notDs}, 0x0002},
+      {"all, non-empty alert", {.alert = alert, .message = any, .data = ds, .error = any}, 0x013F},
+      {"all, empty alert", {.alert = emptyAlert, .message = any, .data = ds, .error = any}, 0x033F},
+      {"empty alert cut short", {.alert = shortEmptyAlert}, 0x000A},
+  };
+  for (const Case& c : cases) {
+    const FarPtr block = PutProbeBlock(mem, c.probe);
+    EXPECT_EQ(record::ContentsMask(record::ReadProbeBlock(block)), c.mask) << c.name;
+  }
+}
+
+}  // namespace

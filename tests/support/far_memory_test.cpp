@@ -1,0 +1,178 @@
+// Probes and counted operations on far memory, at the boundaries that matter.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <numeric>
+
+#include "common/driver_machine.h"
+#include "support/ebcdic.h"
+#include "support/far_memory.h"
+
+namespace {
+
+using platform::FarPtr;
+using platform::SegmentType;
+using testing_support::DriverMachine;
+
+class FarMemory : public ::testing::Test {
+ protected:
+  DriverMachine dm{false};  // the loader has patched the huge-segment increment
+  platform::Machine& m = dm.machine;
+
+  std::uint8_t At(FarPtr p) { return std::to_integer<std::uint8_t>(m.Bytes(p.selector)[p.offset]); }
+  void Set(FarPtr p, std::uint8_t v) { m.Bytes(p.selector)[p.offset] = std::byte{v}; }
+  void Fill(std::uint16_t sel, std::uint8_t v) {
+    for (auto& b : m.Bytes(sel)) b = std::byte{v};
+  }
+};
+
+TEST_F(FarMemory, ReachableLengthCountsToTheLimitInFull32Bits) {
+  const std::uint16_t big = m.AllocSegment({.size = 65536});
+  const std::uint16_t small = m.AllocSegment({.size = 100});
+  EXPECT_EQ(support::ReachableLength({0, big}), 65536u);
+  EXPECT_EQ(support::ReachableLength({0xFFFF, big}), 1u);
+  EXPECT_EQ(support::ReachableLength({99, small}), 1u) << "offset equal to the limit";
+  EXPECT_EQ(support::ReachableLength({100, small}), 0u) << "one past the limit";
+  EXPECT_EQ(support::ReachableLength({0, 0}), 0u) << "null selector";
+  EXPECT_EQ(support::ReachableLength({0, m.AllocSegment({.size = 8, .type = SegmentType::CodeExecuteOnly})}), 0u);
+}
+
+TEST_F(FarMemory, WritableLengthRefusesWhatCannotBeWritten) {
+  EXPECT_EQ(support::WritableLength({2, m.AllocSegment({.size = 6})}), 4u);
+  EXPECT_EQ(support::WritableLength({0, m.AllocSegment({.size = 6, .type = SegmentType::DataReadOnly})}), 0u);
+  EXPECT_EQ(support::WritableLength({0, m.AllocSegment({.size = 6, .type = SegmentType::CodeExecuteRead})}), 0u);
+}
+
+TEST_F(FarMemory, TerminatedInReachLooksAtEveryReachableByteAndNoFurther) {
+  const std::uint16_t big = m.AllocSegment({.size = 65536});
+  Fill(big, 'x');
+  EXPECT_EQ(support::TerminatedInReach({0, big}), 0);
+  Set({0xFFFF, big}, 0);
+  EXPECT_EQ(support::TerminatedInReach({0, big}), 1) << "the only zero byte is the 65536th";
+  EXPECT_EQ(support::TerminatedInReach({0, 0}), 0);
+  EXPECT_EQ(support::TerminatedInReach({5, m.AllocSegment({.size = 5})}), 0) << "nothing reachable";
+}
+
+TEST_F(FarMemory, StringLengthStopsAtTheNulOrAtTheReach) {
+  platform::CallerMemory mem(m, {.size = 16});
+  const FarPtr s = mem.PutText("hello");
+  EXPECT_EQ(support::StringLength(s), 5);
+  const FarPtr unterminated = mem.PutAtEnd(std::array<std::uint8_t, 3>{'a', 'b', 'c'});
+  EXPECT_EQ(support::StringLength(unterminated), 3) << "never read beyond the segment";
+}
+
+// A huge object of two segments, the first filled with 0xA0 + (offset % 16), the
+// second with 0xB0 + (offset % 16).
+class HugeObject : public FarMemory {
+ protected:
+  std::uint16_t first = m.AllocHuge(2, 65536, {});
+  std::uint16_t second = static_cast<std::uint16_t>(first + 8);
+  void SetUp() override {
+    auto a = m.Bytes(first), b = m.Bytes(second);
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = std::byte{static_cast<std::uint8_t>(0xA0 + i % 16)};
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = std::byte{static_cast<std::uint8_t>(0xB0 + i % 16)};
+  }
+};
+
+TEST_F(HugeObject, FarCopyStepsIntoTheNextSegmentOnTheSourceSide) {
+  const std::uint16_t dst = m.AllocSegment({.size = 64});
+  support::FarCopy({0, dst}, {0xFFFA, first}, 10);
+  const std::uint8_t expected[10] = {0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xB0, 0xB1, 0xB2, 0xB3};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(At({static_cast<std::uint16_t>(i), dst}), expected[i]) << i;
+  EXPECT_EQ(At({10, dst}), 0) << "nothing beyond the count";
+}
+
+TEST_F(HugeObject, FarCopyStepsIntoTheNextSegmentOnTheDestinationSide) {
+  platform::CallerMemory src(m, {.size = 64});
+  const FarPtr from = src.Put(std::array<std::uint8_t, 7>{1, 2, 3, 4, 5, 6, 7});
+  EXPECT_EQ(support::FarCopy({0xFFFD, first}, from, 7), (FarPtr{0xFFFD, first}));
+  EXPECT_EQ(At({0xFFFD, first}), 1);
+  EXPECT_EQ(At({0xFFFF, first}), 3);
+  EXPECT_EQ(At({0, second}), 4);
+  EXPECT_EQ(At({3, second}), 7);
+  EXPECT_EQ(At({4, second}), 0xB4);
+}
+
+TEST_F(HugeObject, FarCopyOfAnOddCountCopiesTheLastByte) {
+  const std::uint16_t dst = m.AllocSegment({.size = 8});
+  support::FarCopy({0, dst}, {1, first}, 3);
+  EXPECT_EQ(At({2, dst}), 0xA3);
+  EXPECT_EQ(At({3, dst}), 0);
+}
+
+TEST_F(HugeObject, FarSearchFindsPastTheBoundaryWithTheAdvancedSelector) {
+  EXPECT_EQ(support::FarSearch({0xFFFE, first}, 0xB2, 10), (FarPtr{2, second}));
+  EXPECT_EQ(support::FarSearch({0xFFFE, first}, 0xAE, 10), (FarPtr{0xFFFE, first}));
+  EXPECT_TRUE(support::FarSearch({0xFFFE, first}, 0x42, 10).IsNull());
+  EXPECT_TRUE(support::FarSearch({0, first}, 0xA0, 0).IsNull()) << "a count of 0 finds nothing";
+}
+
+TEST_F(HugeObject, FarCompareAcrossTheBoundaryAndUnsigned) {
+  platform::CallerMemory mem(m, {.size = 64});
+  const FarPtr same = mem.Put(std::array<std::uint8_t, 4>{0xAE, 0xAF, 0xB0, 0xB1});
+  EXPECT_EQ(support::FarCompare({0xFFFE, first}, same, 4), 0);
+  const FarPtr hi = mem.Put(std::array<std::uint8_t, 1>{0x80});
+  const FarPtr lo = mem.Put(std::array<std::uint8_t, 1>{0x7F});
+  EXPECT_EQ(support::FarCompare(hi, lo, 1), 1) << "bytes compare unsigned";
+  const FarPtr ab = mem.Put(std::array<std::uint8_t, 2>{0x41, 0x42});
+  const FarPtr ac = mem.Put(std::array<std::uint8_t, 2>{0x41, 0x43});
+  EXPECT_EQ(support::FarCompare(ab, ac, 2), -1);
+  EXPECT_EQ(support::FarCompare(ab, ac, 0), 0);
+}
+
+TEST_F(HugeObject, FarFillCrossesTheBoundary) {
+  support::FarFill({0xFFFF, first}, 0x11, 3);
+  EXPECT_EQ(At({0xFFFE, first}), 0xAE);
+  EXPECT_EQ(At({0xFFFF, first}), 0x11);
+  EXPECT_EQ(At({1, second}), 0x11);
+  EXPECT_EQ(At({2, second}), 0xB2);
+}
+
+TEST_F(HugeObject, NearCopiesCrossTheBoundaryBothWays) {
+  std::uint8_t in[4] = {};
+  support::CopyFromFar(in, {0xFFFE, first}, 4);
+  EXPECT_EQ(in[1], 0xAF);
+  EXPECT_EQ(in[2], 0xB0);
+  const std::uint8_t out[3] = {7, 8, 9};
+  support::CopyToFar({0xFFFF, first}, out, 3);
+  EXPECT_EQ(At({0xFFFF, first}), 7);
+  EXPECT_EQ(At({1, second}), 9);
+}
+
+TEST_F(FarMemory, SwapCopyExchangesWordBytesAndLeavesAnOddByte) {
+  platform::CallerMemory mem(m, {.size = 64});
+  const FarPtr src = mem.Put(std::array<std::uint8_t, 5>{1, 2, 3, 4, 5});
+  for (std::int16_t count : {std::int16_t{1}, std::int16_t{0}, std::int16_t{-4}}) {
+    const FarPtr dst = mem.Put(std::array<std::uint8_t, 5>{0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
+    support::SwapCopy(src, dst, count);
+    EXPECT_EQ(At(dst), 0xEE) << count;
+  }
+  const FarPtr dst = mem.Put(std::array<std::uint8_t, 5>{0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
+  support::SwapCopy(src, dst, 5);
+  const std::uint8_t expected[5] = {2, 1, 4, 3, 0xEE};
+  for (std::uint16_t i = 0; i < 5; ++i) EXPECT_EQ(At({static_cast<std::uint16_t>(dst.offset + i), dst.selector}), expected[i]);
+}
+
+TEST_F(FarMemory, ToEbcdicMapsThroughTheInverseTable) {
+  platform::CallerMemory mem(m, {.size = 64});
+  const std::array<std::uint8_t, 6> host = {0x20, 0x41, 0x30, 0x0A, 0x00, 0xFF};
+  const FarPtr src = mem.Put(host);
+  const FarPtr dst = mem.Reserve(8);
+  support::ToEbcdic(dst, src, 6);
+  const std::uint8_t expected[6] = {0x40, 0xC1, 0xF0, 0x25, 0x00, 0xFF};
+  for (std::uint16_t i = 0; i < 6; ++i) EXPECT_EQ(At({static_cast<std::uint16_t>(dst.offset + i), dst.selector}), expected[i]);
+  EXPECT_EQ(At({static_cast<std::uint16_t>(dst.offset + 6), dst.selector}), 0) << "no terminator written";
+}
+
+TEST(EbcdicTable, EveryByteRoundTripsAndPrintableAsciiIsCodePage1047) {
+  for (int h = 0; h < 256; ++h) EXPECT_EQ(support::EbcdicTable[support::EbcdicOf(static_cast<std::uint8_t>(h))], h);
+  // A few printable characters of code page 1047 that differ from other EBCDIC pages.
+  EXPECT_EQ(support::EbcdicOf('['), 0xAD);
+  EXPECT_EQ(support::EbcdicOf(']'), 0xBD);
+  EXPECT_EQ(support::EbcdicOf('^'), 0x5F);
+  EXPECT_EQ(support::EbcdicOf('a'), 0x81);
+  EXPECT_EQ(support::EbcdicOf('z'), 0xA9);
+}
+
+}  // namespace
