@@ -6,15 +6,15 @@
 
 namespace platform {
 
-CallerMemory::CallerMemory(Machine& machine, SegmentSpec spec)
-    : machine_(machine), spec_(spec), selector_(machine.AllocSegment(spec)), bytes_(machine.Bytes(selector_, spec.ldt)) {
+CallerMemory::CallerMemory(Machine& machine, SegmentRequest wanted)
+    : machine_(machine), wanted_(wanted), selector_(machine.AllocSegment(wanted)), bytes_(machine.Bytes(selector_, wanted.ldt)) {
   if (selector_ == 0) {
     std::fputs("qordd stand-in: no selector left for caller memory\n", stderr);
     std::abort();
   }
 }
 
-CallerMemory::~CallerMemory() { machine_.FreeSegment(selector_, spec_.ldt); }
+CallerMemory::~CallerMemory() { machine_.FreeSegment(selector_, wanted_.ldt); }
 
 FarPtr CallerMemory::Reserve(std::uint32_t count) {
   if (count > bytes_.size() - used_) {

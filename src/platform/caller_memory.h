@@ -12,7 +12,7 @@ namespace platform {
 
 class CallerMemory {
  public:
-  explicit CallerMemory(Machine& machine, SegmentSpec spec = {});
+  explicit CallerMemory(Machine& machine, SegmentRequest wanted = {});
   ~CallerMemory();
   CallerMemory(const CallerMemory&) = delete;
   CallerMemory& operator=(const CallerMemory&) = delete;
@@ -30,7 +30,7 @@ class CallerMemory {
 
  private:
   Machine& machine_;
-  SegmentSpec spec_;
+  SegmentRequest wanted_;
   std::uint16_t selector_;
   std::span<std::byte> bytes_;
   std::uint32_t used_ = 0;

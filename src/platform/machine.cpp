@@ -40,6 +40,7 @@ Machine::~Machine() {
 }
 
 Process& Machine::CreateProcess() {
+  auto lock = LockUnlessInside();
   const auto pid = static_cast<std::uint16_t>(processes_.size());
   processes_.push_back(std::make_unique<Process>(pid));
   return *processes_.back();
@@ -61,32 +62,34 @@ const Descriptor* Machine::Lookup(std::uint16_t selector, const Process* ldt) co
   return TableFor(selector, ldt).Find(SelectorIndex(selector));
 }
 
-std::uint16_t Machine::Install(const SegmentSpec& spec, std::byte* host, std::uint32_t physical, bool owns) {
-  DescriptorTable& table = spec.ldt ? spec.ldt->Ldt() : gdt_;
+std::uint16_t Machine::Install(const SegmentRequest& wanted, std::byte* host, std::uint32_t physical, bool owns) {
+  DescriptorTable& table = wanted.ldt ? wanted.ldt->Ldt() : gdt_;
   const auto index = table.AllocateRun(1);
   if (!index) return 0;
   Descriptor& d = table.At(*index);
-  d.type = spec.type;
-  d.dpl = spec.dpl;
-  d.limit = static_cast<std::uint16_t>(spec.size - 1);
+  d.type = wanted.type;
+  d.dpl = wanted.dpl;
+  d.limit = static_cast<std::uint16_t>(wanted.size - 1);
   d.base = host;
   d.physical = physical;
   d.ownsMemory = owns;
-  return MakeSelector(*index, spec.ldt ? Table::Ldt : Table::Gdt, spec.rpl);
+  return MakeSelector(*index, wanted.ldt ? Table::Ldt : Table::Gdt, wanted.rpl);
 }
 
-std::uint16_t Machine::AllocSegment(const SegmentSpec& spec) {
-  if (spec.size == 0 || spec.size > 65536) return 0;
+std::uint16_t Machine::AllocSegment(const SegmentRequest& wanted) {
+  auto lock = LockUnlessInside();
+  if (wanted.size == 0 || wanted.size > 65536) return 0;
   std::byte* host = nullptr;
-  const std::uint32_t physical = physical_.Allocate(spec.size, &host);
-  const std::uint16_t sel = Install(spec, host, physical, true);
+  const std::uint32_t physical = physical_.Allocate(wanted.size, &host);
+  const std::uint16_t sel = Install(wanted, host, physical, true);
   if (sel == 0) physical_.Release(physical);
   return sel;
 }
 
-std::uint16_t Machine::AllocHuge(std::uint16_t segments, std::uint32_t lastSize, SegmentSpec spec) {
+std::uint16_t Machine::AllocHuge(std::uint16_t segments, std::uint32_t lastSize, SegmentRequest wanted) {
+  auto lock = LockUnlessInside();
   if (segments == 0 || lastSize == 0 || lastSize > 65536) return 0;
-  DescriptorTable& table = spec.ldt ? spec.ldt->Ldt() : gdt_;
+  DescriptorTable& table = wanted.ldt ? wanted.ldt->Ldt() : gdt_;
   const auto first = table.AllocateRun(segments);
   if (!first) return 0;
   for (std::uint16_t i = 0; i < segments; ++i) {
@@ -94,34 +97,37 @@ std::uint16_t Machine::AllocHuge(std::uint16_t segments, std::uint32_t lastSize,
     std::byte* host = nullptr;
     const std::uint32_t physical = physical_.Allocate(size, &host);
     Descriptor& d = table.At(static_cast<std::uint16_t>(*first + i));
-    d.type = spec.type;
-    d.dpl = spec.dpl;
+    d.type = wanted.type;
+    d.dpl = wanted.dpl;
     d.limit = static_cast<std::uint16_t>(size - 1);
     d.base = host;
     d.physical = physical;
     d.ownsMemory = true;
   }
-  return MakeSelector(*first, spec.ldt ? Table::Ldt : Table::Gdt, spec.rpl);
+  return MakeSelector(*first, wanted.ldt ? Table::Ldt : Table::Gdt, wanted.rpl);
 }
 
-std::uint16_t Machine::MapStorage(std::byte* host, std::uint32_t size, const SegmentSpec& spec) {
+std::uint16_t Machine::MapStorage(std::byte* host, std::uint32_t size, const SegmentRequest& wanted) {
+  auto lock = LockUnlessInside();
   if (size == 0 || size > 65536) return 0;
   const std::uint32_t physical = physical_.Adopt(host, size);
-  const std::uint16_t sel = Install({.size = size, .type = spec.type, .dpl = spec.dpl, .rpl = spec.rpl, .ldt = spec.ldt},
+  const std::uint16_t sel = Install({.size = size, .type = wanted.type, .dpl = wanted.dpl, .rpl = wanted.rpl, .ldt = wanted.ldt},
                                     host, physical, true);
   if (sel == 0) physical_.Release(physical);
   return sel;
 }
 
-std::uint16_t Machine::MapPhysical(std::uint32_t physical, std::uint32_t length, const SegmentSpec& spec) {
+std::uint16_t Machine::MapPhysical(std::uint32_t physical, std::uint32_t length, const SegmentRequest& wanted) {
+  auto lock = LockUnlessInside();
   if (length == 0 || length > 65536) return 0;
   std::byte* host = physical_.HostAt(physical, length);
   if (host == nullptr) return 0;
-  return Install({.size = length, .type = spec.type, .dpl = spec.dpl, .rpl = spec.rpl, .ldt = spec.ldt}, host,
+  return Install({.size = length, .type = wanted.type, .dpl = wanted.dpl, .rpl = wanted.rpl, .ldt = wanted.ldt}, host,
                  physical, false);
 }
 
 bool Machine::FreeSegment(std::uint16_t selector, Process* ldt) {
+  auto lock = LockUnlessInside();
   if (IsNullSelector(selector)) return false;
   if (SelectorTable(selector) == Table::Ldt && ldt == nullptr) return false;
   DescriptorTable& table = TableFor(selector, ldt);
@@ -137,6 +143,11 @@ bool Machine::FreeSegment(std::uint16_t selector, Process* ldt) {
 }
 
 std::span<std::byte> Machine::Bytes(std::uint16_t selector, Process* ldt) {
+  auto lock = LockUnlessInside();
+  return BytesOf(selector, ldt);
+}
+
+std::span<std::byte> Machine::BytesOf(std::uint16_t selector, Process* ldt) {
   const Descriptor* d = Lookup(selector, ldt);
   if (d == nullptr) return {};
   return {d->base, d->Size()};
@@ -147,10 +158,10 @@ std::span<std::byte> Machine::Bytes(std::uint16_t selector, Process* ldt) {
 Machine::Binding::Binding(Machine& m, Process& p) : machine_(m), previous_(CurrentCpuOrNull()) {
   cpu_.machine = &m;
   cpu_.process = &p;
+  cpu_.stackSelector = m.AllocSegment({.size = kStackSize, .type = SegmentType::DataReadWrite});
   {
     std::lock_guard<std::mutex> lock(m.kernel_);
     cpu_.id = m.nextThread_++;
-    cpu_.stackSelector = m.AllocSegment({.size = kStackSize, .type = SegmentType::DataReadWrite});
     m.cpus_.push_back(&cpu_);
   }
   cpu_.sp = static_cast<std::uint16_t>(kStackSize);
@@ -159,9 +170,11 @@ Machine::Binding::Binding(Machine& m, Process& p) : machine_(m), previous_(Curre
 
 Machine::Binding::~Binding() {
   SetThisCpu(previous_);
-  std::lock_guard<std::mutex> lock(machine_.kernel_);
+  {
+    std::lock_guard<std::mutex> lock(machine_.kernel_);
+    std::erase(machine_.cpus_, &cpu_);
+  }
   machine_.FreeSegment(cpu_.stackSelector);
-  std::erase(machine_.cpus_, &cpu_);
 }
 
 Machine::KernelSection::KernelSection() {
@@ -182,7 +195,7 @@ Cpu* Machine::FindCpu(ThreadId id) {
   return it == cpus_.end() ? nullptr : *it;
 }
 
-std::unique_lock<std::mutex> Machine::LockUnlessInside() {
+std::unique_lock<std::mutex> Machine::LockUnlessInside() const {
   Cpu* self = CurrentCpuOrNull();
   const bool inside = self != nullptr && self->machine == this && self->kernelDepth > 0;
   return inside ? std::unique_lock<std::mutex>() : std::unique_lock<std::mutex>(kernel_);
@@ -255,6 +268,7 @@ bool Machine::ProcBlock(Cpu& cpu, std::uint32_t eventId, bool interruptible) {
 // --- entries, clock, devices ---
 
 void Machine::RegisterEntry(FarPtr address, EntryRoutine routine) {
+  auto lock = LockUnlessInside();
   const auto key = std::uint32_t{static_cast<std::uint16_t>(address.selector & 0xFFFC)} << 16 | address.offset;
   entries_[key] = routine;
 }
@@ -266,23 +280,27 @@ EntryRoutine Machine::FindEntry(FarPtr address) const {
 }
 
 void Machine::RefreshClock() {
-  auto* s = reinterpret_cast<std::uint8_t*>(Bytes(gisSelector_).data());
+  auto* s = reinterpret_cast<std::uint8_t*>(BytesOf(gisSelector_, nullptr).data());
   WriteGlobalInfo(s, clock_.Now());
 }
 
 void Machine::SetFixedTime(const DateTime& t) {
+  auto lock = LockUnlessInside();
   clock_.SetFixed(t);
   RefreshClock();
 }
 
 void Machine::SetLiveTime() {
+  auto lock = LockUnlessInside();
   clock_.SetLive();
   RefreshClock();
 }
 
-void Machine::RegisterDevice(const std::string& name, IdcAttachment attachment) { devices_[name] = attachment; }
+void Machine::RegisterDevice(const std::string& name, IdcAttachment attachment) {
+  auto lock = LockUnlessInside(); devices_[name] = attachment; }
 
 std::optional<IdcAttachment> Machine::AttachDD(const std::string& name) const {
+  auto lock = LockUnlessInside();
   auto it = devices_.find(name);
   if (it == devices_.end()) return std::nullopt;
   return it->second;
@@ -294,7 +312,8 @@ std::uint32_t Machine::LockSegment(std::uint16_t selector) {
   return handle;
 }
 
-std::size_t Machine::LongTermLocks() const { return locks_.size(); }
+std::size_t Machine::LongTermLocks() const {
+  auto lock = LockUnlessInside(); return locks_.size(); }
 
 std::vector<ServiceCall> Machine::ServiceLog() {
   auto lock = LockUnlessInside();

@@ -38,7 +38,7 @@ class Process {
   DescriptorTable ldt_;
 };
 
-struct SegmentSpec {
+struct SegmentRequest {
   std::uint32_t size = 65536;  // 1 to 65536 bytes: the limit is size - 1
   SegmentType type = SegmentType::DataReadWrite;
   std::uint8_t dpl = 0;
@@ -108,15 +108,15 @@ class Machine {
   Process& CreateProcess();
 
   // Segments. Allocation answers selector 0 when the table has no room.
-  std::uint16_t AllocSegment(const SegmentSpec& spec);
+  std::uint16_t AllocSegment(const SegmentRequest& wanted);
   // A huge object: `segments` segments of 64 KB whose selectors lie kHugeIncrement
   // apart, the last of them `lastSize` bytes long. Answers its first selector.
-  std::uint16_t AllocHuge(std::uint16_t segments, std::uint32_t lastSize, SegmentSpec spec);
+  std::uint16_t AllocHuge(std::uint16_t segments, std::uint32_t lastSize, SegmentRequest wanted);
   // A segment over storage owned elsewhere (a loaded module's segments).
-  std::uint16_t MapStorage(std::byte* host, std::uint32_t size, const SegmentSpec& spec);
+  std::uint16_t MapStorage(std::byte* host, std::uint32_t size, const SegmentRequest& wanted);
   // A new selector for `length` bytes at a physical address, as PhysToUVirt makes one;
   // 0 unless the range lies inside one block of physical memory.
-  std::uint16_t MapPhysical(std::uint32_t physical, std::uint32_t length, const SegmentSpec& spec);
+  std::uint16_t MapPhysical(std::uint32_t physical, std::uint32_t length, const SegmentRequest& wanted);
   bool FreeSegment(std::uint16_t selector, Process* ldt = nullptr);
 
   // The descriptor a selector names, seen from a process (its LDT for TI = 1).
@@ -183,7 +183,7 @@ class Machine {
 
   // --- used by the running thread (see cpu.h) ---
   EntryRoutine FindEntry(FarPtr address) const;
-  void RefreshClock();
+  void RefreshClock();  // with the kernel lock held
   void LogService(const ServiceCall& c) { serviceLog_.push_back(c); }
   std::uint32_t ProcRun(std::uint32_t eventId);
   // Blocks the running thread on an event; true when interrupted (only when
@@ -194,16 +194,17 @@ class Machine {
  private:
   DescriptorTable& TableFor(std::uint16_t selector, const Process* ldt);
   const DescriptorTable& TableFor(std::uint16_t selector, const Process* ldt) const;
-  std::uint16_t Install(const SegmentSpec& spec, std::byte* host, std::uint32_t physical, bool owns);
+  std::uint16_t Install(const SegmentRequest& wanted, std::byte* host, std::uint32_t physical, bool owns);
   Cpu* FindCpu(ThreadId id);
+  std::span<std::byte> BytesOf(std::uint16_t selector, Process* ldt);  // the kernel lock is held
   // The kernel lock for an observer, unless the calling thread is inside already.
-  std::unique_lock<std::mutex> LockUnlessInside();
+  std::unique_lock<std::mutex> LockUnlessInside() const;
 
   PhysicalMemory physical_;
   DescriptorTable gdt_;
   std::vector<std::unique_ptr<Process>> processes_;
 
-  std::mutex kernel_;
+  mutable std::mutex kernel_;
   std::condition_variable wake_;   // blocked threads wait here for ProcRun or a signal
   std::condition_variable state_;  // observers wait here for a thread to block
   std::vector<Cpu*> cpus_;
