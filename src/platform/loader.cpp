@@ -82,6 +82,7 @@ IdcResult CallIdc(const IdcAttachment& target, std::span<const std::uint16_t> wo
   }
   cpu.sp = static_cast<std::uint16_t>(cpu.sp + words.size() * 2);
   result.regs = regs;
+  result.returned = cpu.machine->CountReturn();
   return result;
 }
 

@@ -55,6 +55,7 @@ std::optional<LoadedDriver> LoadDriver(Machine& machine, const DriverImage& imag
 struct IdcResult {
   Registers regs;               // as they came back
   bool argumentsIntact = true;  // the pushed words were unchanged on the stack at return
+  std::uint64_t returned = 0;   // when it left the driver, in the order of all such calls
 };
 
 // Calls an IDC entry from the running thread as a calling driver does: inside the

@@ -307,12 +307,18 @@ std::optional<IdcAttachment> Machine::AttachDD(const std::string& name) const {
 }
 
 std::uint32_t Machine::LockSegment(std::uint16_t selector) {
+  auto lock = LockUnlessInside();
   const std::uint32_t handle = nextLockHandle_++;
   locks_[handle] = selector;
   return handle;
 }
 
-std::size_t Machine::LongTermLocks() const {
+void Machine::UnlockSegment(std::uint32_t handle) {
+  auto lock = LockUnlessInside();
+  locks_.erase(handle);
+}
+
+std::size_t Machine::Locks() const {
   auto lock = LockUnlessInside(); return locks_.size(); }
 
 std::vector<ServiceCall> Machine::ServiceLog() {

@@ -174,8 +174,14 @@ class Machine {
   void RegisterDevice(const std::string& name, IdcAttachment attachment);
   std::optional<IdcAttachment> AttachDD(const std::string& name) const;
 
-  // Locks taken with the Lock service, by handle.
-  std::size_t LongTermLocks() const;
+  // Locks on segments, taken with the Lock service or by the kernel for I/O.
+  std::uint32_t LockSegment(std::uint16_t selector);
+  void UnlockSegment(std::uint32_t handle);
+  std::size_t Locks() const;
+
+  // Calls that have returned through CallIdc, counted under the kernel lock: the
+  // order in which they left the driver.
+  std::uint64_t CountReturn() { return ++returns_; }
 
   // Service calls seen so far, in order.
   std::vector<ServiceCall> ServiceLog();
@@ -189,7 +195,6 @@ class Machine {
   // Blocks the running thread on an event; true when interrupted (only when
   // interruptible: a signal to an uninterruptible sleep stays pending).
   bool ProcBlock(Cpu& cpu, std::uint32_t eventId, bool interruptible);
-  std::uint32_t LockSegment(std::uint16_t selector);
 
  private:
   DescriptorTable& TableFor(std::uint16_t selector, const Process* ldt);
@@ -222,6 +227,7 @@ class Machine {
   std::map<std::uint32_t, std::uint16_t> locks_;
   std::uint32_t nextLockHandle_ = 0x00010001;
   std::vector<ServiceCall> serviceLog_;
+  std::uint64_t returns_ = 0;
 };
 
 }  // namespace platform

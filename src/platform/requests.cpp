@@ -47,3 +47,15 @@ std::uint16_t SendInit(Machine& machine, const LoadedDriver& driver, RequestPack
 }
 
 }  // namespace platform
+
+namespace platform {
+
+std::optional<LoadedDriver> Boot(Machine& machine, const DriverImage& image) {
+  auto driver = LoadDriver(machine, image);
+  if (!driver) return std::nullopt;
+  RequestPacket init(machine, request::kInit);
+  if (SendInit(machine, *driver, init) != 0x0100) return std::nullopt;
+  return driver;
+}
+
+}  // namespace platform

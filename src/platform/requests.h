@@ -2,6 +2,7 @@
 // Strategy requests as the kernel sends them: a request packet in a kernel segment,
 // ES:BX addressing it, DS the driver's data segment, a far call to the strategy entry.
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "platform/far_ptr.h"
@@ -58,5 +59,9 @@ std::uint16_t SendRequest(const LoadedDriver& driver, RequestPacket& packet);
 // The INIT request, with the machine's DevHlp entry in it, as the kernel sends it once
 // after loading the driver.
 std::uint16_t SendInit(Machine& machine, const LoadedDriver& driver, RequestPacket& packet);
+
+// Loads a driver and sends it the INIT request once, on the running thread: what the
+// kernel does at boot. Nothing when the module cannot be loaded or INIT fails.
+std::optional<LoadedDriver> Boot(Machine& machine, const DriverImage& image);
 
 }  // namespace platform

@@ -1,0 +1,60 @@
+#include "platform/reading_process.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/cpu.h"
+#include "platform/requests.h"
+
+namespace platform {
+
+ReadingProcess::ReadingProcess(Machine& machine, const LoadedDriver& driver, std::uint32_t bufferSize)
+    : machine_(machine),
+      driver_(driver),
+      process_(machine.CreateProcess()),
+      size_(bufferSize),
+      buffer_(machine.AllocSegment({.size = bufferSize, .type = SegmentType::DataReadWrite, .dpl = 3, .rpl = 3,
+                                    .ldt = &process_})) {
+  if (buffer_ == 0) {
+    std::fputs("qordd stand-in: no room for a reading process's buffer\n", stderr);
+    std::abort();
+  }
+}
+
+ReadingProcess::~ReadingProcess() { machine_.FreeSegment(buffer_, &process_); }
+
+std::span<std::byte> ReadingProcess::Buffer() { return machine_.Bytes(buffer_, &process_); }
+
+namespace {
+void RequireThread(Process& p) {
+  if (!IsBound() || ThisCpu().process != &p) {
+    std::fputs("qordd stand-in: a reading process's request from a thread of another process\n", stderr);
+    std::abort();
+  }
+}
+}  // namespace
+
+std::uint16_t ReadingProcess::Simple(std::uint8_t command) {
+  RequireThread(process_);
+  RequestPacket packet(machine_, command);
+  return SendRequest(driver_, packet);
+}
+
+std::uint16_t ReadingProcess::Open() { return Simple(request::kOpen); }
+std::uint16_t ReadingProcess::Close() { return Simple(request::kClose); }
+
+ReadingProcess::ReadResult ReadingProcess::Read(std::optional<std::uint16_t> count) {
+  RequireThread(process_);
+  RequestPacket packet(machine_, request::kRead);
+  const std::uint32_t handle = machine_.LockSegment(buffer_);
+  const Descriptor* d = machine_.Lookup(buffer_, &process_);
+  packet.SetLong(request::kTransfer, d->physical);
+  packet.SetWord(request::kCount, count.value_or(static_cast<std::uint16_t>(size_ > 0xFFFF ? 0xFFFF : size_)));
+  ReadResult r;
+  r.status = SendRequest(driver_, packet);
+  r.count = packet.Word(request::kCount);
+  machine_.UnlockSegment(handle);
+  return r;
+}
+
+}  // namespace platform

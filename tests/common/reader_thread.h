@@ -1,0 +1,57 @@
+#pragma once
+// A reading process whose requests run on a thread of its own. The test hands it work
+// and synchronises on state: the stand-in's word on whether the thread is blocked, or
+// the count of results the thread has produced; never on sleeps.
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "common/driver_machine.h"
+#include "platform/reading_process.h"
+
+namespace testing_support {
+
+class ReaderThread {
+ public:
+  explicit ReaderThread(DriverMachine& dm, std::uint32_t bufferSize = platform::ReadingProcess::kDefaultBuffer);
+  ~ReaderThread();
+
+  platform::ReadingProcess process;
+
+  // Runs fn on the reader's thread, after what was handed to it before.
+  void Do(std::function<void(platform::ReadingProcess&)> fn);
+  // Queues a READ whose result, with the delivered entries, joins Results().
+  void Read(std::optional<std::uint16_t> count = std::nullopt);
+
+  struct Result {
+    platform::ReadingProcess::ReadResult read;
+    std::vector<Entry> entries;  // parsed from the buffer when the read was done
+  };
+  // Waits until the thread has produced n results; then a copy of them.
+  std::vector<Result> WaitForResults(std::size_t n);
+  std::size_t ResultCount();
+  // Waits until the thread is blocked in the driver.
+  void WaitUntilBlocked();
+  platform::ThreadId Id() const { return id_; }
+  std::uint16_t StackSelector() const { return stack_; }
+  // Waits until everything handed to the thread has been done.
+  void Drain();
+
+ private:
+  void Loop();
+
+  DriverMachine& dm_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::function<void(platform::ReadingProcess&)>> work_;
+  std::size_t done_ = 0, handed_ = 0;
+  std::vector<Result> results_;
+  bool stop_ = false;
+  platform::ThreadId id_ = 0;
+  std::uint16_t stack_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace testing_support
