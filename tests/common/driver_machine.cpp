@@ -83,6 +83,12 @@ std::vector<std::uint32_t> Keys(const std::vector<Entry>& entries) {
   return keys;
 }
 
+std::string TextOf(const std::vector<Entry>& entries, std::uint32_t key) {
+  for (const Entry& e : entries)
+    if (e.key == key) return e.Text();
+  return "<none>";
+}
+
 Entry TextEntry(std::uint32_t key, const std::string& text) {
   Entry e;
   e.key = key;

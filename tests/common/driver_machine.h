@@ -37,6 +37,8 @@ std::vector<Entry> ParseRecord(const std::uint8_t* bytes, std::size_t length);
 // The driver's record as it stands now.
 std::vector<Entry> CurrentRecord();
 std::vector<std::uint32_t> Keys(const std::vector<Entry>& entries);
+// The text of the first entry with a key; "<none>" when there is none.
+std::string TextOf(const std::vector<Entry>& entries, std::uint32_t key);
 Entry TextEntry(std::uint32_t key, const std::string& text);
 
 // The words of a probe block: alert, message, data, error, probe text, product id.

@@ -63,7 +63,7 @@ TEST(DeliveryEndToEnd, EveryAcceptedProbeIsDeliveredOnceInTheOrderOfAcceptance) 
   }
   for (const auto& r : results) {
     ASSERT_EQ(r.read.status, 0x0100);
-    delivered.push_back(r.entries.at(2).Text());
+    delivered.push_back(testing_support::TextOf(r.entries, 0x0009));
   }
   EXPECT_EQ(expected.size(), static_cast<std::size_t>(kTotal));
   EXPECT_EQ(delivered, expected);

@@ -36,7 +36,7 @@ class Delivery : public ::testing::Test {
   FarPtr probe = PutProbeBlock(mem, {.probeText = mem.PutText("a probe"), .productId = mem.PutText("PX")});
 
   std::uint16_t Probe(std::uint32_t number) { return Submit(dm.idc, mem, 1, number, probe).status; }
-  static std::string Number(const ReaderThread::Result& r) { return r.entries.at(2).Text(); }
+  static std::string Number(const ReaderThread::Result& r) { return testing_support::TextOf(r.entries, 0x0009); }
 
   Words Now() {
     platform::Machine::KernelSection inKernel;

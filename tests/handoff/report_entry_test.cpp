@@ -46,7 +46,7 @@ TEST_F(ReportEntry, AcceptsThenRefusesWhileTheRecordWaits) {
   EXPECT_EQ(handoff::Handover().recordReady, 1);
   EXPECT_EQ(handoff::Handover().submitBusy, 0);
   const auto record = CurrentRecord();
-  EXPECT_EQ(record.at(2), TextEntry(0x0009, "12ab"));
+  EXPECT_EQ(testing_support::TextOf(record, 0x0009), "12ab");
 
   EXPECT_EQ(Call(1, 7).status, handoff::status::kRecordWaiting);
   EXPECT_EQ(Call(3, 7).status, handoff::status::kRecordWaiting) << "2 comes before the function code is looked at";
@@ -174,8 +174,8 @@ TEST(ReportEntryThreads, CallersOnSeveralThreadsEachGetTheirOwnWholeRecord) {
         const auto record = CurrentRecord();
         char hex[16];
         std::snprintf(hex, sizeof hex, "%x", number);
-        const bool whole = record.size() == 6 && record[1] == TextEntry(0x0008, text) &&
-                           record[2] == TextEntry(0x0009, hex) && record[5] == TextEntry(0x0104, text);
+        const bool whole = record.size() == 7 && record[2] == TextEntry(0x0008, text) &&
+                           record[3] == TextEntry(0x0009, hex) && record[6] == TextEntry(0x0104, text);
         broken += !whole;
         handoff::Handover().recordReady = 0;
         ++accepted;
@@ -207,7 +207,8 @@ TEST(ReportEntryEndToEnd, AProbeFromAnotherThreadIsFormattedWithTheFixedClock) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.word0, 0);
   EXPECT_TRUE(result.argumentsIntact);
-  const std::vector<Entry> expected = {TextEntry(0x0118, "2"),        TextEntry(0x0008, "tape unit offline"),
+  const std::vector<Entry> expected = {TextEntry(0x0118, "2"),        TextEntry(7, ""),
+                                       TextEntry(0x0008, "tape unit offline"),
                                        TextEntry(0x0009, "1f00d"),    TextEntry(0x0101, "19930305"),
                                        TextEntry(0x0102, "09070204"), TextEntry(0x0104, "tape unit offline")};
   EXPECT_EQ(CurrentRecord(), expected);

@@ -27,7 +27,7 @@ class Formatter : public ::testing::Test {
   DriverMachine dm;
   platform::CallerMemory mem{dm.machine};
   FarPtr text = mem.PutText("disk driver lost an interrupt");
-  FarPtr productId = mem.PutText("PI");  // its section is formatted elsewhere
+  FarPtr productId = mem.PutText("PX");  // the short form with an empty text
 
   void SetUp() override {
     dm.machine.SetFixedTime({.year = 1993, .month = 3, .day = 5, .hour = 9, .minute = 7, .second = 2, .hundredths = 4});
@@ -43,7 +43,8 @@ class Formatter : public ::testing::Test {
 TEST_F(Formatter, AProbeWithoutSectionsGivesExactlyTheHeaderEntries) {
   const auto entries = Format(PutProbeBlock(mem, {.probeText = text, .productId = productId}));
   const std::vector<testing_support::Entry> expected = {
-      TextEntry(0x0118, "2"),        TextEntry(0x0008, "disk driver lost an interrupt"),
+      TextEntry(0x0118, "2"),        TextEntry(7, ""),
+      TextEntry(0x0008, "disk driver lost an interrupt"),
       TextEntry(0x0009, "12ab"),     TextEntry(0x0101, "19930305"),
       TextEntry(0x0102, "09070204"), TextEntry(0x0104, "disk driver lost an interrupt")};
   EXPECT_EQ(entries, expected);
@@ -51,7 +52,7 @@ TEST_F(Formatter, AProbeWithoutSectionsGivesExactlyTheHeaderEntries) {
 
 TEST_F(Formatter, ProbeNumberZeroIsTheDigitZero) {
   const auto entries = Format(PutProbeBlock(mem, {.probeText = text, .productId = productId}), 0);
-  EXPECT_EQ(entries.at(2), TextEntry(0x0009, "0"));
+  EXPECT_EQ(testing_support::TextOf(entries, 0x0009), "0");
 }
 
 TEST_F(Formatter, TheClockIsReadLiveAtEachProbe) {
@@ -59,8 +60,8 @@ TEST_F(Formatter, TheClockIsReadLiveAtEachProbe) {
   Format(block);
   dm.machine.SetFixedTime({.year = 2001, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 59, .hundredths = 99});
   const auto entries = Format(block);
-  EXPECT_EQ(entries.at(3), TextEntry(0x0101, "20011231"));
-  EXPECT_EQ(entries.at(4), TextEntry(0x0102, "23595999"));
+  EXPECT_EQ(testing_support::TextOf(entries, 0x0101), "20011231");
+  EXPECT_EQ(testing_support::TextOf(entries, 0x0102), "23595999");
 }
 
 TEST_F(Formatter, AProbeTextThatCannotBeReadWholeBecomesTheEmptyText) {
@@ -70,9 +71,9 @@ TEST_F(Formatter, AProbeTextThatCannotBeReadWholeBecomesTheEmptyText) {
   const FarPtr cases[] = {mem.PutText(""), FarPtr{}, unterminated, unreadable, FarPtr{0x100, 0x7FF8}};
   for (const FarPtr t : cases) {
     const auto entries = Format(PutProbeBlock(mem, {.probeText = t, .productId = productId}));
-    ASSERT_EQ(entries.size(), 6u);
-    EXPECT_EQ(entries[1], TextEntry(0x0008, "")) << t.selector << ":" << t.offset;
-    EXPECT_EQ(entries[5], TextEntry(0x0104, ""));
+    ASSERT_EQ(entries.size(), 7u);
+    EXPECT_EQ(entries[2], TextEntry(0x0008, "")) << t.selector << ":" << t.offset;
+    EXPECT_EQ(entries[6], TextEntry(0x0104, ""));
   }
 }
 
@@ -83,9 +84,10 @@ TEST_F(Formatter, AProbeBlockShorterThan24ReadableBytesCountsAsAllNull) {
                                           static_cast<std::uint8_t>(mem.Selector()),
                                           static_cast<std::uint8_t>(mem.Selector() >> 8)};
   const auto entries = Format(shortBlock.Put(b));
-  EXPECT_EQ(Keys(entries), (std::vector<std::uint32_t>{0x0118, 0x0008, 0x0009, 0x0101, 0x0102, 0x0104}));
+  EXPECT_EQ(Keys(entries), (std::vector<std::uint32_t>{0x0118, 0x0901, 0x0008, 0x0009, 0x0101, 0x0102, 0x0104}));
   EXPECT_EQ(entries[0], TextEntry(0x0118, "2"));
-  EXPECT_EQ(entries[1], TextEntry(0x0008, ""));
+  EXPECT_EQ(entries[1], TextEntry(0x0901, "1030000")) << "no product identification block";
+  EXPECT_EQ(entries[2], TextEntry(0x0008, ""));
 }
 
 TEST_F(Formatter, ContentsMaskFollowsThePointersAndTheDataAndAlertBlocks) {

@@ -1,0 +1,52 @@
+#include "record/block_checks.h"
+
+#include "record/keys.h"
+#include "record/record_buffer.h"
+#include "support/far_memory.h"
+
+namespace record {
+
+namespace {
+
+constexpr std::uint16_t kHex = 16;
+
+std::uint16_t Pair(const char* two) {
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(two[0]) | static_cast<std::uint8_t>(two[1]) << 8);
+}
+
+}  // namespace
+
+void RecordError(std::uint16_t code, std::uint16_t value) {
+  AppendNumber(key::kError, std::uint32_t{code} << 16 | value, kHex);
+}
+
+std::uint16_t EyeCatcher(support::FarPtr block) { return support::FarWord(block); }
+
+bool CheckEyeCatcher(support::FarPtr block, const char* accepted, std::uint16_t code) {
+  const std::uint16_t w = EyeCatcher(block);
+  // The list is walked two bytes at a time, so only codes at even places match.
+  for (const char* at = accepted; at[0] != '\0'; at += 2) {
+    if (w == Pair(at)) return true;
+    if (at[1] == '\0') break;
+  }
+  RecordError(code, w);
+  return false;
+}
+
+bool CheckBlock(support::FarPtr block, std::uint32_t fixedPart, const char* accepted, std::uint16_t code) {
+  if (support::ReachableLength(block) < fixedPart) {
+    RecordError(code, 0);
+    return false;
+  }
+  return CheckEyeCatcher(block, accepted, code);
+}
+
+bool CheckRange(std::int16_t value, std::int16_t low, std::int16_t high, std::uint16_t code) {
+  if (value < low || value > high) {
+    RecordError(code, static_cast<std::uint16_t>(value));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace record
