@@ -25,11 +25,10 @@ inline constexpr Slot kKernelData{0x0020, 16};      // DevHlp entry copy, global
 inline constexpr Slot kHandoverState{0x0030, 16};
 inline constexpr Slot kEntrySaveArea{0x0040, 18};
 inline constexpr Slot kRecordBuffer{0x0100, 50002};  // record length, then 50000 bytes
-inline constexpr Slot kAlertWorkArea{0xC460, 9511};
-inline constexpr Slot kHostTextArea{0xE990, 0xF0C0 - 0xE990};
+inline constexpr Slot kAlertWorkArea{0xC460, 9511};  // its host text area inside it
 
-inline constexpr Slot kAll[] = {kDeviceHeader, kDeviceOpen,    kKernelData,    kHandoverState,
-                                kEntrySaveArea, kRecordBuffer, kAlertWorkArea, kHostTextArea};
+inline constexpr Slot kAll[] = {kDeviceHeader,  kDeviceOpen,   kKernelData,   kHandoverState,
+                                kEntrySaveArea, kRecordBuffer, kAlertWorkArea};
 
 constexpr bool SlotsAreOrderedAndFit() {
   std::uint32_t end = 0;

@@ -61,6 +61,10 @@ const std::array<std::uint8_t, 256> EbcdicTable = kTable;
 
 std::uint8_t EbcdicOf(std::uint8_t host) { return kToEbcdic[host]; }
 
+void ToEbcdicBytes(std::uint8_t* destination, const std::uint8_t* source, std::uint32_t count) {
+  ConvertSpan(destination, source, count);
+}
+
 void ToEbcdic(FarPtr destination, FarPtr source, std::uint16_t count) {
   // Offsets wrap within their segments: at most two runs on each side.
   std::uint32_t done = 0;

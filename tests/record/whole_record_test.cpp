@@ -33,6 +33,8 @@ struct Variant {
   char type = 'A';
   std::uint8_t firstNameKind = 1;
   std::uint8_t firstDataKind = 0;
+  const char* alertEye = nullptr;  // no alert block
+  bool emptyAlert = false;
 };
 
 class WholeRecord : public ::testing::Test {
@@ -89,8 +91,19 @@ class WholeRecord : public ::testing::Test {
     ds.U8(0).Far({}).U8(1).Far(itemText).U32(0);
     const FarPtr data = PutHuge(0x0200, ds.bytes);
 
+    FarPtr alertBlock{};
+    if (v.alertEye != nullptr) {
+      Block ga;
+      ga.Chars(v.alertEye);
+      if (v.emptyAlert) {
+        ga.Zeros(23);
+      } else {
+        ga.U8(1).U16(0x1234).U8(0).Zeros(10).U8(0).Far({}).Far(head.Put(std::vector<std::uint8_t>{4, 0x92, 0, 0, 0}));
+      }
+      alertBlock = head.Put(ga.bytes);
+    }
     Block pb;
-    pb.Far({}).Far(msg).Far(data).Far(er).Far(text).Far(productId);
+    pb.Far(alertBlock).Far(msg).Far(data).Far(er).Far(text).Far(productId);
     return head.Put(pb.bytes);
   }
 
@@ -139,6 +152,21 @@ TEST_F(WholeRecord, EverySectionButTheAlertInTheFixedOrder) {
     for (const Entry& x : e) sum += 8 + x.data.size();
     return sum;
   }());
+}
+
+TEST_F(WholeRecord, WithAnAlertEverySectionReadsInTheDocumentedOrder) {
+  const auto full = Format(Variant{.alertEye = "GA"});
+  EXPECT_EQ(Keys(full), Concat({kHeader,
+                                {0x0301, 0x0303, 0x0305, 0x0305, 0x0302},
+                                {0x0201, 0x0202, 0x0205, 0x0204},
+                                {0x0406},
+                                {0x0500, 0x070A, 0x0709, 0x070B, 0x0715, 0x070D}}));
+  EXPECT_EQ(TextOf(full, 0x0118), "13f");
+  const auto empty = Format(Variant{.alertEye = "GA", .emptyAlert = true});
+  EXPECT_EQ(TextOf(empty, 0x0118), "33f");
+  EXPECT_EQ(Keys(empty)[Keys(full).size() - 7], 0x0401u);
+  const auto gb = Format(Variant{.alertEye = "GB"});
+  EXPECT_EQ(TextOf(gb, 0x0901), "7174247");
 }
 
 TEST_F(WholeRecord, EachMalformedVariantHasItsErrorEntriesInPlaceAndNothingElse) {

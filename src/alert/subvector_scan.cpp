@@ -1,0 +1,114 @@
+#include <cstring>
+
+#include "alert/builder.h"
+#include "alert/diagnostic.h"
+
+namespace alert {
+
+namespace {
+
+constexpr std::uint8_t kGenericAlertData = 0x92;
+constexpr std::uint8_t kProbableCauses = 0x93;
+constexpr std::uint8_t kUserCauses = 0x94;
+constexpr std::uint8_t kInstallCauses = 0x95;
+constexpr std::uint8_t kFailureCauses = 0x96;
+
+// The slot of a key, or kSlotCount when the key has none.
+std::uint8_t SlotOf(std::uint8_t key) {
+  switch (key) {
+    case 0x04: return kSlot04;
+    case 0x01: return kSlot01;
+    case 0x05: return kSlot05;
+    case 0x10: return kSlot10;
+    case 0x48: return kSlot48;
+    case kGenericAlertData: return kSlot92;
+    case kProbableCauses: return kSlot93;
+    case kUserCauses: return kSlot94;
+    case kInstallCauses: return kSlot95;
+    case kFailureCauses: return kSlot96;
+    default: return kSlotCount;
+  }
+}
+
+// The alert type and description code of a 0x92 subvector replace the header's. Its
+// bytes 4 to 6 are taken whatever its length: they lie within the work area.
+void TakeGenericAlertData(AlertWorkArea& w, const std::uint8_t* sv) {
+  w.alertType = sv[4];
+  Put16(w.descriptionCode, static_cast<std::uint16_t>(sv[5] << 8 | sv[6]));
+}
+
+// The probable causes of a 0x93 subvector replace the header's, in host order.
+void TakeProbableCauses(AlertWorkArea& w, const std::uint8_t* sv, std::uint8_t length) {
+  int count = (static_cast<int>(length) - 2) / 2;
+  if (count > static_cast<int>(kCodePoints)) count = kCodePoints;
+  if (count < 0) count = 0;
+  w.probableCauseCount = static_cast<std::uint8_t>(count);
+  for (int i = 0; i < count; ++i) {
+    w.probableCauses[2 * i] = sv[2 + 2 * i + 1];
+    w.probableCauses[2 * i + 1] = sv[2 + 2 * i];
+  }
+}
+
+}  // namespace
+
+int ScanSubvector(std::uint16_t position, AlertWorkArea& w, std::uint8_t length) {
+  const std::uint8_t* sv = reinterpret_cast<const std::uint8_t*>(&w) + offsetof(AlertWorkArea, subvectorData) + position;
+  const std::uint8_t key = sv[1];
+  const std::uint8_t slot = SlotOf(key);
+  if (slot != kSlotCount) {
+    if (key == kGenericAlertData) TakeGenericAlertData(w, sv);
+    if (key == kProbableCauses) TakeProbableCauses(w, sv, length);
+    if (key == kUserCauses || key == kInstallCauses || key == kFailureCauses) NoteCauseKind(w, key);
+    std::memcpy(w.slots[slot], sv, length);
+    return 1;
+  }
+  const std::uint16_t count = Get16(w.otherCount);
+  if (count >= kOtherSubvectors) return 0;
+  const support::FarPtr self = WorkAddress();
+  PutFar(w.otherList + 4 * count,
+         support::FarPtr{static_cast<std::uint16_t>(self.offset + offsetof(AlertWorkArea, subvectorData) + position),
+                         self.selector});
+  Put16(w.otherCount, static_cast<std::uint16_t>(count + 1));
+  return 1;
+}
+
+void ScanSubvectors(AlertWorkArea& w) {
+  std::uint16_t left = Get16(w.subvectorLength);
+  std::uint16_t position = 0;
+  // The intake took whole subvectors only; the walk ends where they end, without
+  // reading what lies beyond the subvector data.
+  while (left > 0) {
+    const std::uint8_t length = w.subvectorData[position];
+    if (length == 0) break;
+    if (length > left) {
+      AlertDiagnostic(diag::kSubvectorOverrun, position);
+      break;
+    }
+    if (ScanSubvector(position, w, length) == 0) AlertDiagnostic(diag::kOtherListFull, position);
+    position = static_cast<std::uint16_t>(position + length);
+    left = static_cast<std::uint16_t>(left - length);
+  }
+}
+
+void NoteCauseKind(AlertWorkArea& w, std::uint8_t key) {
+  for (std::uint8_t k : w.causeKindList)
+    if (k == key) return;
+  for (std::uint8_t& k : w.causeKindList) {
+    if (k == 0) {
+      k = key;
+      return;
+    }
+  }
+}
+
+void DefaultFailureCause(AlertWorkArea& w) {
+  if (w.slots[kSlot96][0] != 0) return;  // the caller's failure causes subvector stands
+  CauseBlock& b = w.failureCauses;
+  b.firstCount = 1;
+  Put16(b.firstList, 0x0010);
+  b.secondCount = 1;
+  Put16(b.secondList, 0xE130);
+  NoteCauseKind(w, kFailureCauses);
+}
+
+}  // namespace alert

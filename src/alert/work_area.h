@@ -1,0 +1,120 @@
+#pragma once
+// The alert work area: 9511 bytes into which one alert block is built, copied whole
+// into the record under key 0x0406 and read by the reading process at these offsets.
+// Every field is bytes: integers are assembled by their stated byte order, so the
+// layout has no padding and no alignment of its own.
+#include <cstddef>
+#include <cstdint>
+
+#include "support/data_segment.h"
+#include "support/far_ptr.h"
+
+namespace alert {
+
+inline constexpr std::size_t kWorkAreaSize = 9511;
+inline constexpr std::size_t kSubvectorDataSize = 500;
+inline constexpr std::size_t kOtherSubvectors = 16;
+inline constexpr std::size_t kSubvectorSlotSize = 255;
+inline constexpr std::size_t kQualifierData = 44;
+inline constexpr std::size_t kQualifierSlots = 30;
+inline constexpr std::size_t kCodePoints = 5;
+
+struct QualifierSlot {
+  std::uint8_t identifier;
+  std::uint8_t encoding;  // 0x00 bytes, 0x11 EBCDIC text, else the caller's type byte
+  std::uint8_t zero;
+  std::uint8_t length;    // 0 to 44
+  std::uint8_t data[kQualifierData];
+};
+static_assert(sizeof(QualifierSlot) == 48);
+static_assert(offsetof(QualifierSlot, length) == 3 && offsetof(QualifierSlot, data) == 4);
+
+struct CauseBlock {
+  std::uint8_t firstCount;      // 1 to 5
+  std::uint8_t secondCount;     // 1 to 5
+  std::uint8_t qualifierCount;  // as declared, 0 to 30
+  std::uint8_t firstList[2 * kCodePoints];   // host order
+  std::uint8_t secondList[2 * kCodePoints];  // host order
+  QualifierSlot slots[kQualifierSlots];      // code point n, qualifier j: slot 3n + j
+};
+static_assert(sizeof(CauseBlock) == 1463);
+static_assert(offsetof(CauseBlock, firstList) == 3 && offsetof(CauseBlock, secondList) == 13);
+static_assert(offsetof(CauseBlock, slots) == 23);
+
+// Subvector slots by key, in the order they lie in the work area.
+enum SlotIndex : std::uint8_t { kSlot04, kSlot01, kSlot05, kSlot10, kSlot48, kSlot92, kSlot93, kSlot94, kSlot95, kSlot96,
+                                kSlotCount };
+
+struct AlertWorkArea {
+  std::uint8_t ownAddress[4];        // the work area's own far address
+  std::uint8_t one[2];               // the value 1, host order
+  std::uint8_t hostBytes[8];         // host text area 0..7, unchanged
+  std::uint8_t text489[24];          // EBCDIC of host text area 489..512
+  std::uint8_t text10[9];            // EBCDIC of host text area 10..18
+  std::uint8_t reserved47[6];
+  std::uint8_t text25[8];            // EBCDIC of host text area 25..32
+  std::uint8_t text522[30];          // EBCDIC of host text area 522..551
+  std::uint8_t reserved91[1];
+  std::uint8_t blockFlag;            // 0x49 for an IN block, else host text area 52
+  std::uint8_t length54[2];          // L1, host order
+  std::uint8_t text54[300];          // EBCDIC of the text at host text area 54
+  std::uint8_t length354[2];         // L2, host order
+  std::uint8_t text354[133];         // EBCDIC of host text area 354 on
+  std::uint8_t alertType;
+  std::uint8_t descriptionCode[2];   // high byte first
+  std::uint8_t probableCauseCount;   // 1 to 5
+  std::uint8_t probableCauses[2 * kCodePoints];  // high byte first
+  std::uint8_t causeRecordCount;     // 0 to 3
+  CauseBlock userCauses;             // key 0x94
+  CauseBlock installCauses;          // key 0x95
+  CauseBlock failureCauses;          // key 0x96
+  std::uint8_t subvectorLength[2];   // host order, 0 to 500
+  std::uint8_t subvectorData[kSubvectorDataSize];
+  std::uint8_t otherCount[2];        // host order, 0 to 16
+  std::uint8_t otherList[4 * kOtherSubvectors];  // far addresses into the subvector data
+  std::uint8_t reserved5502[4];
+  std::uint8_t slots[kSlotCount][kSubvectorSlotSize];
+  std::uint8_t reserved8056[2];
+  std::uint8_t causeKindList[3];
+  std::uint8_t reserved8061[817];
+  std::uint8_t hostTextArea[553];    // survives the clearing of each build
+  std::uint8_t text513[9];           // EBCDIC of host text area 513..521
+  std::uint8_t reserved9440[71];
+};
+
+static_assert(sizeof(AlertWorkArea) == kWorkAreaSize);
+static_assert(alignof(AlertWorkArea) == 1);
+static_assert(offsetof(AlertWorkArea, one) == 4 && offsetof(AlertWorkArea, hostBytes) == 6);
+static_assert(offsetof(AlertWorkArea, text489) == 14 && offsetof(AlertWorkArea, text10) == 38);
+static_assert(offsetof(AlertWorkArea, reserved47) == 47 && offsetof(AlertWorkArea, text25) == 53);
+static_assert(offsetof(AlertWorkArea, text522) == 61 && offsetof(AlertWorkArea, reserved91) == 91);
+static_assert(offsetof(AlertWorkArea, blockFlag) == 92 && offsetof(AlertWorkArea, length54) == 93);
+static_assert(offsetof(AlertWorkArea, text54) == 95 && offsetof(AlertWorkArea, length354) == 395);
+static_assert(offsetof(AlertWorkArea, text354) == 397 && offsetof(AlertWorkArea, alertType) == 530);
+static_assert(offsetof(AlertWorkArea, descriptionCode) == 531 && offsetof(AlertWorkArea, probableCauseCount) == 533);
+static_assert(offsetof(AlertWorkArea, probableCauses) == 534 && offsetof(AlertWorkArea, causeRecordCount) == 544);
+static_assert(offsetof(AlertWorkArea, userCauses) == 545 && offsetof(AlertWorkArea, installCauses) == 2008);
+static_assert(offsetof(AlertWorkArea, failureCauses) == 3471 && offsetof(AlertWorkArea, subvectorLength) == 4934);
+static_assert(offsetof(AlertWorkArea, subvectorData) == 4936 && offsetof(AlertWorkArea, otherCount) == 5436);
+static_assert(offsetof(AlertWorkArea, otherList) == 5438 && offsetof(AlertWorkArea, reserved5502) == 5502);
+static_assert(offsetof(AlertWorkArea, slots) == 5506 && offsetof(AlertWorkArea, reserved8056) == 8056);
+static_assert(offsetof(AlertWorkArea, causeKindList) == 8058 && offsetof(AlertWorkArea, reserved8061) == 8061);
+static_assert(offsetof(AlertWorkArea, hostTextArea) == 8878 && offsetof(AlertWorkArea, text513) == 9431);
+static_assert(offsetof(AlertWorkArea, reserved9440) == 9440);
+
+// The one work area, in the driver's data segment, and its far address there.
+inline AlertWorkArea& Work() { return support::InDataSegment<AlertWorkArea, support::layout::kAlertWorkArea>(); }
+inline support::FarPtr WorkAddress() { return support::OwnData(support::layout::kAlertWorkArea.offset); }
+
+// Host-order words in the work area's byte fields.
+inline std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+inline void Put16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v & 0xFF);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void PutFar(std::uint8_t* p, support::FarPtr f) {
+  Put16(p, f.offset);
+  Put16(p + 2, f.selector);
+}
+
+}  // namespace alert
