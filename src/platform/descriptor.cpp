@@ -18,6 +18,13 @@ std::optional<std::uint16_t> DescriptorTable::AllocateRun(std::uint16_t count) {
   return std::nullopt;
 }
 
+bool DescriptorTable::Claim(std::uint16_t index) {
+  if (index == 0 || index >= kSlots || slots_[index].InUse()) return false;
+  slots_[index].type = SegmentType::System;
+  ++inUse_;
+  return true;
+}
+
 void DescriptorTable::Free(std::uint16_t index) {
   Descriptor& d = slots_.at(index);
   if (!d.InUse()) return;

@@ -49,6 +49,9 @@ class DescriptorTable {
 
   // The first run of `count` consecutive free slots; its first index, or nothing when full.
   std::optional<std::uint16_t> AllocateRun(std::uint16_t count);
+  // Takes one slot of the caller's choosing, reserved as AllocateRun reserves; false
+  // when it is slot 0, beyond the table or in use.
+  bool Claim(std::uint16_t index);
   void Free(std::uint16_t index);
 
   const Descriptor* Find(std::uint16_t index) const;  // null unless in use

@@ -133,6 +133,23 @@ bool Machine::FreeSegment(std::uint16_t selector, Process* ldt) {
   DescriptorTable& table = TableFor(selector, ldt);
   const Descriptor* d = table.Find(SelectorIndex(selector));
   if (d == nullptr) return false;
+std::uint16_t Machine::PlaceSegment(std::uint16_t index, const SegmentRequest& wanted) {
+  auto lock = LockUnlessInside();
+  if (wanted.size == 0 || wanted.size > 65536 || wanted.type == SegmentType::Empty || wanted.dpl > 3) return 0;
+  DescriptorTable& table = wanted.ldt ? wanted.ldt->Ldt() : gdt_;
+  if (!table.Claim(index)) return 0;
+  std::byte* host = nullptr;
+  const std::uint32_t physical = physical_.Allocate(wanted.size, &host);
+  Descriptor& d = table.At(index);
+  d.type = wanted.type;
+  d.dpl = wanted.dpl;
+  d.limit = static_cast<std::uint16_t>(wanted.size - 1);
+  d.base = host;
+  d.physical = physical;
+  d.ownsMemory = true;
+  return MakeSelector(index, wanted.ldt ? Table::Ldt : Table::Gdt, wanted.rpl);
+}
+
   if (d->ownsMemory) physical_.Release(d->physical);
   if (d->type == SegmentType::CodeExecuteRead || d->type == SegmentType::CodeExecuteOnly) {
     const std::uint32_t low = std::uint32_t{static_cast<std::uint16_t>(selector & 0xFFFC)} << 16;

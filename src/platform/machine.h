@@ -119,6 +119,11 @@ class Machine {
   std::uint16_t MapPhysical(std::uint32_t physical, std::uint32_t length, const SegmentRequest& wanted);
   bool FreeSegment(std::uint16_t selector, Process* ldt = nullptr);
 
+  // A segment in a slot of the caller's choosing, as a memory image names it: slot
+  // `index` of the GDT (of wanted.ldt's LDT when given), zeroed storage of wanted.size
+  // bytes, any type but Empty. Answers its selector with wanted.rpl; 0 when the slot
+  // is 0, beyond the table or taken, or the size or type cannot be had.
+  std::uint16_t PlaceSegment(std::uint16_t index, const SegmentRequest& wanted);
   // The descriptor a selector names, seen from a process (its LDT for TI = 1).
   const Descriptor* Lookup(std::uint16_t selector, const Process* ldt) const;
   // A segment's bytes, for tests and tools that build or inspect memory; no checks.
