@@ -19,7 +19,7 @@ constexpr std::size_t kLongText = 300;
 constexpr std::size_t kShortText = 133;
 
 namespace header {
-constexpr int kEyeCatcher = 0, kFieldsFrom = 2, kFieldsCount = 15, kCauseRecords = 16, kSubvectors = 21;
+constexpr int kFieldsFrom = 2, kFieldsCount = 15, kCauseRecords = 16, kSubvectors = 21;
 }
 
 std::uint16_t EyeCatcher(const AlertHeader& h) { return static_cast<std::uint16_t>(h.bytes[0] | h.bytes[1] << 8); }

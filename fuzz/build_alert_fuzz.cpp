@@ -1,0 +1,64 @@
+// BuildAlert alone over arbitrary alert blocks, cause records, qualifiers and
+// subvector data: no fault, and every count of the work area within its range.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "alert/builder.h"
+#include "alert/work_area.h"
+#include "driver/module.h"
+#include "fuzz/caller_image.h"
+#include "platform/loader.h"
+#include "platform/requests.h"
+
+namespace {
+
+[[noreturn]] void Broken(const char* what) {
+  std::fprintf(stderr, "alert builder fuzz: %s\n", what);
+  std::abort();
+}
+
+void CheckCauseBlock(const alert::CauseBlock& b) {
+  const bool filled = b.firstCount != 0 || b.secondCount != 0 || b.qualifierCount != 0;
+  if (!filled) return;
+  if (b.firstCount < 1 || b.firstCount > 5 || b.secondCount < 1 || b.secondCount > 5) Broken("code point count");
+  if (b.qualifierCount > 30) Broken("qualifier count");
+  for (const alert::QualifierSlot& s : b.slots) {
+    if (s.length > 44) Broken("qualifier length");
+    if (s.zero != 0) Broken("qualifier slot byte 2");
+  }
+}
+
+void CheckWorkArea(const alert::AlertWorkArea& w, std::uint16_t result) {
+  if (alert::Get16(w.one) != 1) Broken("value 1 at offset 4");
+  if (alert::Get16(w.length54) > 300 || alert::Get16(w.length354) > 133) Broken("host text lengths");
+  if (result == 1 && (w.probableCauseCount < 1 || w.probableCauseCount > 5)) Broken("probable cause count");
+  if (w.causeRecordCount > 3) Broken("cause record count");
+  if (alert::Get16(w.subvectorLength) > 500) Broken("subvector length");
+  if (alert::Get16(w.otherCount) > 16) Broken("other subvector count");
+  CheckCauseBlock(w.userCauses);
+  CheckCauseBlock(w.installCauses);
+  CheckCauseBlock(w.failureCauses);
+  for (int i = 0; i < 3; ++i) {
+    const std::uint8_t k = w.causeKindList[i];
+    if (k != 0 && k != 0x94 && k != 0x95 && k != 0x96) Broken("cause kind list entry");
+    for (int j = 0; j < i; ++j)
+      if (k != 0 && w.causeKindList[j] == k) Broken("cause kind noted twice");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzzing::Input input(data, size);
+  platform::Machine machine;
+  platform::Machine::Binding self(machine, machine.KernelProcess());
+  if (!platform::Boot(machine, driver::Module())) Broken("the driver did not load");
+  fuzzing::CallerImage image(machine, input);
+  const platform::FarPtr block = image.Pointer(input);
+  const auto before = image.Snapshot();
+  const std::uint16_t result = alert::BuildAlert(block, alert::Work());
+  CheckWorkArea(alert::Work(), result);
+  if (image.Snapshot() != before) Broken("caller memory written");
+  return 0;
+}

@@ -1,0 +1,58 @@
+// 200,000 record cycles with every section present leave the stand-in's selectors,
+// segments, memory and locks where they started.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "common/driver_machine.h"
+#include "common/reader_thread.h"
+#include "reliability/full_probe.h"
+
+namespace {
+
+struct Footprint {
+  std::uint16_t gdt, kernelLdt, readerLdt;
+  std::size_t blocks, locks;
+  bool operator==(const Footprint&) const = default;
+};
+
+void PrintTo(const Footprint& f, std::ostream* os) {
+  *os << "{gdt " << f.gdt << ", kernel ldt " << f.kernelLdt << ", reader ldt " << f.readerLdt << ", blocks " << f.blocks
+      << ", locks " << f.locks << "}";
+}
+
+TEST(Soak, RecordCyclesLeaveNothingBehind) {
+  constexpr int kCycles = 200000;
+  testing_support::DriverMachine dm;
+  platform::CallerMemory mem(dm.machine);
+  const platform::FarPtr probe = testing_support::PutFullProbe(mem, "soak");
+  const platform::FarPtr status = mem.Reserve(4);
+  testing_support::ReaderThread reader(dm);
+  auto footprint = [&] {
+    platform::Machine::KernelSection inKernel;
+    return Footprint{dm.machine.GdtInUse(), dm.machine.KernelProcess().Ldt().InUse(), reader.process.Proc().Ldt().InUse(),
+                     dm.machine.Physical().Blocks(), dm.machine.Locks()};
+  };
+  const Footprint before = footprint();
+
+  int delivered = 0;
+  std::size_t length = 0;
+  reader.Do([&](platform::ReadingProcess& p) {
+    for (int i = 0; i < kCycles; ++i) {
+      const auto r = p.Read();
+      delivered += r.status == 0x0100;
+      length = r.count;
+    }
+  });
+  for (int i = 0; i < kCycles; ++i) {
+    while (testing_support::CallReportEntry(dm.idc, 1, static_cast<std::uint32_t>(i), probe, status),
+           std::to_integer<int>(mem.Bytes()[status.offset + 2]) != 0)
+      std::this_thread::yield();
+  }
+  reader.Drain();
+  EXPECT_EQ(delivered, kCycles);
+  EXPECT_GT(length, 9519u) << "the records carried the alert work area";
+  EXPECT_EQ(footprint(), before);
+}
+
+}  // namespace
