@@ -46,6 +46,11 @@ Process& Machine::CreateProcess() {
   return *processes_.back();
 }
 
+Process* Machine::FindProcess(std::uint16_t pid) {
+  auto lock = LockUnlessInside();
+  return pid < processes_.size() ? processes_[pid].get() : nullptr;
+}
+
 DescriptorTable& Machine::TableFor(std::uint16_t selector, const Process* ldt) {
   if (SelectorTable(selector) == Table::Gdt || ldt == nullptr) return gdt_;
   return const_cast<Process*>(ldt)->Ldt();
@@ -126,13 +131,6 @@ std::uint16_t Machine::MapPhysical(std::uint32_t physical, std::uint32_t length,
                  physical, false);
 }
 
-bool Machine::FreeSegment(std::uint16_t selector, Process* ldt) {
-  auto lock = LockUnlessInside();
-  if (IsNullSelector(selector)) return false;
-  if (SelectorTable(selector) == Table::Ldt && ldt == nullptr) return false;
-  DescriptorTable& table = TableFor(selector, ldt);
-  const Descriptor* d = table.Find(SelectorIndex(selector));
-  if (d == nullptr) return false;
 std::uint16_t Machine::PlaceSegment(std::uint16_t index, const SegmentRequest& wanted) {
   auto lock = LockUnlessInside();
   if (wanted.size == 0 || wanted.size > 65536 || wanted.type == SegmentType::Empty || wanted.dpl > 3) return 0;
@@ -150,6 +148,13 @@ std::uint16_t Machine::PlaceSegment(std::uint16_t index, const SegmentRequest& w
   return MakeSelector(index, wanted.ldt ? Table::Ldt : Table::Gdt, wanted.rpl);
 }
 
+bool Machine::FreeSegment(std::uint16_t selector, Process* ldt) {
+  auto lock = LockUnlessInside();
+  if (IsNullSelector(selector)) return false;
+  if (SelectorTable(selector) == Table::Ldt && ldt == nullptr) return false;
+  DescriptorTable& table = TableFor(selector, ldt);
+  const Descriptor* d = table.Find(SelectorIndex(selector));
+  if (d == nullptr) return false;
   if (d->ownsMemory) physical_.Release(d->physical);
   if (d->type == SegmentType::CodeExecuteRead || d->type == SegmentType::CodeExecuteOnly) {
     const std::uint32_t low = std::uint32_t{static_cast<std::uint16_t>(selector & 0xFFFC)} << 16;
@@ -157,6 +162,18 @@ std::uint16_t Machine::PlaceSegment(std::uint16_t index, const SegmentRequest& w
   }
   table.Free(SelectorIndex(selector));
   return true;
+}
+
+std::uint16_t Machine::ShareSegment(std::uint16_t selector, const Process* from, Process& to) {
+  auto lock = LockUnlessInside();
+  const Descriptor* d = Lookup(selector, from);
+  if (d == nullptr || !d->ownsMemory) return 0;
+  const Descriptor source = *d;
+  const std::uint16_t sel = Install({.size = source.Size(), .type = source.type, .dpl = source.dpl,
+                                     .rpl = SelectorRpl(selector), .ldt = &to},
+                                    source.base, source.physical, true);
+  if (sel != 0) physical_.Retain(source.physical);
+  return sel;
 }
 
 std::span<std::byte> Machine::Bytes(std::uint16_t selector, Process* ldt) {

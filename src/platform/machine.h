@@ -106,6 +106,7 @@ class Machine {
   // Processes. The kernel process is the context of calling drivers' threads.
   Process& KernelProcess() { return *processes_.front(); }
   Process& CreateProcess();
+  Process* FindProcess(std::uint16_t pid);  // null for an id no process has
 
   // Segments. Allocation answers selector 0 when the table has no room.
   std::uint16_t AllocSegment(const SegmentRequest& wanted);
@@ -124,6 +125,12 @@ class Machine {
   // bytes, any type but Empty. Answers its selector with wanted.rpl; 0 when the slot
   // is 0, beyond the table or taken, or the size or type cannot be had.
   std::uint16_t PlaceSegment(std::uint16_t index, const SegmentRequest& wanted);
+  // A further selector, in `to`'s LDT, for the memory of a segment that `from` names, as
+  // a shared segment is given to another process: the same type, privilege and bytes,
+  // which stay until the last selector over them is freed. 0 when the selector names no
+  // memory of its own or `to`'s table is full.
+  std::uint16_t ShareSegment(std::uint16_t selector, const Process* from, Process& to);
+
   // The descriptor a selector names, seen from a process (its LDT for TI = 1).
   const Descriptor* Lookup(std::uint16_t selector, const Process* ldt) const;
   // A segment's bytes, for tests and tools that build or inspect memory; no checks.

@@ -32,7 +32,15 @@ std::uint32_t PhysicalMemory::Adopt(std::byte* host, std::uint32_t size) {
   return base;
 }
 
-void PhysicalMemory::Release(std::uint32_t base) { blocks_.erase(base); }
+void PhysicalMemory::Retain(std::uint32_t base) {
+  auto it = blocks_.find(base);
+  if (it != blocks_.end()) ++it->second.holders;
+}
+
+void PhysicalMemory::Release(std::uint32_t base) {
+  auto it = blocks_.find(base);
+  if (it != blocks_.end() && --it->second.holders == 0) blocks_.erase(it);
+}
 
 std::byte* PhysicalMemory::HostAt(std::uint32_t physical, std::uint32_t length) const {
   auto it = blocks_.upper_bound(physical);

@@ -15,6 +15,9 @@ class PhysicalMemory {
   std::uint32_t Allocate(std::uint32_t size, std::byte** host);
   // A block over storage that someone else owns (a loaded module's segments).
   std::uint32_t Adopt(std::byte* host, std::uint32_t size);
+  // One more holder of a block (a second selector over the same memory); the block goes
+  // only when every holder has released it.
+  void Retain(std::uint32_t base);
   void Release(std::uint32_t base);
 
   // Host bytes of [physical, physical + length), or null unless they lie inside one block.
@@ -26,6 +29,7 @@ class PhysicalMemory {
     std::uint32_t size = 0;
     std::byte* host = nullptr;
     std::unique_ptr<std::byte[]> owned;
+    unsigned holders = 1;
   };
   std::uint32_t Place(std::uint32_t size);
 
