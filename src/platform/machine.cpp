@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/cpu.h"
+#include "platform/kernel_objects.h"
 
 namespace platform {
 
@@ -30,6 +31,7 @@ Machine::Machine() {
   vars[0] = static_cast<std::byte>(gisSelector_ & 0xFF);  // variable 1: the global information selector
   vars[1] = static_cast<std::byte>(gisSelector_ >> 8);
   RefreshClock();
+  objects_ = std::make_unique<KernelObjects>(*this);
 }
 
 Machine::~Machine() {

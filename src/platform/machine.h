@@ -25,6 +25,7 @@
 namespace platform {
 
 class Machine;
+class KernelObjects;
 
 class Process {
  public:
@@ -199,6 +200,10 @@ class Machine {
   std::vector<ServiceCall> ServiceLog();
   void ClearServiceLog();
 
+  // What the process services keep: queues, system semaphores, the segments they
+  // handed out (see process_services.h and kernel_objects.h).
+  KernelObjects& Objects() { return *objects_; }
+
   // --- used by the running thread (see cpu.h) ---
   EntryRoutine FindEntry(FarPtr address) const;
   void RefreshClock();  // with the kernel lock held
@@ -240,6 +245,9 @@ class Machine {
   std::uint32_t nextLockHandle_ = 0x00010001;
   std::vector<ServiceCall> serviceLog_;
   std::uint64_t returns_ = 0;
+
+  // Last, so that it goes first: it refers to the processes and the tables above.
+  std::unique_ptr<KernelObjects> objects_;
 };
 
 }  // namespace platform

@@ -1,0 +1,218 @@
+// The process service calls: arguments taken from the caller's memory, the work done by
+// the machine's kernel objects, results written back, and every call logged.
+#include "platform/process_services.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/cpu.h"
+#include "platform/kernel_objects.h"
+#include "platform/machine.h"
+
+namespace platform {
+
+namespace {
+
+Cpu& Caller() {
+  Cpu& cpu = ThisCpu();
+  if (cpu.kernelDepth > 0) {
+    std::fputs("qordd stand-in: a process service called inside the kernel\n", stderr);
+    std::abort();
+  }
+  return cpu;
+}
+
+bool HasNoProcess(const Cpu& cpu) { return cpu.process == &cpu.machine->KernelProcess(); }
+
+std::uint16_t Answer(const Cpu& cpu, DosCall call, std::uint16_t result) {
+  cpu.machine->Objects().Log({call, cpu.process->Pid(), result});
+  return result;
+}
+
+FarPtr Next(FarPtr p, std::uint16_t n) { return FarPtr{static_cast<std::uint16_t>(p.offset + n), p.selector}; }
+
+// Output places are checked before anything is done, so that a bad one faults before
+// the call has changed anything.
+void Writable(FarPtr p, std::uint32_t count) { Access(p, count, AccessKind::Write); }
+
+void PutByte(FarPtr p, std::uint8_t v) { *Access(p, 1, AccessKind::Write) = std::byte{v}; }
+
+void PutWord(FarPtr p, std::uint16_t v) {
+  std::byte* b = Access(p, 2, AccessKind::Write);
+  b[0] = static_cast<std::byte>(v & 0xFF);
+  b[1] = static_cast<std::byte>(v >> 8);
+}
+
+void PutLong(FarPtr p, std::uint32_t v) {
+  PutWord(p, static_cast<std::uint16_t>(v & 0xFFFF));
+  PutWord(Next(p, 2), static_cast<std::uint16_t>(v >> 16));
+}
+
+std::uint16_t GetWord(FarPtr p) {
+  const std::byte* b = Access(p, 2, AccessKind::Read);
+  return static_cast<std::uint16_t>(std::to_integer<unsigned>(b[0]) | std::to_integer<unsigned>(b[1]) << 8);
+}
+
+// A NUL-terminated name, read up to one character more than any valid name holds, so
+// that the kernel objects can tell a name that is too long.
+std::string ReadName(FarPtr p) {
+  std::string name;
+  while (name.size() <= KernelObjects::kMaxName) {
+    const auto c = static_cast<char>(std::to_integer<unsigned char>(*Access(p, 1, AccessKind::Read)));
+    if (c == '\0') break;
+    name.push_back(c);
+    if (p.offset == 0xFFFF) Fault("read", p, 2);  // the name runs off the end of its segment
+    p = Next(p, 1);
+  }
+  return name;
+}
+
+void PutElement(const QueueElement& e, FarPtr request, FarPtr length, FarPtr address, FarPtr priority) {
+  PutWord(request, e.writer);
+  PutWord(Next(request, 2), e.request);
+  PutWord(length, e.length);
+  PutLong(address, e.address);
+  PutByte(priority, e.priority);
+}
+
+}  // namespace
+
+std::uint16_t DosCreateQueue(FarPtr queueHandle, std::uint16_t ordering, FarPtr name) {
+  const Cpu& cpu = Caller();
+  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::CreateQueue, dos::kErrorInvalidFunction);
+  Writable(queueHandle, 2);
+  std::uint16_t handle = 0;
+  const auto rc = cpu.machine->Objects().CreateQueue(cpu, ReadName(name), ordering, handle);
+  if (rc == dos::kNoError) PutWord(queueHandle, handle);
+  return Answer(cpu, DosCall::CreateQueue, rc);
+}
+
+std::uint16_t DosOpenQueue(FarPtr ownerPid, FarPtr queueHandle, FarPtr name) {
+  const Cpu& cpu = Caller();
+  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::OpenQueue, dos::kErrorInvalidFunction);
+  Writable(ownerPid, 2);
+  Writable(queueHandle, 2);
+  std::uint16_t owner = 0, handle = 0;
+  const auto rc = cpu.machine->Objects().OpenQueue(cpu, ReadName(name), owner, handle);
+  if (rc == dos::kNoError) {
+    PutWord(ownerPid, owner);
+    PutWord(queueHandle, handle);
+  }
+  return Answer(cpu, DosCall::OpenQueue, rc);
+}
+
+std::uint16_t DosWriteQueue(std::uint16_t queue, std::uint16_t request, std::uint16_t length, std::uint32_t address,
+                            std::uint8_t priority) {
+  const Cpu& cpu = Caller();
+  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::WriteQueue, dos::kErrorInvalidFunction);
+  const QueueElement e{.request = request, .length = length, .address = address, .priority = priority};
+  return Answer(cpu, DosCall::WriteQueue, cpu.machine->Objects().WriteQueue(cpu, queue, e));
+}
+
+std::uint16_t DosReadQueue(std::uint16_t queue, FarPtr request, FarPtr length, FarPtr address,
+                           std::uint16_t elementCode, std::uint8_t noWait, FarPtr priority, std::uint32_t semaphore) {
+  const Cpu& cpu = Caller();
+  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::ReadQueue, dos::kErrorInvalidFunction);
+  if (noWait > kQueueNoWait) return Answer(cpu, DosCall::ReadQueue, dos::kErrorInvalidParameter);
+  Writable(request, 4);
+  Writable(length, 2);
+  Writable(address, 4);
+  Writable(priority, 1);
+  QueueElement e;
+  const auto rc = cpu.machine->Objects().TakeElement(cpu, queue, KernelObjects::Take::Read, elementCode,
+                                                     noWait == kQueueWait, semaphore, e);
+  if (rc == dos::kNoError) PutElement(e, request, length, address, priority);
+  return Answer(cpu, DosCall::ReadQueue, rc);
+}
+
+std::uint16_t DosPeekQueue(std::uint16_t queue, FarPtr request, FarPtr length, FarPtr address, FarPtr elementCode,
+                           std::uint8_t noWait, FarPtr priority, std::uint32_t semaphore) {
+  const Cpu& cpu = Caller();
+  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::PeekQueue, dos::kErrorInvalidFunction);
+  if (noWait > kQueueNoWait) return Answer(cpu, DosCall::PeekQueue, dos::kErrorInvalidParameter);
+  Writable(request, 4);
+  Writable(length, 2);
+  Writable(address, 4);
+  Writable(elementCode, 2);
+  Writable(priority, 1);
+  QueueElement e;
+  const auto rc = cpu.machine->Objects().TakeElement(cpu, queue, KernelObjects::Take::Peek, GetWord(elementCode),
+                                                     noWait == kQueueWait, semaphore, e);
+  if (rc == dos::kNoError) {
+    PutElement(e, request, length, address, priority);
+    PutWord(elementCode, e.code);
+  }
+  return Answer(cpu, DosCall::PeekQueue, rc);
+}
+
+std::uint16_t DosCloseQueue(std::uint16_t queue) {
+  const Cpu& cpu = Caller();
+  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::CloseQueue, dos::kErrorInvalidFunction);
+  return Answer(cpu, DosCall::CloseQueue, cpu.machine->Objects().CloseQueue(cpu, queue));
+}
+
+std::uint16_t DosCreateSem(std::uint16_t noExclusive, FarPtr semaphoreHandle, FarPtr name) {
+  const Cpu& cpu = Caller();
+  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::CreateSem, dos::kErrorInvalidFunction);
+  Writable(semaphoreHandle, 4);
+  std::uint32_t handle = 0;
+  const auto rc = cpu.machine->Objects().CreateSem(cpu, noExclusive, ReadName(name), handle);
+  if (rc == dos::kNoError) PutLong(semaphoreHandle, handle);
+  return Answer(cpu, DosCall::CreateSem, rc);
+}
+
+std::uint16_t DosOpenSem(FarPtr semaphoreHandle, FarPtr name) {
+  const Cpu& cpu = Caller();
+  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::OpenSem, dos::kErrorInvalidFunction);
+  Writable(semaphoreHandle, 4);
+  std::uint32_t handle = 0;
+  const auto rc = cpu.machine->Objects().OpenSem(cpu, ReadName(name), handle);
+  if (rc == dos::kNoError) PutLong(semaphoreHandle, handle);
+  return Answer(cpu, DosCall::OpenSem, rc);
+}
+
+std::uint16_t DosCloseSem(std::uint32_t semaphore) {
+  const Cpu& cpu = Caller();
+  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::CloseSem, dos::kErrorInvalidFunction);
+  return Answer(cpu, DosCall::CloseSem, cpu.machine->Objects().CloseSem(cpu, semaphore));
+}
+
+std::uint16_t DosAllocSeg(std::uint16_t size, FarPtr selector, std::uint16_t flags) {
+  const Cpu& cpu = Caller();
+  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::AllocSeg, dos::kErrorInvalidFunction);
+  Writable(selector, 2);
+  std::uint16_t sel = 0;
+  const std::uint32_t bytes = size == 0 ? 65536 : size;
+  const auto rc = cpu.machine->Objects().AllocSeg(cpu, bytes, flags, sel);
+  if (rc == dos::kNoError) PutWord(selector, sel);
+  return Answer(cpu, DosCall::AllocSeg, rc);
+}
+
+std::uint16_t DosGiveSeg(std::uint16_t selector, std::uint16_t pid, FarPtr recipientSelector) {
+  const Cpu& cpu = Caller();
+  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::GiveSeg, dos::kErrorInvalidFunction);
+  Writable(recipientSelector, 2);
+  std::uint16_t given = 0;
+  const auto rc = cpu.machine->Objects().GiveSeg(cpu, selector, pid, given);
+  if (rc == dos::kNoError) PutWord(recipientSelector, given);
+  return Answer(cpu, DosCall::GiveSeg, rc);
+}
+
+std::uint16_t DosFreeSeg(std::uint16_t selector) {
+  const Cpu& cpu = Caller();
+  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::FreeSeg, dos::kErrorInvalidFunction);
+  return Answer(cpu, DosCall::FreeSeg, cpu.machine->Objects().FreeSeg(cpu, selector));
+}
+
+std::uint16_t DosGetPID(FarPtr pidInfo) {
+  const Cpu& cpu = Caller();
+  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::GetPID, dos::kErrorInvalidFunction);
+  Writable(pidInfo, 6);
+  PutWord(pidInfo, cpu.process->Pid());
+  PutWord(Next(pidInfo, 2), static_cast<std::uint16_t>(cpu.id & 0xFFFF));
+  PutWord(Next(pidInfo, 4), 0);
+  return Answer(cpu, DosCall::GetPID, dos::kNoError);
+}
+
+}  // namespace platform
