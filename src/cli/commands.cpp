@@ -1,0 +1,211 @@
+#include "cli/commands.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "cli/console.h"
+#include "cli/decoder.h"
+#include "cli/probe_file.h"
+#include "cli/probe_run.h"
+#include "cli/record_log.h"
+#include "cli/render.h"
+#include "cli/scenario.h"
+#include "cli/scenario_run.h"
+
+namespace cli {
+
+namespace {
+
+std::string FarText(platform::FarPtr p) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%04x:%04x", p.selector, p.offset);
+  return b;
+}
+
+std::string Hex16(unsigned v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%04x", v);
+  return b;
+}
+
+void Error(const std::string& line) { std::fprintf(stderr, "qordd: %s\n", line.c_str()); }
+
+nlohmann::json DiagnosticsJson(const std::vector<Diagnostic>& list) {
+  nlohmann::json j = nlohmann::json::array();
+  for (const Diagnostic& d : list) {
+    const CodeInfo* info = FindDiagnostic(d.code);
+    j.push_back({{"code", d.code}, {"value", d.value}, {"meaning", info ? info->meaning : "not a code of the builder"}});
+  }
+  return j;
+}
+
+std::string DiagnosticsText(const std::vector<Diagnostic>& list) {
+  std::string out = "alert builder diagnostics: " + (list.empty() ? std::string("none") : std::to_string(list.size())) + "\n";
+  for (const Diagnostic& d : list) {
+    const CodeInfo* info = FindDiagnostic(d.code);
+    out += "  " + Hex16(d.code) + " value " + Hex16(d.value) + " (" + std::to_string(d.value) + "): " +
+           (info ? info->meaning : "not a code of the builder") + "\n";
+  }
+  return out;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.flush());
+}
+
+}  // namespace
+
+int Format(const FormatOptions& o) {
+  ProbeImage image;
+  try {
+    image = LoadProbeFile(o.file);
+  } catch (const InputError& e) {
+    Error(e.Line(o.file));
+    return kExitBadInput;
+  }
+  const ProbeOutcome r = RunProbe(image, o.diagnostics);
+  if (!r.failure.empty()) {
+    Error(o.file + ": " + r.failure);
+    return kExitNotDone;
+  }
+  const Record record = DecodeRecord(r.record);
+  if (o.json) {
+    nlohmann::json j = RecordJson(record);
+    j["file"] = o.file;
+    j["call"] = {{"function", image.function},
+                 {"number", image.number},
+                 {"probe", FarText(image.probe)},
+                 {"submit_status", FarText(r.statusAt)},
+                 {"tool_status", r.toolStatus},
+                 {"arguments_intact", r.argumentsIntact}};
+    j["status"] = r.status ? nlohmann::json(*r.status) : nlohmann::json();
+    j["status_meaning"] = r.status ? StatusMeaning(*r.status) : "no status was written";
+    j["handoff_answer"] = r.handoffAnswer ? nlohmann::json(*r.handoffAnswer) : nlohmann::json();
+    j["read"] = r.readIssued ? nlohmann::json{{"status", r.readStatus}, {"count", r.readCount}} : nlohmann::json();
+    j["delivered"] = r.Delivered();
+    j["diagnostics"] = o.diagnostics ? DiagnosticsJson(r.diagnostics) : nlohmann::json();
+    std::fputs(JsonText(j).c_str(), stdout);
+  } else {
+    std::string out = "report entry: function " + std::to_string(image.function) + ", probe number " +
+                      Hex16(image.number) + ", probe block " + FarText(image.probe) + ", SubmitStatus " +
+                      FarText(r.statusAt) + (r.toolStatus ? " (the tool's)" : "") + "\n";
+    out += r.status ? "status: " + std::to_string(*r.status) + " (" + StatusMeaning(*r.status) + ")\n"
+                    : "status: none written (a null or unwritable SubmitStatus)\n";
+    if (!r.argumentsIntact) out += "!! the call's argument words were changed on the caller's stack\n";
+    if (r.handoffAnswer)
+      out += "handoff: answered " + std::to_string(*r.handoffAnswer) +
+             (*r.handoffAnswer == 2 ? " to a call with function code 0: a record waits\n"
+                                    : " to a call with function code 0: no record waits\n");
+    if (!r.readIssued) {
+      out += "READ: not issued: no record waits, and a READ would wait for one\n";
+    } else {
+      out += "READ: status " + Hex16(r.readStatus) +
+             (r.Delivered() ? ", " + std::to_string(r.readCount) + " bytes delivered\n"
+                            : ": nothing delivered (a buffer of " + std::to_string(image.readCount) + " bytes)\n");
+    }
+    if (o.diagnostics) out += DiagnosticsText(r.diagnostics);
+    if (r.Delivered()) out += RecordText(record, false);
+    std::fputs(out.c_str(), stdout);
+  }
+  if (o.output) {
+    if (!r.Delivered()) {
+      Error(*o.output + ": not written: nothing was delivered");
+    } else if (!WriteBytes(*o.output, r.record)) {
+      Error(*o.output + ": cannot be written");
+      return kExitNotDone;
+    }
+  }
+  return r.Accepted() && r.Delivered() ? kExitDone : kExitNotDone;
+}
+
+int Decode(const DecodeOptions& o) {
+  std::vector<std::uint8_t> bytes;
+  try {
+    const std::string text = ReadFile(o.file);
+    bytes.assign(text.begin(), text.end());
+  } catch (const InputError& e) {
+    Error(e.Line(o.file));
+    return kExitBadInput;
+  }
+  if (!LooksLikeLog(bytes)) {
+    const Record record = DecodeRecord(bytes);
+    if (o.json) {
+      nlohmann::json j = RecordJson(record);
+      j["file"] = o.file;
+      j["form"] = "record";
+      std::fputs(JsonText(j).c_str(), stdout);
+    } else {
+      std::fputs(RecordText(record, o.brief).c_str(), stdout);
+    }
+    return record.Sound() ? kExitDone : kExitNotDone;
+  }
+  std::string error;
+  const auto log = ReadLog(bytes, error);
+  if (!log) {
+    Error(o.file + ": " + error);
+    return kExitBadInput;
+  }
+  bool sound = !log->cutShort;
+  nlohmann::json records = nlohmann::json::array();
+  std::string out = "record log: version " + std::to_string(log->version) + ", " + std::to_string(log->records.size()) +
+                    " whole record" + (log->records.size() == 1 ? "" : "s") + "\n";
+  for (std::size_t i = 0; i < log->records.size(); ++i) {
+    const Record record = DecodeRecord(log->records[i].bytes);
+    sound = sound && record.Sound();
+    if (o.json) {
+      nlohmann::json j = RecordJson(record);
+      j["index"] = i + 1;
+      j["log_offset"] = log->records[i].offset;
+      records.push_back(std::move(j));
+    } else {
+      out += "\n" + RecordText(record, o.brief,
+                               "record " + std::to_string(i + 1) + " (log offset " +
+                                   std::to_string(log->records[i].offset) + ")");
+    }
+  }
+  if (log->cutShort)
+    out += "\n!! log cut short: " + *log->cutShort + "; decoded up to its last whole record (" +
+           std::to_string(log->records.size()) + ")\n";
+  if (o.json) {
+    nlohmann::json j = {{"file", o.file},
+                        {"form", "log"},
+                        {"version", log->version},
+                        {"records", records},
+                        {"cut_short", log->cutShort ? nlohmann::json(*log->cutShort) : nlohmann::json()},
+                        {"sound", sound}};
+    std::fputs(JsonText(j).c_str(), stdout);
+  } else {
+    std::fputs(out.c_str(), stdout);
+  }
+  return sound ? kExitDone : kExitNotDone;
+}
+
+int Run(const RunCommandOptions& o) {
+  const std::string name = o.scenario ? *o.scenario : kDefaultScenarioName;
+  Scenario scenario;
+  try {
+    scenario = ParseScenario(Node(ParseJson(o.scenario ? ReadFile(*o.scenario) : kDefaultScenarioText), ""));
+  } catch (const InputError& e) {
+    Error(e.Line(name));
+    return kExitBadInput;
+  }
+  Console console(stdout, isatty(STDERR_FILENO) ? stderr : nullptr);
+  console.Print("scenario " + name + ": " + std::to_string(scenario.drivers.size()) + " calling drivers, " +
+                std::to_string(scenario.Probes()) + " probes\n\n");
+  RunOptions options;
+  options.log = o.log;
+  const RunResult result = RunScenario(scenario, options, console);
+  if (!result.failure.empty()) {
+    Error(result.failure);
+    return kExitNotDone;
+  }
+  console.Print(SummaryText(result, options));
+  const bool whole = result.delivered == result.Total().accepted && result.logError.empty();
+  return whole ? kExitDone : kExitNotDone;
+}
+
+}  // namespace cli

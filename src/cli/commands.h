@@ -1,0 +1,33 @@
+#pragma once
+// The tool's commands; each answers the process's exit status.
+#include <optional>
+#include <string>
+
+namespace cli {
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitNotDone = 1;   // not accepted, nothing delivered, or a record not sound
+inline constexpr int kExitBadInput = 2;  // nothing was run
+
+struct FormatOptions {
+  std::string file;
+  std::optional<std::string> output;
+  bool json = false;
+  bool diagnostics = false;
+};
+int Format(const FormatOptions& options);
+
+struct DecodeOptions {
+  std::string file;
+  bool json = false;
+  bool brief = false;
+};
+int Decode(const DecodeOptions& options);
+
+struct RunCommandOptions {
+  std::optional<std::string> scenario;
+  std::optional<std::string> log;
+};
+int Run(const RunCommandOptions& options);
+
+}  // namespace cli

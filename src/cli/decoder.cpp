@@ -1,0 +1,322 @@
+#include "cli/decoder.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "support/ebcdic.h"
+
+namespace cli {
+
+namespace {
+
+constexpr std::size_t kHeader = 8;
+constexpr std::size_t kRecordCapacity = 50000;
+
+std::uint32_t Get32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+std::string Format(const char* fmt, unsigned long long v) {
+  char b[128];
+  std::snprintf(b, sizeof b, fmt, v);
+  return b;
+}
+
+// A text's characters: those before the first NUL, and whether the data is exactly
+// them and their NUL.
+struct TextData {
+  std::span<const std::uint8_t> chars;
+  bool terminated = false;
+  std::size_t after = 0;  // bytes after the NUL
+};
+
+TextData SplitText(std::span<const std::uint8_t> data) {
+  const auto nul = std::find(data.begin(), data.end(), std::uint8_t{0});
+  TextData t;
+  t.chars = data.first(static_cast<std::size_t>(nul - data.begin()));
+  t.terminated = nul != data.end();
+  t.after = t.terminated ? static_cast<std::size_t>(data.end() - nul - 1) : 0;
+  return t;
+}
+
+std::string CharsString(std::span<const std::uint8_t> chars) { return std::string(chars.begin(), chars.end()); }
+
+void TextAnomalies(const TextData& t, Item& item) {
+  if (!t.terminated) item.anomalies.push_back("text has no NUL at its end");
+  if (t.after > 0) item.anomalies.push_back(std::to_string(t.after) + " bytes after the text's NUL");
+}
+
+void DecodeText(std::span<const std::uint8_t> data, Item& item) {
+  const TextData t = SplitText(data);
+  item.shown = Quote(t.chars);
+  item.value = CharsString(t.chars);
+  TextAnomalies(t, item);
+}
+
+// Number text: digits of the radix, lower-case letters, no leading zeros, a NUL.
+std::optional<std::uint32_t> DecodeNumber(std::span<const std::uint8_t> data, unsigned radix, Item& item) {
+  const TextData t = SplitText(data);
+  item.shown = Quote(t.chars);
+  TextAnomalies(t, item);
+  if (t.chars.empty()) {
+    item.anomalies.push_back("number text has no digits");
+    return std::nullopt;
+  }
+  std::uint64_t v = 0;
+  for (std::uint8_t c : t.chars) {
+    unsigned d = 99;
+    if (c >= '0' && c <= '9') d = c - '0';
+    if (c >= 'a' && c <= 'z') d = c - 'a' + 10u;
+    if (d >= radix) {
+      item.anomalies.push_back(Quote(std::span(&c, 1)) + " is not a digit of number text in radix " + std::to_string(radix));
+      return std::nullopt;
+    }
+    v = v * radix + d;
+    if (v > 0xFFFFFFFFull) {
+      item.anomalies.push_back("number text beyond 32 bits");
+      return std::nullopt;
+    }
+  }
+  if (t.chars.size() > 1 && t.chars[0] == '0') item.anomalies.push_back("number text with a leading zero");
+  item.value = v;
+  return static_cast<std::uint32_t>(v);
+}
+
+bool AllDigits(std::span<const std::uint8_t> chars) {
+  return std::all_of(chars.begin(), chars.end(), [](std::uint8_t c) { return c >= '0' && c <= '9'; });
+}
+
+void DecodeFixedDigits(std::span<const std::uint8_t> data, bool date, Item& item) {
+  const TextData t = SplitText(data);
+  item.shown = Quote(t.chars);
+  item.value = CharsString(t.chars);
+  TextAnomalies(t, item);
+  if (t.chars.size() != 8 || !AllDigits(t.chars)) {
+    item.anomalies.push_back(std::string("not the 8 digits of a ") + (date ? "date (YYYYMMDD)" : "time (HHMMSShh)"));
+    return;
+  }
+  const std::string s = CharsString(t.chars);
+  item.note = date ? s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2)
+                   : s.substr(0, 2) + ":" + s.substr(2, 2) + ":" + s.substr(4, 2) + "." + s.substr(6, 2);
+}
+
+void DecodeMask(std::span<const std::uint8_t> data, Item& item) {
+  const auto mask = DecodeNumber(data, 16, item);
+  if (!mask) return;
+  std::uint32_t known = 0;
+  for (const MaskBit& b : kMaskBits) {
+    known |= b.bits;
+    const std::uint32_t set = *mask & b.bits;
+    if (set == b.bits) item.note += std::string(item.note.empty() ? "" : ", ") + b.name;
+    else if (set != 0) item.anomalies.push_back(Format("bits 0x%llx go together", b.bits));
+  }
+  if (*mask & ~known) item.anomalies.push_back(Format("bits 0x%llx are never set", *mask & ~known));
+  if (!(*mask & 0x0002)) item.anomalies.push_back("bit 0x2 is always set");
+}
+
+std::string EyeCatcherLetters(std::uint16_t value) {
+  const std::uint8_t letters[] = {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)};
+  return Quote(letters);
+}
+
+void DecodeErrorEntry(std::span<const std::uint8_t> data, Item& item) {
+  const auto number = DecodeNumber(data, 16, item);
+  if (!number) return;
+  const auto code = static_cast<std::uint16_t>(*number >> 16);
+  const auto value = static_cast<std::uint16_t>(*number & 0xFFFF);
+  const CodeInfo* info = FindErrorCode(code);
+  Item c;
+  c.name = c.label = "code";
+  c.offset = item.offset + kHeader;
+  c.length = data.size();
+  c.shown = Format("0x%04llx", code);
+  c.value = code;
+  c.note = info ? info->meaning : "not a code of the formatter";
+  if (!info) c.anomalies.push_back(Format("0x%04llx is not an error code", code));
+  Item v;
+  v.name = v.label = "value";
+  v.offset = item.offset + kHeader;
+  v.length = data.size();
+  v.shown = Format("0x%04llx", value);
+  v.value = value;
+  v.note = info && info->value == ValueKind::EyeCatcher ? "eye-catcher " + EyeCatcherLetters(value)
+                                                        : std::to_string(value);
+  item.note = info ? info->meaning : "";
+  item.children = {std::move(c), std::move(v)};
+}
+
+void DecodeData(const Entry& e, Item& item) {
+  const std::span<const std::uint8_t> data = e.data;
+  switch (e.info->encoding) {
+    case Encoding::Text:
+      DecodeText(data, item);
+      break;
+    case Encoding::Character: {
+      DecodeText(data, item);
+      const TextData t = SplitText(data);
+      if (t.chars.empty()) item.note = "none";
+      if (t.chars.size() > 1) item.anomalies.push_back("more than one character");
+      break;
+    }
+    case Encoding::TypeLetter: {
+      DecodeText(data, item);
+      if (SplitText(data).chars.size() != 1) item.anomalies.push_back("not one letter");
+      break;
+    }
+    case Encoding::HexNumber:
+      if (const auto v = DecodeNumber(data, 16, item)) item.note = std::to_string(*v);
+      break;
+    case Encoding::DecimalNumber:
+      DecodeNumber(data, 10, item);
+      break;
+    case Encoding::Date:
+    case Encoding::Time:
+      DecodeFixedDigits(data, e.info->encoding == Encoding::Date, item);
+      break;
+    case Encoding::ContentsMask:
+      DecodeMask(data, item);
+      break;
+    case Encoding::DataFlag: {
+      DecodeText(data, item);
+      const std::string flag = item.value.get<std::string>();
+      if (flag == "1") item.note = "a readable data block marked DS";
+      else if (flag == "0") item.note = "no readable data block marked DS";
+      else item.anomalies.push_back("the data flag is \"1\" or \"0\"");
+      break;
+    }
+    case Encoding::Raw:
+      item.shown = std::to_string(data.size()) + " bytes";
+      item.value = Hex(data);
+      item.dump.assign(data.begin(), data.end());
+      break;
+    case Encoding::Empty:
+      item.shown = "no data";
+      if (!data.empty()) {
+        item.anomalies.push_back(std::to_string(data.size()) + " data bytes where none belong");
+        item.dump.assign(data.begin(), data.end());
+      }
+      break;
+    case Encoding::ErrorEntry:
+      DecodeErrorEntry(data, item);
+      break;
+    case Encoding::AlertWorkArea: {
+      item.shown = std::to_string(data.size()) + " bytes";
+      item.note = WorkAreaSummary(data);
+      const bool cutByRecord = e.length - kHeader > data.size();  // told at the entry already
+      if (data.size() < 9511 && !cutByRecord)
+        item.anomalies.push_back("work area of " + std::to_string(data.size()) + " bytes, short of 9511: decoded as far as it goes");
+      else if (data.size() > 9511)
+        item.anomalies.push_back(std::to_string(data.size() - 9511) + " bytes beyond the 9511-byte work area");
+      item.children = DecodeWorkArea(data, item.offset + kHeader, item.anomalies);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+bool Item::Sound() const {
+  if (!anomalies.empty()) return false;
+  return std::all_of(children.begin(), children.end(), [](const Item& c) { return c.Sound(); });
+}
+
+bool Record::Sound() const {
+  return anomalies.empty() && std::all_of(entries.begin(), entries.end(), [](const Entry& e) { return e.item.Sound(); });
+}
+
+std::string Hex(std::span<const std::uint8_t> bytes, const char* separator) {
+  std::string s;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    char b[4];
+    std::snprintf(b, sizeof b, "%02x", bytes[i]);
+    if (i) s += separator;
+    s += b;
+  }
+  return s;
+}
+
+std::string Quote(std::span<const std::uint8_t> chars) {
+  std::string s = "\"";
+  for (std::uint8_t c : chars) {
+    if (c == '"' || c == '\\') {
+      s += '\\';
+      s += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      s += static_cast<char>(c);
+    } else {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\x%02x", c);
+      s += b;
+    }
+  }
+  return s + "\"";
+}
+
+std::string EbcdicText(std::span<const std::uint8_t> bytes) {
+  std::string s;
+  for (std::uint8_t e : bytes) {
+    const std::uint8_t host = support::EbcdicTable[e];
+    s += host >= 0x20 && host < 0x7F ? static_cast<char>(host) : '.';
+  }
+  return s;
+}
+
+Record DecodeRecord(std::span<const std::uint8_t> bytes) {
+  Record r;
+  r.length = bytes.size();
+  if (bytes.size() > kRecordCapacity)
+    r.anomalies.push_back(std::to_string(bytes.size()) + " bytes: longer than the driver's 50000-byte record");
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t left = bytes.size() - at;
+    if (left < kHeader) {
+      r.anomalies.push_back("cut short: " + std::to_string(left) + " bytes at offset " + std::to_string(at) +
+                            " are less than an entry header");
+      break;
+    }
+    Entry e;
+    e.offset = at;
+    e.length = Get32(bytes.data() + at);
+    e.key = Get32(bytes.data() + at + 4);
+    e.info = FindKey(e.key);
+    Item& item = e.item;
+    item.offset = at;
+    item.name = e.info ? e.info->name : "unknown";
+    item.label = e.info ? e.info->label : "unknown key";
+    if (e.length < kHeader) {
+      item.length = kHeader;
+      item.anomalies.push_back("entry length " + std::to_string(e.length) +
+                               " is less than its own 8-byte header: the entries after it cannot be found");
+      r.entries.push_back(std::move(e));
+      r.anomalies.push_back("malformed entry at offset " + std::to_string(at) + ": decoding stops there");
+      break;
+    }
+    const bool claimsMore = e.length > left;
+    const std::size_t present = claimsMore ? left : e.length;
+    item.length = present;
+    e.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + kHeader),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(at + present));
+    if (claimsMore)
+      item.anomalies.push_back("entry claims " + std::to_string(e.length) + " bytes, " + std::to_string(left) +
+                               " remain: its data is cut short");
+    if (e.key > 0xFFFF) item.anomalies.push_back(Format("key 0x%llx: bytes 6 and 7 of the header are not zero", e.key));
+    if (e.info) {
+      DecodeData(e, item);
+    } else {
+      item.shown = std::to_string(e.data.size()) + " bytes";
+      item.value = Hex(e.data);
+      item.dump = e.data;
+      item.anomalies.push_back(Format("key 0x%04llx is not a key of the record", e.key));
+    }
+    const std::uint32_t step = e.length;
+    r.entries.push_back(std::move(e));
+    if (claimsMore) {
+      r.anomalies.push_back("cut short inside the entry at offset " + std::to_string(at));
+      break;
+    }
+    at += step;
+  }
+  return r;
+}
+
+}  // namespace cli

@@ -1,0 +1,41 @@
+// qordd: probes formatted from files, records decoded, the whole system run, all on
+// the OS/2 stand-in.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "cli/commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"qordd: the problem-report driver on the OS/2 stand-in", "qordd"};
+  app.require_subcommand(1);
+
+  cli::FormatOptions format;
+  CLI::App* f = app.add_subcommand("format", "Submit one probe from a file and decode the record delivered");
+  f->add_option("FILE", format.file, "probe file (structured or raw image form)")->required();
+  f->add_option("--output", format.output, "write the record's bytes, exactly as the reader received them");
+  f->add_flag("--json", format.json, "print one JSON object");
+  f->add_flag("--diagnostics", format.diagnostics, "list the alert builder's diagnostics in order");
+
+  cli::DecodeOptions decode;
+  CLI::App* d = app.add_subcommand("decode", "Decode a record file or a record log, field by field");
+  d->add_option("FILE", decode.file, "record file, or record log")->required();
+  d->add_flag("--json", decode.json, "print JSON");
+  d->add_flag("--brief", decode.brief, "one line per entry, as `run` prints them");
+
+  cli::RunCommandOptions run;
+  CLI::App* r = app.add_subcommand("run", "Run a scenario: calling drivers, the driver and a reading process");
+  r->add_option("SCENARIO", run.scenario, "scenario file; without one, the built-in scenario");
+  r->add_option("--log", run.log, "write every delivered record to this record log");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
+    std::fprintf(stderr, "qordd: %s\nRun with --help for more information.\n", e.what());
+    return cli::kExitBadInput;
+  }
+  if (f->parsed()) return cli::Format(format);
+  if (d->parsed()) return cli::Decode(decode);
+  return cli::Run(run);
+}

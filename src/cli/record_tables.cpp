@@ -1,0 +1,28 @@
+#include "cli/record_tables.h"
+
+namespace cli {
+
+namespace {
+template <typename T, std::size_t N, typename K>
+const T* Find(const T (&table)[N], K key, K T::*field) {
+  for (const T& t : table)
+    if (t.*field == key) return &t;
+  return nullptr;
+}
+}  // namespace
+
+const KeyInfo* FindKey(std::uint32_t key) { return Find(kKeys, key, &KeyInfo::key); }
+const CodeInfo* FindErrorCode(std::uint16_t code) { return Find(kErrorCodes, code, &CodeInfo::code); }
+const CodeInfo* FindDiagnostic(std::uint16_t code) { return Find(kDiagnosticCodes, code, &CodeInfo::code); }
+
+const char* StatusMeaning(std::uint32_t status) {
+  switch (status) {
+    case 0: return "accepted";
+    case 1: return "refused: another submission is being formatted";
+    case 2: return "refused: a record waits for the reader";
+    case 5: return "refused: function code other than 1";
+    default: return "unknown status";
+  }
+}
+
+}  // namespace cli

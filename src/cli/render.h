@@ -1,0 +1,21 @@
+#pragma once
+// Decoded records for people (an indented tree, hex dumps squeezed) and for machines
+// (JSON with stable keys).
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/decoder.h"
+
+namespace cli {
+
+// The record as text: a heading that begins with `title`, then each entry with its
+// fields below it; `brief` keeps the entry lines only.
+std::string RecordText(const Record& record, bool brief, const std::string& title = "record");
+nlohmann::json RecordJson(const Record& record);
+nlohmann::json EntryJson(const Entry& entry);
+
+// Dumps JSON as the tool prints it: indented, bytes that are not UTF-8 replaced.
+std::string JsonText(const nlohmann::json& j);
+
+}  // namespace cli

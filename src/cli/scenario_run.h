@@ -1,0 +1,43 @@
+#pragma once
+// `qordd run`: the driver loaded on the stand-in, a reading process on its own thread
+// draining every record into the record log and printing each as it arrives, and the
+// scenario's calling drivers on threads of their own submitting their probes.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/console.h"
+#include "cli/scenario.h"
+
+namespace cli {
+
+struct DriverTally {
+  std::string name;
+  std::uint64_t probes = 0;    // submitted: probes set out
+  std::uint64_t calls = 0;     // report-entry calls, tries included
+  std::uint64_t accepted = 0;
+  std::uint64_t dropped = 0;   // given up after refusals with status 1 or 2
+  std::uint64_t rejected = 0;  // refused with another status, which no retry changes
+  std::map<std::uint16_t, std::uint64_t> refusals;  // calls refused, by status
+};
+
+struct RunResult {
+  std::string failure;
+  std::vector<DriverTally> drivers;
+  std::uint64_t delivered = 0;
+  std::uint64_t readErrors = 0;
+  std::string logError;
+
+  DriverTally Total() const;
+};
+
+struct RunOptions {
+  std::optional<std::string> log;
+};
+
+RunResult RunScenario(const Scenario& scenario, const RunOptions& options, Console& console);
+std::string SummaryText(const RunResult& result, const RunOptions& options);
+
+}  // namespace cli

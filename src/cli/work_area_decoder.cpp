@@ -1,0 +1,456 @@
+// The alert work area of key 0x0406, decoded by the tables of work_area_layout.h.
+#include <algorithm>
+#include <cstdio>
+
+#include "cli/decoder.h"
+#include "cli/work_area_layout.h"
+#include "support/ebcdic.h"
+
+namespace cli {
+
+namespace {
+
+using work_area::Field;
+using work_area::Kind;
+
+std::string Printf(const char* fmt, unsigned v) {
+  char b[32];
+  std::snprintf(b, sizeof b, fmt, v);
+  return b;
+}
+
+bool AllZero(std::span<const std::uint8_t> b) {
+  return std::all_of(b.begin(), b.end(), [](std::uint8_t x) { return x == 0; });
+}
+
+const char* CauseName(std::uint8_t key) {
+  switch (key) {
+    case 0x94: return "user causes";
+    case 0x95: return "install causes";
+    case 0x96: return "failure causes";
+    default: return nullptr;
+  }
+}
+
+unsigned QualifiersTaken(std::uint16_t codePoint) {
+  switch (codePoint >> 12) {
+    case 0xA:
+    case 0xB: return 1;
+    case 0xC: return 2;
+    case 0xD: return 3;
+    default: return 0;
+  }
+}
+
+// The work area's bytes and where they lie in the record.
+class Walker {
+ public:
+  Walker(std::span<const std::uint8_t> area, std::size_t base) : area_(area), base_(base) {}
+
+  // The fields of a table for a structure at `at` within the work area, as far as
+  // its bytes go.
+  template <std::size_t N>
+  std::vector<Item> Walk(const Field (&table)[N], std::size_t at, std::vector<std::string>& anomalies) {
+    std::vector<Item> items;
+    for (const Field& f : table) {
+      const std::size_t start = at + f.offset;
+      if (start >= area_.size()) {
+        anomalies.push_back("the work area ends at +" + std::to_string(area_.size()) + ": " + f.label + " (+" +
+                            std::to_string(start) + ") and what follows are missing");
+        break;
+      }
+      Item item = Make(f, start);
+      if (start + f.width > area_.size()) {
+        const auto present = area_.subspan(start);
+        item.length = present.size();
+        item.shown = std::to_string(present.size()) + " of " + std::to_string(f.width) + " bytes";
+        item.dump.assign(present.begin(), present.end());
+        item.anomalies.push_back("cut short by the end of the work area");
+        items.push_back(std::move(item));
+        break;
+      }
+      Decode(f, at, item);
+      items.push_back(std::move(item));
+    }
+    return items;
+  }
+
+ private:
+  Item Make(const Field& f, std::size_t start) const {
+    Item i;
+    i.name = f.name;
+    i.label = f.label;
+    i.offset = base_ + start;
+    i.length = f.width;
+    i.within = start;
+    return i;
+  }
+  std::span<const std::uint8_t> Bytes(std::size_t at, std::size_t n) const { return area_.subspan(at, n); }
+  std::uint8_t Byte(std::size_t at) const { return area_[at]; }
+  std::uint16_t Word(std::size_t at) const { return static_cast<std::uint16_t>(area_[at] | area_[at + 1] << 8); }
+  bool Has(std::size_t at, std::size_t n) const { return at + n <= area_.size(); }
+
+  void Decode(const Field& f, std::size_t structAt, Item& item) {
+    const std::size_t at = structAt + f.offset;
+    const auto bytes = Bytes(at, f.width);
+    switch (f.kind) {
+      case Kind::FarAddress: {
+        const unsigned offset = Word(at), selector = Word(at + 2);
+        item.shown = Printf("%04x:", selector) + Printf("%04x", offset);
+        item.value = item.shown;
+        break;
+      }
+      case Kind::Byte:
+        item.shown = std::to_string(Byte(at));
+        item.value = Byte(at);
+        break;
+      case Kind::Code:
+        item.shown = Printf("0x%02x", Byte(at));
+        item.value = Byte(at);
+        break;
+      case Kind::Word:
+        item.shown = std::to_string(Word(at));
+        item.value = Word(at);
+        break;
+      case Kind::Constant:
+        item.shown = std::to_string(Word(at));
+        item.value = Word(at);
+        if (Word(at) != f.aux) item.anomalies.push_back("always " + std::to_string(f.aux));
+        break;
+      case Kind::WordHighFirst: {
+        const unsigned v = static_cast<unsigned>(Byte(at) << 8 | Byte(at + 1));
+        item.shown = Printf("0x%04x", v);
+        item.value = v;
+        break;
+      }
+      case Kind::Bytes:
+        item.value = Hex(bytes);
+        if (AllZero(bytes)) {
+          item.shown = "all zero";
+        } else if (bytes.size() <= 16) {
+          item.shown = Hex(bytes, " ");
+        } else {
+          item.shown = std::to_string(bytes.size()) + " bytes";
+          item.dump.assign(bytes.begin(), bytes.end());
+        }
+        break;
+      case Kind::BlockFlag:
+        item.shown = Printf("0x%02x", Byte(at));
+        item.value = Byte(at);
+        item.note = Byte(at) == 0x49 ? "\"I\": an IN block, or the host text area's flag" : "from the host text area";
+        break;
+      case Kind::Ebcdic:
+        Ebcdic(bytes, item);
+        break;
+      case Kind::EbcdicCounted: {
+        const std::size_t length = Word(structAt + f.aux);
+        const std::size_t used = std::min(length, bytes.size());
+        if (length > bytes.size())
+          item.anomalies.push_back("its length " + std::to_string(length) + " exceeds the field's " +
+                                   std::to_string(bytes.size()) + " bytes");
+        Ebcdic(bytes.first(used), item);
+        if (!AllZero(bytes.subspan(used))) item.anomalies.push_back("bytes beyond its length are not zero");
+        break;
+      }
+      case Kind::Reserved:
+        item.value = Hex(bytes);
+        if (AllZero(bytes)) {
+          item.shown = "zero";
+        } else {
+          item.shown = std::to_string(bytes.size()) + " bytes";
+          item.dump.assign(bytes.begin(), bytes.end());
+          item.anomalies.push_back("reserved bytes are not zero");
+        }
+        break;
+      case Kind::CodePointsHighFirst:
+        ProbableCauses(f, structAt, item);
+        break;
+      case Kind::CodePointsHost:
+        CausePoints(f, structAt, item);
+        break;
+      case Kind::CauseBlock:
+        Cause(f, at, item);
+        break;
+      case Kind::QualifierSlots:
+        StaleSlots(structAt, item);
+        break;
+      case Kind::QualifierEncoding: {
+        const std::uint8_t e = Byte(at);
+        item.shown = Printf("0x%02x", e);
+        item.value = e;
+        item.note = e == 0x00 ? "bytes" : e == 0x11 ? "EBCDIC text" : "the caller's type byte: no data";
+        break;
+      }
+      case Kind::QualifierData: {
+        const std::size_t length = Byte(structAt + f.aux);
+        const std::size_t used = std::min(length, bytes.size());
+        if (length > bytes.size()) item.anomalies.push_back("its length " + std::to_string(length) + " exceeds 44");
+        if (Byte(structAt + 1) == 0x11) {
+          Ebcdic(bytes.first(used), item);
+        } else {
+          item.shown = used == 0 ? "none" : Hex(bytes.first(used), " ");
+          item.value = Hex(bytes.first(used));
+        }
+        if (!AllZero(bytes.subspan(used))) item.anomalies.push_back("bytes beyond its length are not zero");
+        break;
+      }
+      case Kind::SubvectorData:
+        Subvectors(f, structAt, item);
+        break;
+      case Kind::OtherList:
+        Others(f, structAt, item);
+        break;
+      case Kind::SubvectorSlot:
+        Slot(f, at, item);
+        break;
+      case Kind::CauseKindList: {
+        std::string shown;
+        nlohmann::json keys = nlohmann::json::array();
+        for (std::uint8_t k : bytes) {
+          if (k == 0) continue;
+          keys.push_back(k);
+          shown += std::string(shown.empty() ? "" : ", ") + Printf("0x%02x", k);
+          const char* name = CauseName(k);
+          item.note += std::string(item.note.empty() ? "" : ", ") + (name ? name : "?");
+          if (!name) item.anomalies.push_back(Printf("0x%02x is not a cause key", k));
+        }
+        item.shown = shown.empty() ? "none" : shown;
+        item.value = keys;
+        break;
+      }
+    }
+  }
+
+  static void Ebcdic(std::span<const std::uint8_t> bytes, Item& item) {
+    std::vector<std::uint8_t> host;
+    for (std::uint8_t e : bytes) host.push_back(support::EbcdicTable[e]);
+    while (!host.empty() && host.back() == 0) host.pop_back();
+    item.shown = Quote(host);
+    item.value = std::string(host.begin(), host.end());
+    if (host.empty() && !bytes.empty()) item.note = "all zero";
+  }
+
+  void ProbableCauses(const Field& f, std::size_t structAt, Item& item) {
+    const unsigned count = Byte(structAt + f.aux);
+    const unsigned shown = std::min(count, 5u);
+    if (count > 5) item.anomalies.push_back("the count " + std::to_string(count) + " is above 5");
+    nlohmann::json points = nlohmann::json::array();
+    for (unsigned i = 0; i < shown; ++i) {
+      const std::size_t at = structAt + f.offset + 2 * i;
+      const unsigned v = static_cast<unsigned>(Byte(at) << 8 | Byte(at + 1));
+      points.push_back(v);
+      item.shown += std::string(i ? ", " : "") + Printf("0x%04x", v);
+    }
+    if (item.shown.empty()) item.shown = "none";
+    item.value = points;
+    if (!AllZero(Bytes(structAt + f.offset + 2 * shown, 2 * (5 - shown))))
+      item.note = "places beyond the count hold earlier code points, not part of the alert";
+  }
+
+  // A cause list's code points, each with the qualifier slots it took.
+  void CausePoints(const Field& f, std::size_t structAt, Item& item) {
+    const unsigned count = Byte(structAt + f.aux);
+    const unsigned first = f.aux == 0 ? 0 : 5;
+    if (count > 5) item.anomalies.push_back("the count " + std::to_string(count) + " is above 5");
+    nlohmann::json points = nlohmann::json::array();
+    for (unsigned i = 0; i < std::min(count, 5u); ++i) {
+      const std::size_t at = structAt + f.offset + 2 * i;
+      const std::uint16_t v = Word(at);
+      points.push_back(v);
+      item.shown += std::string(i ? ", " : "") + Printf("0x%04x", v);
+      Item point;
+      point.name = "code_point";
+      point.label = "code point " + std::to_string(first + i);
+      point.offset = base_ + at;
+      point.length = 2;
+      point.within = at;
+      point.shown = Printf("0x%04x", v);
+      point.value = v;
+      const unsigned takes = QualifiersTaken(v);
+      point.note = takes == 0 ? "takes no qualifier" : "takes " + std::to_string(takes) + " qualifier" + (takes > 1 ? "s" : "");
+      for (unsigned j = 0; j < 3; ++j) {
+        const std::size_t slot = structAt + 23 + (3 * (first + i) + j) * work_area::kQualifierSlotSize;
+        if (!Has(slot, work_area::kQualifierSlotSize)) break;
+        if (AllZero(Bytes(slot, work_area::kQualifierSlotSize))) continue;
+        point.children.push_back(QualifierSlot(slot, first + i, j));
+      }
+      item.children.push_back(std::move(point));
+    }
+    if (item.shown.empty()) item.shown = "none";
+    item.value = points;
+  }
+
+  Item QualifierSlot(std::size_t slot, unsigned codePoint, unsigned j) {
+    Item s;
+    s.name = "qualifier_slot";
+    s.label = "slot " + std::to_string(3 * codePoint + j) + " (code point " + std::to_string(codePoint) +
+              ", qualifier " + std::to_string(j) + ")";
+    s.offset = base_ + slot;
+    s.length = work_area::kQualifierSlotSize;
+    s.within = slot;
+    std::vector<std::string> lost;
+    s.children = Walk(work_area::kQualifierSlot, slot, lost);
+    const std::uint8_t fallback[] = {0x11, 0x00, 0x00, 0x01, 0x6F};
+    if (std::equal(std::begin(fallback), std::end(fallback), area_.begin() + static_cast<std::ptrdiff_t>(slot)) &&
+        AllZero(Bytes(slot + 5, work_area::kQualifierSlotSize - 5)))
+      s.note = "the fallback slot: the qualifier could not be read";
+    return s;
+  }
+
+  void Cause(const Field& f, std::size_t at, Item& item) {
+    const auto bytes = Bytes(at, f.width);
+    item.label += Printf(" (0x%02x)", f.aux);
+    if (AllZero(bytes)) {
+      item.shown = "all zero";
+      item.note = "not given and no default";
+      return;
+    }
+    item.children = Walk(work_area::kCauseBlock, at, item.anomalies);
+    item.shown = "first " + item.children[3].shown + "; second " + item.children[4].shown;
+  }
+
+  // Filled slots that no counted code point owns: left by an earlier record of the kind.
+  void StaleSlots(std::size_t structAt, Item& item) {
+    unsigned filled = 0;
+    const unsigned firstCount = std::min<unsigned>(Byte(structAt), 5), secondCount = std::min<unsigned>(Byte(structAt + 1), 5);
+    for (unsigned n = 0; n < 10; ++n) {
+      const bool counted = n < 5 ? n < firstCount : n - 5 < secondCount;
+      for (unsigned j = 0; j < 3; ++j) {
+        const std::size_t slot = structAt + 23 + (3 * n + j) * work_area::kQualifierSlotSize;
+        if (!Has(slot, work_area::kQualifierSlotSize)) break;
+        if (AllZero(Bytes(slot, work_area::kQualifierSlotSize))) continue;
+        ++filled;
+        if (!counted) item.children.push_back(QualifierSlot(slot, n, j));
+      }
+    }
+    item.shown = std::to_string(filled) + " of 30 filled";
+    item.value = filled;
+    if (!item.children.empty()) item.note = "slots below belong to no counted code point";
+  }
+
+  void Subvectors(const Field& f, std::size_t structAt, Item& item) {
+    const std::size_t length = Word(structAt + f.aux);
+    const std::size_t used = std::min<std::size_t>(length, f.width);
+    if (length > f.width) item.anomalies.push_back("its length " + std::to_string(length) + " exceeds 500");
+    const std::size_t start = structAt + f.offset;
+    std::size_t p = 0, n = 0;
+    while (p < used) {
+      const std::size_t l = Byte(start + p);
+      if (l == 0) {
+        item.anomalies.push_back("a zero length byte at +" + std::to_string(p) + " inside the data's length");
+        break;
+      }
+      Item sv;
+      sv.name = "subvector";
+      const std::uint8_t key = l >= 2 ? Byte(start + p + 1) : 0;
+      sv.offset = base_ + start + p;
+      sv.within = start + p;
+      sv.length = std::min(l, used - p);
+      const char* keyName = work_area::SubvectorKeyName(key);
+      sv.label = "subvector at data +" + std::to_string(p);
+      sv.shown = l >= 2 ? Printf("key 0x%02x", key) + ", length " + std::to_string(l) : "length " + std::to_string(l);
+      if (keyName) sv.note = keyName;
+      sv.value = Hex(Bytes(start + p, sv.length));
+      sv.dump.assign(Bytes(start + p, sv.length).begin(), Bytes(start + p, sv.length).end());
+      sv.ebcdic = true;
+      if (l < 2) sv.anomalies.push_back("a subvector has at least its length and key bytes");
+      if (p + l > used) sv.anomalies.push_back("claims " + std::to_string(l) + " bytes, the data has " + std::to_string(used - p) + " left");
+      item.children.push_back(std::move(sv));
+      ++n;
+      p += l;
+    }
+    item.shown = std::to_string(used) + " bytes, " + std::to_string(n) + " subvector" + (n == 1 ? "" : "s");
+    item.value = Hex(Bytes(start, used));
+    if (!AllZero(Bytes(start + used, f.width - used))) item.anomalies.push_back("bytes beyond its length are not zero");
+  }
+
+  void Others(const Field& f, std::size_t structAt, Item& item) {
+    const unsigned count = Word(structAt + f.aux);
+    if (count > 16) item.anomalies.push_back("the count " + std::to_string(count) + " is above 16");
+    const std::uint16_t own = Word(0);
+    const std::size_t dataStart = 4936, dataLength = std::min<std::size_t>(Word(4934), 500);
+    nlohmann::json offsets = nlohmann::json::array();
+    for (unsigned i = 0; i < std::min(count, 16u); ++i) {
+      const std::size_t at = structAt + f.offset + 4 * i;
+      const std::uint16_t offset = Word(at), selector = Word(at + 2);
+      const auto within = static_cast<std::uint16_t>(offset - own);
+      Item e;
+      e.name = "other_subvector";
+      e.label = "other " + std::to_string(i);
+      e.offset = base_ + at;
+      e.length = 4;
+      e.within = at;
+      e.shown = Printf("%04x:", selector) + Printf("%04x", offset);
+      e.value = {{"address", e.shown}, {"at", within}};
+      offsets.push_back(within);
+      if (within >= dataStart && within < dataStart + dataLength) {
+        const std::size_t p = within - dataStart;
+        e.note = "work area +" + std::to_string(within) + ", subvector data +" + std::to_string(p);
+        if (p + 1 < dataLength) e.note += Printf(": key 0x%02x", Byte(within + 1)) + ", length " + std::to_string(Byte(within));
+      } else {
+        e.note = "work area +" + std::to_string(within);
+        e.anomalies.push_back("points outside the subvector data");
+      }
+      item.children.push_back(std::move(e));
+    }
+    item.shown = std::to_string(std::min(count, 16u)) + " listed";
+    item.value = offsets;
+    const unsigned listed = std::min(count, 16u);
+    if (!AllZero(Bytes(structAt + f.offset + 4 * listed, 4 * (16 - listed))))
+      item.anomalies.push_back("entries beyond the count are not zero");
+  }
+
+  void Slot(const Field& f, std::size_t at, Item& item) {
+    const auto bytes = Bytes(at, f.width);
+    const std::size_t l = bytes[0];
+    const char* keyName = work_area::SubvectorKeyName(static_cast<std::uint8_t>(f.aux));
+    if (l == 0) {
+      item.shown = "not met";
+      if (!AllZero(bytes)) {
+        item.anomalies.push_back("its length byte is 0 but the slot is not zero");
+        item.dump.assign(bytes.begin(), bytes.end());
+      }
+      return;
+    }
+    item.shown = "length " + std::to_string(l);
+    if (keyName) item.note = keyName;
+    if (l < 2 || bytes[1] != f.aux)
+      item.anomalies.push_back(Printf("holds key 0x%02x", l >= 2 ? bytes[1] : 0u) + Printf(", not 0x%02x", f.aux));
+    item.value = Hex(bytes.first(l));
+    item.dump.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(l));
+    item.ebcdic = true;
+    if (!AllZero(bytes.subspan(l)))
+      item.note += std::string(item.note.empty() ? "" : "; ") + "bytes beyond its length left by an earlier, longer one";
+  }
+
+  std::span<const std::uint8_t> area_;
+  std::size_t base_;
+};
+
+}  // namespace
+
+std::vector<Item> DecodeWorkArea(std::span<const std::uint8_t> area, std::size_t base, std::vector<std::string>& anomalies) {
+  Walker w(area, base);
+  return w.Walk(work_area::kWorkArea, 0, anomalies);
+}
+
+std::string WorkAreaSummary(std::span<const std::uint8_t> a) {
+  if (a.size() < 545) return "";
+  std::string s = Printf("type 0x%02x", a[530]) + Printf(", description 0x%04x", static_cast<unsigned>(a[531] << 8 | a[532]));
+  const unsigned count = std::min<unsigned>(a[533], 5);
+  s += ", probable causes";
+  for (unsigned i = 0; i < count; ++i) s += Printf(i ? ", %04x" : " %04x", static_cast<unsigned>(a[534 + 2 * i] << 8 | a[535 + 2 * i]));
+  if (a.size() >= 8061) {
+    std::string kinds;
+    for (std::size_t i = 8058; i < 8061; ++i)
+      if (const char* n = CauseName(a[i])) kinds += std::string(kinds.empty() ? "" : ", ") + n;
+    s += "; " + (kinds.empty() ? std::string("no causes") : kinds);
+  }
+  if (a.size() >= 4936) {
+    const unsigned length = static_cast<unsigned>(a[4934] | a[4935] << 8);
+    s += "; " + std::to_string(length) + " bytes of subvectors";
+  }
+  return s;
+}
+
+}  // namespace cli
