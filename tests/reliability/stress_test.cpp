@@ -62,7 +62,8 @@ TEST(Stress, EveryAcceptedProbeIsDeliveredOnceInOrderWhileTheReaderIsInterrupted
             break;
           }
           ASSERT_TRUE(s == 1 || s == 2) << s;
-          std::this_thread::yield();
+          // A record waits: try again once the reader has released it and reads again.
+          dm.machine.WaitUntilBlocked(reader.Id());
         }
       }
     });
