@@ -165,11 +165,14 @@ TEST(ReportEntryThreads, CallersOnSeveralThreadsEachGetTheirOwnWholeRecord) {
       platform::CallerMemory mem(dm.machine);
       const std::string text(100 + t, static_cast<char>('a' + t));
       const FarPtr probe = PutProbeBlock(mem, {.probeText = mem.PutText(text), .productId = mem.PutText("PX")});
+      const FarPtr status = mem.Reserve(4);
       for (int i = 0; i < kProbesEach;) {
         const std::uint32_t number = static_cast<std::uint32_t>(t) << 16 | static_cast<std::uint32_t>(i);
-        const FarPtr status = mem.Reserve(4);
         CallReportEntry(dm.idc, 1, number, probe, status);
-        if (std::to_integer<int>(mem.Bytes()[status.offset + 2]) != 0) continue;  // refused: try again
+        if (std::to_integer<int>(mem.Bytes()[status.offset + 2]) != 0) {
+          std::this_thread::yield();  // refused: try again
+          continue;
+        }
         platform::Machine::KernelSection inKernel;
         const auto record = CurrentRecord();
         char hex[16];
@@ -180,8 +183,6 @@ TEST(ReportEntryThreads, CallersOnSeveralThreadsEachGetTheirOwnWholeRecord) {
         handoff::Handover().recordReady = 0;
         ++accepted;
         ++i;
-        // Each try takes 4 bytes of this thread's caller memory; start over before it fills.
-        if (mem.Used() > 60000) break;
       }
     });
   }
