@@ -1,0 +1,302 @@
+// The record decoder on bytes made here: entries by encoding, error entries, records
+// that are cut short or malformed, the alert work area, and the record log.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/decoder.h"
+#include "cli/record_log.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put32(Bytes& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+Bytes EntryBytes(std::uint32_t key, const Bytes& data) {
+  Bytes b;
+  Put32(b, static_cast<std::uint32_t>(8 + data.size()));
+  Put32(b, key);
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+Bytes Text(const std::string& s, bool nul = true) {
+  Bytes b(s.begin(), s.end());
+  if (nul) b.push_back(0);
+  return b;
+}
+
+const cli::Entry& Only(const cli::Record& r) {
+  EXPECT_EQ(r.entries.size(), 1u);
+  return r.entries.front();
+}
+
+struct EntryCase {
+  const char* what;
+  std::uint32_t key;
+  Bytes data;
+  std::string shown;
+  std::string note;
+  bool sound;
+};
+
+class Entries : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(Entries, DecodeByTheirKeysEncoding) {
+  const EntryCase& c = GetParam();
+  const cli::Record r = cli::DecodeRecord(EntryBytes(c.key, c.data));
+  const cli::Entry& e = Only(r);
+  EXPECT_EQ(e.item.shown, c.shown);
+  EXPECT_EQ(e.item.note, c.note);
+  EXPECT_EQ(r.Sound(), c.sound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Entries,
+    ::testing::Values(
+        EntryCase{"text", 0x0008, Text("probe"), "\"probe\"", "", true},
+        EntryCase{"text without its NUL", 0x0008, Text("probe", false), "\"probe\"", "", false},
+        EntryCase{"bytes after the NUL", 0x0008, Bytes{'a', 0, 'b'}, "\"a\"", "", false},
+        EntryCase{"unprintable bytes escaped", 0x0205, Bytes{'a', 0x01, 0xE9, '"', 0}, "\"a\\x01\\xe9\\\"\"", "", true},
+        EntryCase{"hex number", 0x0009, Text("12ab"), "\"12ab\"", "4779", true},
+        EntryCase{"hex number in upper case", 0x0009, Text("12AB"), "\"12AB\"", "", false},
+        EntryCase{"hex number with a leading zero", 0x0009, Text("012ab"), "\"012ab\"", "4779", false},
+        EntryCase{"hex number beyond 32 bits", 0x0201, Text("100000000"), "\"100000000\"", "", false},
+        EntryCase{"decimal number", 0x0303, Text("65535"), "\"65535\"", "", true},
+        EntryCase{"decimal number with a hex digit", 0x0303, Text("6a"), "\"6a\"", "", false},
+        EntryCase{"date", 0x0101, Text("19930305"), "\"19930305\"", "1993-03-05", true},
+        EntryCase{"time", 0x0102, Text("09070204"), "\"09070204\"", "09:07:02.04", true},
+        EntryCase{"date of seven digits", 0x0101, Text("1993035"), "\"1993035\"", "", false},
+        EntryCase{"contents mask", 0x0118, Text("33f"), "\"33f\"",
+                  "always, message, error, alert, empty alert, data block marked DS", true},
+        EntryCase{"contents mask with half a bit group", 0x0118, Text("12"), "\"12\"", "always", false},
+        EntryCase{"contents mask without its constant bit", 0x0118, Text("4"), "\"4\"", "error", false},
+        EntryCase{"data flag", 0x0500, Text("0"), "\"0\"", "no readable data block marked DS", true},
+        EntryCase{"data flag neither 0 nor 1", 0x0500, Text("2"), "\"2\"", "", false},
+        EntryCase{"character none", 0x0006, Text(""), "\"\"", "none", true},
+        EntryCase{"raw bytes", 0x0204, Bytes{1, 0, 2}, "3 bytes", "", true},
+        EntryCase{"empty alert marker", 0x0401, Bytes{}, "no data", "", true},
+        EntryCase{"empty alert marker with data", 0x0401, Bytes{7}, "no data", "", false},
+        EntryCase{"unknown key", 0x0777, Bytes{1}, "1 bytes", "", false}),
+    [](const ::testing::TestParamInfo<EntryCase>& param) {
+      std::string name;
+      for (const char* p = param.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
+
+TEST(ErrorEntries, SplitIntoCodeAndValueWithTheCodesMeaning) {
+  struct Case {
+    const char* text;
+    unsigned code, value;
+    std::string valueNote;
+  } cases[] = {
+      {"505012d", 0x0505, 301, "301"},
+      {"301584d", 0x0301, 0x584D, "eye-catcher \"MX\""},
+      {"5030000", 0x0503, 0, "0"},
+      {"7174247", 0x0717, 0x4247, "eye-catcher \"GB\""},
+  };
+  for (const Case& c : cases) {
+    const cli::Record r = cli::DecodeRecord(EntryBytes(0x0901, Text(c.text)));
+    const cli::Item& item = Only(r).item;
+    ASSERT_EQ(item.children.size(), 2u) << c.text;
+    EXPECT_EQ(item.children[0].value, c.code) << c.text;
+    EXPECT_EQ(item.children[1].value, c.value) << c.text;
+    EXPECT_EQ(item.children[1].note, c.valueNote) << c.text;
+    EXPECT_FALSE(item.note.empty()) << c.text;
+    EXPECT_TRUE(r.Sound()) << c.text;
+  }
+  const cli::Record unknown = cli::DecodeRecord(EntryBytes(0x0901, Text("9990001")));
+  EXPECT_FALSE(unknown.Sound());
+}
+
+TEST(MalformedRecords, DecodeAsFarAsTheyAreSoundAndTellTheRest) {
+  Bytes two = EntryBytes(0x0008, Text("one"));
+  const Bytes second = EntryBytes(0x0009, Text("2"));
+  two.insert(two.end(), second.begin(), second.end());
+
+  {  // cut inside the second entry's data: the first whole, the second as far as it goes
+    const Bytes cut(two.begin(), two.end() - 1);
+    const cli::Record r = cli::DecodeRecord(cut);
+    ASSERT_EQ(r.entries.size(), 2u);
+    EXPECT_TRUE(r.entries[0].item.Sound());
+    EXPECT_EQ(r.entries[1].data, Bytes{'2'});
+    EXPECT_EQ(r.entries[1].item.length, second.size() - 1);
+    EXPECT_FALSE(r.Sound());
+  }
+  {  // cut inside the second entry's header
+    const Bytes cut(two.begin(), two.begin() + static_cast<std::ptrdiff_t>(two.size() - second.size() + 5));
+    const cli::Record r = cli::DecodeRecord(cut);
+    EXPECT_EQ(r.entries.size(), 1u);
+    ASSERT_EQ(r.anomalies.size(), 1u);
+    EXPECT_NE(r.anomalies[0].find("less than an entry header"), std::string::npos);
+  }
+  {  // an entry length below its own header: nothing after it can be found
+    Bytes bad = EntryBytes(0x0008, Text("one"));
+    Bytes broken;
+    Put32(broken, 7);
+    Put32(broken, 0x0009);
+    bad.insert(bad.end(), broken.begin(), broken.end());
+    bad.insert(bad.end(), second.begin(), second.end());
+    const cli::Record r = cli::DecodeRecord(bad);
+    EXPECT_EQ(r.entries.size(), 2u);
+    EXPECT_FALSE(r.Sound());
+  }
+  {  // an entry that claims far more than the record holds
+    Bytes claims;
+    Put32(claims, 0xFFFFFFF0);
+    Put32(claims, 0x0204);
+    claims.push_back(0xAA);
+    const cli::Record r = cli::DecodeRecord(claims);
+    ASSERT_EQ(r.entries.size(), 1u);
+    EXPECT_EQ(r.entries[0].data, Bytes{0xAA});
+    EXPECT_FALSE(r.Sound());
+  }
+  EXPECT_TRUE(cli::DecodeRecord(Bytes{}).Sound());  // the empty record has no entries
+}
+
+// A work area made field by field, as the builder would leave it for one GA block.
+Bytes WorkArea() {
+  Bytes a(9511, 0);
+  auto put16 = [&](std::size_t at, unsigned v) {
+    a[at] = static_cast<std::uint8_t>(v & 0xFF);
+    a[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  };
+  put16(0, 0xC460);  // own address
+  put16(2, 0x0028);
+  put16(4, 1);
+  a[530] = 0x01;
+  a[531] = 0x21;  // description code, high byte first
+  a[533] = 2;
+  a[534] = 0x10, a[535] = 0x01, a[536] = 0x20, a[537] = 0x10;
+  a[544] = 1;
+  // user causes: one code point 0xB123 in host order, taking one qualifier: "ABC" in EBCDIC
+  const std::size_t user = 545;
+  a[user] = 1, a[user + 1] = 1, a[user + 2] = 1;
+  put16(user + 3, 0xB123);
+  put16(user + 13, 0x0013);
+  const std::size_t slot = user + 23;
+  a[slot] = 0x05, a[slot + 1] = 0x11, a[slot + 3] = 3, a[slot + 4] = 0xC1, a[slot + 5] = 0xC2, a[slot + 6] = 0xC3;
+  // subvectors: 0x92 of 7 bytes, then 0x31 of 4 bytes, which goes to the other list
+  const Bytes subvectors = {7, 0x92, 0, 0, 1, 0x21, 0x00, 4, 0x31, 0xC1, 0xC2};
+  put16(4934, static_cast<unsigned>(subvectors.size()));
+  std::copy(subvectors.begin(), subvectors.end(), a.begin() + 4936);
+  put16(5436, 1);
+  put16(5438, 0xC460 + 4936 + 7);
+  put16(5440, 0x0028);
+  std::copy(subvectors.begin(), subvectors.begin() + 7, a.begin() + 6781);  // slot 0x92
+  a[6781 + 20] = 0x99;  // left by an earlier, longer one
+  a[8058] = 0x94;
+  return a;
+}
+
+const cli::Item* Find(const std::vector<cli::Item>& items, const std::string& name) {
+  for (const cli::Item& i : items)
+    if (i.name == name) return &i;
+  return nullptr;
+}
+
+TEST(WorkArea, FieldsDecodeByTheLayout) {
+  std::vector<std::string> anomalies;
+  const Bytes area = WorkArea();
+  const auto items = cli::DecodeWorkArea(area, 100, anomalies);
+  EXPECT_TRUE(anomalies.empty());
+  for (const cli::Item& i : items) EXPECT_TRUE(i.Sound()) << i.name << ": " << (i.anomalies.empty() ? "" : i.anomalies[0]);
+  ASSERT_NE(Find(items, "own_address"), nullptr);
+  EXPECT_EQ(Find(items, "own_address")->shown, "0028:c460");
+  EXPECT_EQ(Find(items, "own_address")->offset, 100u);
+  EXPECT_EQ(Find(items, "description_code")->shown, "0x2100");
+  EXPECT_EQ(Find(items, "probable_causes")->shown, "0x1001, 0x2010");
+  EXPECT_EQ(*Find(items, "alert_type")->within, 530u);
+
+  const cli::Item* user = Find(items, "user_causes");
+  ASSERT_NE(user, nullptr);
+  const cli::Item* first = Find(user->children, "first_list");
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->children.size(), 1u);
+  const cli::Item& point = first->children[0];
+  EXPECT_EQ(point.shown, "0xb123");
+  EXPECT_EQ(point.note, "takes 1 qualifier");
+  ASSERT_EQ(point.children.size(), 1u);
+  EXPECT_EQ(Find(point.children[0].children, "data")->shown, "\"ABC\"");
+  EXPECT_EQ(Find(items, "install_causes")->shown, "all zero");
+
+  const cli::Item* data = Find(items, "subvector_data");
+  ASSERT_EQ(data->children.size(), 2u);
+  EXPECT_EQ(data->children[1].shown, "key 0x31, length 4");
+  const cli::Item* others = Find(items, "other_subvectors");
+  ASSERT_EQ(others->children.size(), 1u);
+  EXPECT_EQ(others->children[0].value["at"], 4943);
+  EXPECT_EQ(others->children[0].note, "work area +4943, subvector data +7: key 0x31, length 4");
+  EXPECT_NE(Find(items, "slot_92")->note.find("earlier, longer"), std::string::npos);
+  EXPECT_EQ(Find(items, "cause_kinds")->note, "user causes");
+}
+
+TEST(WorkArea, WhatTheBuilderNeverWritesIsReported) {
+  Bytes area = WorkArea();
+  area[5502] = 1;                     // reserved
+  area[4] = 2;                        // the constant
+  area[5438 + 4] = 0x7F;              // an other-list entry beyond the count
+  area[5438] = 0x00, area[5439] = 0;  // the listed entry now points before the subvector data
+  std::vector<std::string> anomalies;
+  const auto items = cli::DecodeWorkArea(area, 0, anomalies);
+  EXPECT_FALSE(Find(items, "reserved_5502")->Sound());
+  EXPECT_FALSE(Find(items, "one")->Sound());
+  const cli::Item* others = Find(items, "other_subvectors");
+  EXPECT_EQ(others->anomalies.size(), 1u);
+  EXPECT_FALSE(others->children[0].Sound());
+}
+
+TEST(WorkArea, ACutShortAreaDecodesUpToItsEndAndNoFurther) {
+  const Bytes whole = WorkArea();
+  for (std::size_t size : {0u, 3u, 545u, 600u, 4936u, 9510u}) {
+    const Bytes area(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+    std::vector<std::string> anomalies;
+    const auto items = cli::DecodeWorkArea(area, 0, anomalies);
+    std::size_t end = 0;
+    for (const cli::Item& i : items) end = std::max(end, i.offset + i.length);
+    EXPECT_LE(end, size) << size;
+    EXPECT_FALSE(anomalies.empty() && std::all_of(items.begin(), items.end(), [](const cli::Item& i) { return i.Sound(); }))
+        << size;
+  }
+  // In a record: the entry's data is the area, and the record tells it is short of 9511.
+  const Bytes record = EntryBytes(0x0406, Bytes(whole.begin(), whole.begin() + 600));
+  EXPECT_FALSE(cli::DecodeRecord(record).Sound());
+}
+
+TEST(RecordLog, WholeRecordsUpToWhereTheLogIsCut) {
+  Bytes log(cli::kLogMagic, cli::kLogMagic + 8);
+  Put32(log, cli::kLogVersion);
+  const Bytes a = EntryBytes(0x0008, Text("a")), b = EntryBytes(0x0008, Text("bb"));
+  for (const Bytes* r : {&a, &b}) {
+    Put32(log, static_cast<std::uint32_t>(r->size()));
+    log.insert(log.end(), r->begin(), r->end());
+  }
+  std::string error;
+  const auto whole = cli::ReadLog(log, error);
+  ASSERT_TRUE(whole.has_value());
+  ASSERT_EQ(whole->records.size(), 2u);
+  EXPECT_EQ(whole->records[1].bytes, b);
+  EXPECT_FALSE(whole->cutShort);
+
+  for (std::size_t cut : {std::size_t{1}, b.size(), b.size() + 2}) {  // inside the record, at its length, inside its length
+    const Bytes shorter(log.begin(), log.end() - static_cast<std::ptrdiff_t>(cut));
+    const auto partial = cli::ReadLog(shorter, error);
+    ASSERT_TRUE(partial.has_value());
+    EXPECT_EQ(partial->records.size(), 1u) << cut;
+    EXPECT_TRUE(partial->cutShort) << cut;
+  }
+  const Bytes header(log.begin(), log.begin() + 10);
+  EXPECT_TRUE(cli::ReadLog(header, error)->cutShort);
+
+  Bytes other = log;
+  other[8] = 9;
+  EXPECT_FALSE(cli::ReadLog(other, error).has_value());
+  EXPECT_NE(error.find("version 9"), std::string::npos);
+}
+
+}  // namespace
