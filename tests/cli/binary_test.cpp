@@ -208,7 +208,7 @@ TEST(BadInput, AFileThatCannotBeReadIsUnusable) {
   EXPECT_EQ(usage.exit, 2);
 }
 
-// --- the README's raw-image examples give the records specified for them
+// --- the README's raw-image examples give the records the driver's design gives for them
 
 TEST(RawExamples, GiveExactlyTheirRecords) {
   using E = std::vector<std::pair<unsigned, std::string>>;
