@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-600}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_report_entry fuzz_build_alert)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_report_entry fuzz_build_alert fuzz_cli_readers)
 scripts/setup.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" >/dev/null
