@@ -134,6 +134,17 @@ def report_entry_seeds():
     status = img.put(s, b"\xee" * 4)
     seeds["unreadable"] = img.encode() + u16(1) + u32(2) + pointer(s, block) + pointer(s, status) + u16(50000)
 
+    # The empty alert block, and a long-form product identification cut by its segment.
+    img = Image()
+    s = img.segment()
+    cut = img.segment(0x001F, flags=0x40)
+    img.put(cut, b"PIQORDD")
+    text = img.put(s, b"empty alert\0")
+    empty = img.put(s, b"GA" + b"\0" * 23)
+    block = img.put(s, Ptr(s, empty), u32(0), u32(0), u32(0), Ptr(s, text), Ptr(cut, 0x20 - 7))
+    status = img.put(s, b"\xee" * 4)
+    seeds["empty_alert_short_pi"] = img.encode() + u16(1) + u32(3) + pointer(s, block) + pointer(s, status) + u16(50000)
+
     img = Image()
     s = img.segment(0x000F, flags=0x01)  # read-only: the status cannot be written
     block = img.put(s, b"\0" * 8)
