@@ -52,6 +52,9 @@ constexpr std::array<std::uint8_t, 256> kToEbcdic = Invert(kTable);
 static_assert(kToEbcdic[0x20] == 0x40 && kToEbcdic[0x41] == 0xC1 && kToEbcdic[0x30] == 0xF0);
 
 void ConvertSpan(std::uint8_t* d, const std::uint8_t* s, std::uint32_t n) {
+  // Unrolled, the loop runs at the same speed wherever the linker puts it; as one
+  // short body it ran 1.7 times slower when it happened to cross a 64-byte line.
+#pragma GCC unroll 8
   for (std::uint32_t i = 0; i < n; ++i) d[i] = kToEbcdic[s[i]];
 }
 
