@@ -1,83 +1,70 @@
-// One record's round trip through the driver on the stand-in, beside the bare
-// thread hand-over it cannot beat: a mutex and condition variable ping-pong that
-// copies the same bytes.
+// One record's round trip through the driver on the stand-in (submit, wake, deliver,
+// the reader's next read), beside the bare thread hand-over it cannot beat: a mutex
+// and condition variable ping-pong that copies the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "driver/module.h"
+#include "delivery.h"
 #include "platform/caller_memory.h"
-#include "platform/loader.h"
-#include "platform/machine.h"
-#include "platform/reading_process.h"
-#include "platform/requests.h"
+#include "probes.h"
+#include "record/formatter.h"
 #include "record/record_buffer.h"
+#include "report.h"
+#include "world.h"
+
+namespace bench {
 
 namespace {
 
-void PutFar(std::array<std::uint8_t, 24>& block, int slot, platform::FarPtr p) {
-  block[4 * slot] = static_cast<std::uint8_t>(p.offset);
-  block[4 * slot + 1] = static_cast<std::uint8_t>(p.offset >> 8);
-  block[4 * slot + 2] = static_cast<std::uint8_t>(p.selector);
-  block[4 * slot + 3] = static_cast<std::uint8_t>(p.selector >> 8);
+// The header entries only: a probe text and the short product identification.
+PlacedProbe PlaceSmallProbe(platform::Machine& machine) {
+  PlacedProbe p;
+  auto& m = *p.memory.emplace_back(std::make_unique<platform::CallerMemory>(machine, platform::SegmentRequest{.size = 256}));
+  const platform::FarPtr text = m.PutText("disk driver: controller timed out");
+  const platform::FarPtr productId = m.PutText("PXDISK01");
+  p.block = m.Put(Block().Far({}).Far({}).Far({}).Far({}).Far(text).Far(productId).bytes);
+  return p;
 }
 
-std::size_t gRecordBytes = 0;  // the round trip's record length, for the ping-pong to copy
+using Place = PlacedProbe (*)(platform::Machine&);
 
-// A calling driver on the benchmark's thread submits a probe of the header entries
-// each time the reading thread has blocked in its next read; the reader's thread
-// reads in a loop. One iteration is one delivered record.
-void BM_RecordRoundTrip(benchmark::State& state) {
-  platform::Machine machine;
-  platform::Machine::Binding self(machine, machine.KernelProcess());
-  const auto driver = platform::Boot(machine, driver::Module());
-  const auto idc = machine.AttachDD("$QORDD$$");
-  platform::ReadingProcess reader(machine, *driver);
-
-  platform::CallerMemory memory(machine, {.size = 256});
-  std::array<std::uint8_t, 24> probe{};
-  PutFar(probe, 4, memory.PutText("disk driver: controller timed out"));
-  PutFar(probe, 5, memory.PutText("PXDISK01"));
-  const platform::FarPtr block = memory.Put(probe);
-  const platform::FarPtr status = memory.Reserve(4);
-
-  std::atomic<platform::ThreadId> readerId{0};
-  std::atomic<bool> stop{false};
-  std::thread readerThread([&] {
-    platform::Machine::Binding t(machine, reader.Proc());
-    readerId = t.Id();
-    while (!stop) reader.Read();
-  });
-  while (readerId == 0) std::this_thread::yield();
-
-  std::uint32_t number = 0;
-  for (auto _ : state) {
-    machine.WaitUntilBlocked(readerId);  // the reader has taken the last record and reads again
-    const std::array<std::uint16_t, 7> words = {1, static_cast<std::uint16_t>(number++), 0, block.offset,
-                                                block.selector, status.offset, status.selector};
-    platform::CallIdc(*idc, words);
+void RoundTrip(benchmark::State& state, Place place) {
+  World w;
+  const PlacedProbe probe = place(w.machine);
+  {
+    Delivery delivery(w, probe.block);
+    for (auto _ : state) {
+      if (delivery.Next() != 0) {
+        state.SkipWithError("the report entry refused a probe");
+        break;
+      }
+    }
   }
-  machine.WaitUntilBlocked(readerId);
-  gRecordBytes = record::Record().length;
-  stop = true;
-  const std::array<std::uint16_t, 7> last = {1, 0, 0, block.offset, block.selector, status.offset, status.selector};
-  platform::CallIdc(*idc, last);  // wakes the reader for its last read
-  readerThread.join();
-  state.counters["record bytes"] = static_cast<double>(gRecordBytes);
+  state.counters["bytes"] = record::Record().length;
 }
-BENCHMARK(BM_RecordRoundTrip)->UseRealTime();
+
+// The bytes of the record the round trip delivers.
+std::size_t RecordBytes(Place place) {
+  World w;
+  const PlacedProbe probe = place(w.machine);
+  record::EmptyRecord();
+  record::FormatProbe(probe.block, Delivery::kFirstNumber);
+  return record::Record().length;
+}
 
 // Two threads hand a record's bytes back and forth under a mutex and condition
 // variable: the sender copies them into the shared buffer and wakes the receiver,
 // which copies them out and says it is ready for the next.
-void BM_MutexPingPong(benchmark::State& state) {
-  const std::size_t bytes = gRecordBytes ? gRecordBytes : 134;
-  std::vector<std::uint8_t> source(bytes, 0x5A), shared(50000), target(50000);
+void PingPong(benchmark::State& state, std::size_t bytes) {
+  std::vector<std::uint8_t> source(bytes, 0x5A), shared(record::kRecordCapacity), target(record::kRecordCapacity);
   std::mutex m;
   std::condition_variable cv;
   bool full = false, stop = false, waiting = false;
@@ -108,38 +95,42 @@ void BM_MutexPingPong(benchmark::State& state) {
   }
   receiver.join();
   benchmark::DoNotOptimize(target.data());
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void BM_RecordRoundTrip(benchmark::State& state) { RoundTrip(state, PlaceSmallProbe); }
+BENCHMARK(BM_RecordRoundTrip)->UseRealTime();
+
+void BM_MutexPingPong(benchmark::State& state) {
+  static const std::size_t bytes = RecordBytes(PlaceSmallProbe);
+  PingPong(state, bytes);
 }
 BENCHMARK(BM_MutexPingPong)->UseRealTime();
 
-// Prints each case as usual, then the round trip beside its peer.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
-      const double ns = r.GetAdjustedRealTime();
-      if (r.benchmark_name().rfind("BM_RecordRoundTrip", 0) == 0) roundTrip_ = ns;
-      if (r.benchmark_name().rfind("BM_MutexPingPong", 0) == 0) pingPong_ = ns;
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (roundTrip_ > 0 && pingPong_ > 0)
-      std::printf("\nrecord round trip %.0f ns, mutex ping-pong %.0f ns: %.2f times (goal: at most 1.5)\n", roundTrip_,
-                  pingPong_, roundTrip_ / pingPong_);
-  }
+void BM_FullestRoundTrip(benchmark::State& state) { RoundTrip(state, PlaceFullestProbe); }
+BENCHMARK(BM_FullestRoundTrip)->UseRealTime();
 
- private:
-  double roundTrip_ = 0, pingPong_ = 0;
-};
+void BM_FullestPingPong(benchmark::State& state) {
+  static const std::size_t bytes = RecordBytes(PlaceFullestProbe);
+  PingPong(state, bytes);
+}
+BENCHMARK(BM_FullestPingPong)->UseRealTime();
+
+const Pair kSmall({.id = "5b",
+                   .title = "round trip, header entries only",
+                   .subject = "BM_RecordRoundTrip",
+                   .peer = "BM_MutexPingPong",
+                   .peerTitle = "mutex ping-pong with memcpy",
+                   .goal = Goal::TimeAtMost,
+                   .limit = 1.5});
+const Pair kFullest({.id = "5",
+                     .title = "round trip, fullest probe",
+                     .subject = "BM_FullestRoundTrip",
+                     .peer = "BM_FullestPingPong",
+                     .peerTitle = "mutex ping-pong with memcpy",
+                     .goal = Goal::TimeAtMost,
+                     .limit = 1.5});
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+}  // namespace bench

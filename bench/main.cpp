@@ -1,0 +1,74 @@
+// qordd_bench: every case beside its limit or peer, measured in one run.
+//
+//   qordd_bench [--doc=PATH] [benchmark flags]
+//
+// --doc writes the summary into the document at PATH (scripts/bench.sh passes
+// docs/performance.md). Repetitions
+// (--benchmark_repetitions) give the spread of each ratio, and
+// --benchmark_enable_random_interleaving=true mixes the repetitions of all cases, so
+// that the two sides of a pair run close together in time.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "report.h"
+
+namespace {
+
+// The value of --name=value, or nothing; found arguments are taken out of argv.
+bool TakeFlag(int& argc, char** argv, const char* name, std::string& value) {
+  const std::string prefix = std::string("--") + name + "=";
+  bool found = false;
+  int out = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) {
+      value = argv[i] + prefix.size();
+      found = true;
+    } else {
+      argv[out++] = argv[i];
+    }
+  }
+  argc = out;
+  return found;
+}
+
+// A benchmark flag's value as the library will read it, without taking it.
+std::string PeekFlag(int argc, char** argv, const char* name) {
+  const std::string prefix = std::string("--") + name + "=";
+  std::string value;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) value = argv[i] + prefix.size();
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string doc;
+  const bool writeDoc = TakeFlag(argc, argv, "doc", doc);
+  const std::string repetitions = PeekFlag(argc, argv, "benchmark_repetitions");
+  const std::string interleaved = PeekFlag(argc, argv, "benchmark_enable_random_interleaving");
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  const std::vector<bench::Row> rows = reporter.Rows();
+  bench::PrintRows(rows);
+  if (writeDoc) {
+    const bench::RunFacts facts = bench::CollectFacts(repetitions.empty() ? 1 : std::atoi(repetitions.c_str()),
+                                                      interleaved == "true");
+    if (!bench::WriteDocument(doc, rows, facts)) {
+      std::fprintf(stderr, "qordd_bench: cannot write %s\n", doc.c_str());
+      return 1;
+    }
+    std::printf("\nwritten into %s\n", doc.c_str());
+  }
+  return 0;
+}

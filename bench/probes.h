@@ -1,0 +1,57 @@
+#pragma once
+// The probes the benchmarks submit, laid out in a calling driver's memory as another
+// driver would hand them over.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/caller_memory.h"
+#include "platform/far_ptr.h"
+#include "platform/machine.h"
+
+namespace bench {
+
+// Little-endian block bytes, built field by field.
+struct Block {
+  std::vector<std::uint8_t> bytes;
+
+  Block& U8(std::uint8_t v);
+  Block& U16(std::uint16_t v);
+  Block& U32(std::uint32_t v);
+  Block& Far(platform::FarPtr p);
+  // Characters without a NUL, padded with zeros to `width` when one is given.
+  Block& Chars(const char* s, std::size_t width = 0);
+};
+
+// A probe in place: its ProbeBlock, the number it goes with, and the memory that
+// holds it when the benchmark owns that memory (else the machine does).
+struct PlacedProbe {
+  platform::FarPtr block;
+  std::uint32_t number = 0;
+  std::vector<std::unique_ptr<platform::CallerMemory>> memory;
+};
+
+// The fullest probe in the structured form of the qordd tool (bench/fullest-probe.json,
+// built in): every section, the long product identification, a message with nine
+// inserts and its optional text, an error block with its text sub-block and counted
+// bytes, a GA alert with subvectors and three cause records whose qualifiers are
+// texts and bytes, and a named data block of raw and text items.
+extern const char* const kFullestProbe;
+
+// The fullest probe laid out by the tool's own code and placed in the machine's GDT at
+// the selectors the tool chooses, as `qordd format` places it; the machine's clock is
+// set from it. Needs a bound thread.
+PlacedProbe PlaceFullestProbe(platform::Machine& machine);
+
+// A record filled to its 50000 bytes by the raw bytes of `items` data items (1 to
+// 300), all of one length but the last, which takes up what is left, when it is
+// formatted with `probeNumber`. Needs the driver booted and a bound thread.
+PlacedProbe PlaceFullRecordProbe(platform::Machine& machine, int items, std::uint32_t probeNumber);
+
+// The seven argument words of the report entry for a probe.
+struct ReportWords {
+  std::uint16_t words[7];
+};
+ReportWords SubmitWords(std::uint32_t number, platform::FarPtr probeBlock, platform::FarPtr submitStatus);
+
+}  // namespace bench

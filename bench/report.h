@@ -1,0 +1,86 @@
+#pragma once
+// Each benchmark case beside its limit or peer: the pairs, the reporter that gathers
+// their times from one run, and the summary that goes to the terminal and into
+// docs/performance.md. Only ratios taken within one run count: the machines are
+// shared, and absolute times drift from minute to minute.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+enum class Goal {
+  TimeAtMost,         // subject time / peer time must not exceed the limit
+  ThroughputAtLeast,  // peer time / subject time must reach the limit
+};
+
+// A case and its peer, each the name of a benchmark function.
+struct Comparison {
+  std::string id;  // "1", "3a": orders the summary
+  std::string title;
+  std::string subject;
+  std::string peer;
+  std::string peerTitle;
+  Goal goal;
+  double limit;
+};
+
+// Registers a pair; used at namespace scope by the file that defines both benchmarks.
+struct Pair {
+  explicit Pair(Comparison c);
+};
+
+// One line of the summary.
+struct Row {
+  std::string id;
+  std::string title;
+  std::string measured;  // the subject's figure
+  std::string beside;    // the peer's figure or the limit
+  std::string ratio;     // median, and the spread over the repetitions
+  std::string goal;
+  std::string met;  // "yes", "no", or "n/a" where nothing was measured against a goal
+};
+
+// A finding that is no timing pair (allocations, a whole process); joins the summary.
+void AddRow(Row row);
+
+// Gathers seconds per iteration of every repetition of every benchmark, as the
+// console reporter prints them.
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override;
+  // The pairs, in order, followed by the rows added through AddRow.
+  std::vector<Row> Rows() const;
+
+ private:
+  struct Times {
+    std::vector<double> seconds;  // by repetition
+    std::map<std::string, double> counters;
+  };
+  std::map<std::string, Times> times_;
+  std::map<std::string, std::string> errors_;  // benchmarks that skipped with an error
+};
+
+// The summary as the terminal shows it.
+void PrintRows(const std::vector<Row>& rows);
+
+// What the document says about where the run took place.
+struct RunFacts {
+  std::string processor;
+  unsigned processors = 0;
+  std::string date;
+  int repetitions = 1;
+  bool interleaved = false;
+};
+RunFacts CollectFacts(int repetitions, bool interleaved);
+
+// Writes the summary into the document at `path`, between its generated-block
+// markers; the text outside them is kept. A document without them is started anew.
+bool WriteDocument(const std::string& path, const std::vector<Row>& rows, const RunFacts& facts);
+
+// "1.23 us" and the like.
+std::string FormatSeconds(double seconds);
+
+}  // namespace bench
