@@ -1,0 +1,55 @@
+// FarCopy of 50000 bytes that run across the 64 KB boundary of a huge object, beside
+// one memcpy of as many bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/machine.h"
+#include "report.h"
+#include "support/far_memory.h"
+#include "world.h"
+
+namespace bench {
+
+namespace {
+
+constexpr std::uint16_t kCount = 50000;
+constexpr std::uint16_t kBeforeBoundary = 25000;  // half the bytes in each segment
+
+void BM_FarCopyAcrossBoundary(benchmark::State& state) {
+  World w;
+  const std::uint16_t huge = w.machine.AllocHuge(2, 65536, {});
+  const std::uint16_t flat = w.machine.AllocSegment({});
+  const support::FarPtr source{static_cast<std::uint16_t>(0x10000 - kBeforeBoundary), huge};
+  const support::FarPtr target{0, flat};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(support::FarCopy(target, source, kCount));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kCount);
+}
+BENCHMARK(BM_FarCopyAcrossBoundary);
+
+void BM_Copy50000Flat(benchmark::State& state) {
+  std::vector<std::uint8_t> source(kCount, 0x5A), target(65536);
+  for (auto _ : state) {
+    std::memcpy(target.data(), source.data(), kCount);
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kCount);
+}
+BENCHMARK(BM_Copy50000Flat);
+
+const Pair kFarCopy({.id = "4",
+                     .title = "FarCopy of 50000 bytes across a 64 KB boundary",
+                     .subject = "BM_FarCopyAcrossBoundary",
+                     .peer = "BM_Copy50000Flat",
+                     .peerTitle = "memcpy of 50000 bytes",
+                     .goal = Goal::TimeAtMost,
+                     .limit = 1.5});
+
+}  // namespace
+
+}  // namespace bench
