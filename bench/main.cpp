@@ -1,20 +1,23 @@
 // qordd_bench: every case beside its limit or peer, measured in one run.
 //
-//   qordd_bench [--doc=PATH] [benchmark flags]
+//   qordd_bench [--doc=PATH] [--allocation-probes=N] [benchmark flags]
 //
 // --doc writes the summary into the document at PATH (scripts/bench.sh passes
-// docs/performance.md). Repetitions
+// docs/performance.md). --allocation-probes says how many probes the allocation
+// count takes. Repetitions
 // (--benchmark_repetitions) give the spread of each ratio, and
 // --benchmark_enable_random_interleaving=true mixes the repetitions of all cases, so
 // that the two sides of a pair run close together in time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cases.h"
 #include "report.h"
 
 namespace {
@@ -48,8 +51,9 @@ std::string PeekFlag(int argc, char** argv, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string doc;
+  std::string doc, probes = "1000";
   const bool writeDoc = TakeFlag(argc, argv, "doc", doc);
+  TakeFlag(argc, argv, "allocation-probes", probes);
   const std::string repetitions = PeekFlag(argc, argv, "benchmark_repetitions");
   const std::string interleaved = PeekFlag(argc, argv, "benchmark_enable_random_interleaving");
 
@@ -58,6 +62,8 @@ int main(int argc, char** argv) {
   bench::Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+
+  bench::CountAllocations(std::max(1, std::atoi(probes.c_str())));
 
   const std::vector<bench::Row> rows = reporter.Rows();
   bench::PrintRows(rows);
