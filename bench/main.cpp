@@ -1,14 +1,15 @@
 // qordd_bench: every case beside its limit or peer, measured in one run.
 //
-//   qordd_bench [--doc=PATH] [--allocation-probes=N] [benchmark flags]
+//   qordd_bench [--doc=PATH] [--allocation-probes=N] [--process-runs=N] [benchmark flags]
 //
 // --doc writes the summary into the document at PATH (scripts/bench.sh passes
-// docs/performance.md). --allocation-probes says how many probes the allocation
-// count takes. Repetitions
+// docs/performance.md). --allocation-probes and --process-runs say how many probes
+// the allocation count takes and how many times `qordd format` is run. Repetitions
 // (--benchmark_repetitions) give the spread of each ratio, and
 // --benchmark_enable_random_interleaving=true mixes the repetitions of all cases, so
 // that the two sides of a pair run close together in time.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,12 +49,22 @@ std::string PeekFlag(int argc, char** argv, const char* name) {
   return value;
 }
 
+// This binary, for the processes it starts of itself.
+std::string SelfPath(const char* argv0) {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return argv0;
+  return std::string(path, static_cast<std::size_t>(n));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string doc, probes = "1000";
+  if (std::string steps; TakeFlag(argc, argv, "format-steps", steps)) return bench::FormatSteps(steps);
+  std::string doc, probes = "1000", runs = "30";
   const bool writeDoc = TakeFlag(argc, argv, "doc", doc);
   TakeFlag(argc, argv, "allocation-probes", probes);
+  TakeFlag(argc, argv, "process-runs", runs);
   const std::string repetitions = PeekFlag(argc, argv, "benchmark_repetitions");
   const std::string interleaved = PeekFlag(argc, argv, "benchmark_enable_random_interleaving");
 
@@ -64,6 +75,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   bench::CountAllocations(std::max(1, std::atoi(probes.c_str())));
+  bench::MeasureFormatProcess(SelfPath(argv[0]), std::max(1, std::atoi(runs.c_str())));
 
   const std::vector<bench::Row> rows = reporter.Rows();
   bench::PrintRows(rows);
