@@ -50,6 +50,7 @@ void AddRow(Row row);
 // console reporter prints them.
 class Reporter : public benchmark::ConsoleReporter {
  public:
+  explicit Reporter(OutputOptions options) : ConsoleReporter(options) {}
   void ReportRuns(const std::vector<Run>& runs) override;
   // The pairs, in order, followed by the rows added through AddRow.
   std::vector<Row> Rows() const;
