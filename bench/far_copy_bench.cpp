@@ -1,10 +1,11 @@
 // FarCopy of 50000 bytes that run across the 64 KB boundary of a huge object, beside
-// one memcpy of as many bytes.
+// one memcpy of as many bytes; and the cost of a single far access.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "platform/caller_memory.h"
 #include "platform/machine.h"
 #include "report.h"
 #include "support/far_memory.h"
@@ -49,6 +50,34 @@ const Pair kFarCopy({.id = "4",
                      .peerTitle = "memcpy of 50000 bytes",
                      .goal = Goal::TimeAtMost,
                      .limit = 1.5});
+
+// What one far access costs on the stand-in: every one is a descriptor-table lookup
+// with the processor's type, privilege and limit tests, and an interrupt window.
+// Probing how far a pointer reaches is two of them (VERR, then LSL).
+void BM_FarByte(benchmark::State& state) {
+  World w;
+  platform::CallerMemory memory(w.machine, {.size = 64});
+  const support::FarPtr p = memory.PutText("x");
+  for (auto _ : state) benchmark::DoNotOptimize(support::FarByte(p));
+}
+BENCHMARK(BM_FarByte);
+
+void BM_ReachableLength(benchmark::State& state) {
+  World w;
+  platform::CallerMemory memory(w.machine, {.size = 64});
+  const support::FarPtr p = memory.PutText("x");
+  for (auto _ : state) benchmark::DoNotOptimize(support::ReachableLength(p));
+}
+BENCHMARK(BM_ReachableLength);
+
+const Pair kFarByte({.id = "1a",
+                     .title = "one far byte read on the stand-in (FarByte)",
+                     .subject = "BM_FarByte",
+                     .goal = Goal::None});
+const Pair kReach({.id = "1b",
+                   .title = "one reach probe on the stand-in (ReachableLength)",
+                   .subject = "BM_ReachableLength",
+                   .goal = Goal::None});
 
 }  // namespace
 

@@ -54,7 +54,7 @@ std::string FormatSeconds(double s) {
   if (s >= 1) return Printf("%.2f s", s);
   if (s >= 1e-3) return Printf("%.2f ms", s * 1e3);
   if (s >= 1e-6) return Printf("%.2f us", s * 1e6);
-  return Printf("%.0f ns", s * 1e9);
+  return Printf(s >= 1e-7 ? "%.0f ns" : "%.1f ns", s * 1e9);
 }
 
 void Reporter::ReportRuns(const std::vector<Run>& runs) {
@@ -75,6 +75,11 @@ void Reporter::ReportRuns(const std::vector<Run>& runs) {
 std::vector<Row> Reporter::Rows() const {
   std::vector<Row> rows;
   for (const Comparison& c : Pairs()) {
+    if (c.goal == Goal::None) {
+      if (const auto s = times_.find(c.subject); s != times_.end())
+        rows.push_back(Row{c.id, c.title, FormatSeconds(Median(s->second.seconds)), "-", "-", "-", "n/a"});
+      continue;
+    }
     const std::string goal = (c.goal == Goal::TimeAtMost ? "time at most " : "throughput at least ") +
                              Printf("%gx", c.limit);
     const auto s = times_.find(c.subject), p = times_.find(c.peer);

@@ -14,17 +14,19 @@ namespace bench {
 enum class Goal {
   TimeAtMost,         // subject time / peer time must not exceed the limit
   ThroughputAtLeast,  // peer time / subject time must reach the limit
+  None,               // a figure that explains others: no peer, no limit
 };
 
-// A case and its peer, each the name of a benchmark function.
+// A case and its peer, each the name of a benchmark function; with Goal::None the
+// subject alone.
 struct Comparison {
   std::string id;  // "1", "3a": orders the summary
   std::string title;
   std::string subject;
-  std::string peer;
-  std::string peerTitle;
+  std::string peer = {};
+  std::string peerTitle = {};
   Goal goal;
-  double limit;
+  double limit = 0;
 };
 
 // Registers a pair; used at namespace scope by the file that defines both benchmarks.
