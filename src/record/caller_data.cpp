@@ -17,11 +17,12 @@ support::FarPtr FieldAt(support::FarPtr block, std::uint32_t offset) {
 }
 
 void AppendText(std::uint32_t key, support::FarPtr text) {
-  if (!support::TerminatedInReach(text)) {
+  const std::int32_t length = support::TerminatedLength(text);
+  if (length < 0) {
     AppendNear(key, "", 1);
     return;
   }
-  AppendEntry(key, text, std::uint32_t{support::StringLength(text)} + 1);
+  AppendEntry(key, text, static_cast<std::uint32_t>(length) + 1);
 }
 
 void AppendSlotText(std::uint32_t key, support::FarPtr slot, std::uint16_t width) {

@@ -20,26 +20,31 @@ namespace key {
 constexpr std::uint32_t kText = 0x0301, kNumber = 0x0303, kInsert = 0x0305, kOptional = 0x0302;
 }
 
-support::FarPtr PointerAt(support::FarPtr block, std::uint16_t offset) {
-  support::FarPtr p;
-  support::CopyFromFar(&p, FieldAt(block, offset), sizeof p);
-  return p;
-}
+// Fields of the block's fixed part, read once after it has proved readable.
+struct Fields {
+  std::uint8_t b[kFixedPart];
+  support::FarPtr Far(std::uint16_t at) const {
+    return support::FarPtr{static_cast<std::uint16_t>(b[at] | b[at + 1] << 8),
+                           static_cast<std::uint16_t>(b[at + 2] | b[at + 3] << 8)};
+  }
+  std::uint16_t Word(std::uint16_t at) const { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); }
+};
 
 }  // namespace
 
 void MessageSection(support::FarPtr block) {
   if (block.IsNull()) return;
   if (!CheckBlock(block, kFixedPart, "MG", error_code::kMessage)) return;
-  AppendText(key::kText, PointerAt(block, kTextPointer));
-  AppendNumber(key::kNumber, support::FarWord(FieldAt(block, kNumber)), 10);
-  const std::uint8_t count = support::FarByte(FieldAt(block, kInsertCount));
+  Fields f;
+  support::CopyFromFar(f.b, block, kFixedPart);
+  AppendText(key::kText, f.Far(kTextPointer));
+  AppendNumber(key::kNumber, f.Word(kNumber), 10);
+  const std::uint8_t count = f.b[kInsertCount];
   if (!CheckRange(count, 0, kMaxInserts, error_code::kInsertCount)) return;
   for (std::uint16_t i = 0; i < count; ++i) {
-    const support::FarPtr insert = PointerAt(block, static_cast<std::uint16_t>(kInserts + 4 * i));
-    AppendText(key::kInsert, insert);  // a null insert is the empty text
+    AppendText(key::kInsert, f.Far(static_cast<std::uint16_t>(kInserts + 4 * i)));  // a null insert is the empty text
   }
-  const support::FarPtr optional = PointerAt(block, kOptionalText);
+  const support::FarPtr optional = f.Far(kOptionalText);
   if (!optional.IsNull()) AppendText(key::kOptional, optional);
 }
 

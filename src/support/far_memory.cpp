@@ -54,6 +54,15 @@ std::uint16_t StringLength(FarPtr p) {
   return static_cast<std::uint16_t>(nul ? static_cast<const std::uint8_t*>(nul) - s : look);
 }
 
+std::int32_t TerminatedLength(FarPtr p) {
+  if (p.IsNull()) return -1;
+  const std::uint32_t reach = ReachableLength(p);
+  if (reach == 0) return -1;
+  const std::uint8_t* s = Bytes(p, reach, AccessKind::Read);
+  const void* nul = std::memchr(s, 0, reach);
+  return nul ? static_cast<std::int32_t>(static_cast<const std::uint8_t*>(nul) - s) : -1;
+}
+
 FarPtr FarSearch(FarPtr p, std::uint8_t byte, std::uint16_t count) {
   std::uint32_t left = count;
   while (left > 0) {

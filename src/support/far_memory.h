@@ -16,6 +16,9 @@ int TerminatedInReach(FarPtr p);
 // Bytes before the first zero byte, looking at no more than 65535 bytes and none
 // beyond what is reachable from p.
 std::uint16_t StringLength(FarPtr p);
+// TerminatedInReach and StringLength in one probe and one search: the length of the
+// text at p, or -1 when p is null or no zero byte lies among its reachable bytes.
+std::int32_t TerminatedLength(FarPtr p);
 
 // Counted areas; each may run across the 64 KB boundaries of a huge object.
 FarPtr FarSearch(FarPtr p, std::uint8_t byte, std::uint16_t count);
