@@ -12,10 +12,7 @@ inline constexpr std::uint32_t kHeaderSize = 25;
 // The 25 header bytes of the caller's block, copied once per build.
 struct AlertHeader {
   std::uint8_t bytes[kHeaderSize];
-  support::FarPtr Far(int at) const {
-    return support::FarPtr{static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8),
-                           static_cast<std::uint16_t>(bytes[at + 2] | bytes[at + 3] << 8)};
-  }
+  support::FarPtr Far(int at) const { return support::FarPtrAt(bytes + at); }
 };
 
 // Intake: 1 when the build ran to its end, 0 when it was abandoned.

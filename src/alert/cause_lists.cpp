@@ -29,10 +29,6 @@ support::FarPtr At(support::FarPtr p, std::uint32_t offset) {
   return support::FarPtr{static_cast<std::uint16_t>(p.offset + offset), p.selector};
 }
 
-support::FarPtr FarIn(const std::uint8_t* b) {
-  return support::FarPtr{static_cast<std::uint16_t>(b[0] | b[1] << 8), static_cast<std::uint16_t>(b[2] | b[3] << 8)};
-}
-
 void Fallback(QualifierSlot& s) {
   std::memset(&s, 0, sizeof s);
   s.identifier = 0x11;
@@ -64,7 +60,7 @@ void FillQualifierSlot(QualifierSlot& s, support::FarPtr z, bool readable) {
   std::uint8_t record[kQualifierRecordSize] = {};
   const bool recordReadable = readable && support::ReachableLength(z) >= kQualifierRecordSize;
   if (recordReadable) support::CopyFromFar(record, z, kQualifierRecordSize);
-  const support::FarPtr data = FarIn(record + 2);
+  const support::FarPtr data = support::FarPtrAt(record + 2);
   // The data must be readable for a whole slot's worth, whatever it holds.
   if (!recordReadable || support::ReachableLength(data) < kQualifierDataReach) {
     AlertDiagnostic(diag::kQualifierUnreadable, z.offset);
@@ -131,7 +127,7 @@ void FillCauseBlock(CauseBlock& b, support::FarPtr q, std::uint16_t firstDefault
   b.qualifierCount = Capped(r[23], kMaxQualifiers, 0, diag::kQualifierCount);
 
   QualifierCursor cursor;
-  cursor.records = FarIn(r + 24);
+  cursor.records = support::FarPtrAt(r + 24);
   cursor.readable = support::ReachableLength(cursor.records) >= kQualifierRecordSize * r[23];
   if (!cursor.readable) AlertDiagnostic(diag::kQualifiersUnreadable, 0);
   cursor.available = b.qualifierCount;

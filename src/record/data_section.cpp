@@ -33,9 +33,8 @@ struct DataItem {
 DataItem ReadItem(support::FarPtr at) {
   std::uint8_t b[kItemSize];
   support::CopyFromFar(b, at, kItemSize);
-  auto word = [&](int i) { return static_cast<std::uint16_t>(b[i] | b[i + 1] << 8); };
-  return DataItem{b[0], support::FarPtr{word(1), word(3)}, b[5], support::FarPtr{word(6), word(8)},
-                  word(10) | std::uint32_t{word(12)} << 16};
+  return DataItem{b[0], support::FarPtrAt(b + 1), b[5], support::FarPtrAt(b + 6),
+                  support::WordAt(b + 10) | std::uint32_t{support::WordAt(b + 12)} << 16};
 }
 
 // The type letter after repair; records the faults it repairs.

@@ -23,11 +23,8 @@ constexpr std::uint32_t kText = 0x0301, kNumber = 0x0303, kInsert = 0x0305, kOpt
 // Fields of the block's fixed part, read once after it has proved readable.
 struct Fields {
   std::uint8_t b[kFixedPart];
-  support::FarPtr Far(std::uint16_t at) const {
-    return support::FarPtr{static_cast<std::uint16_t>(b[at] | b[at + 1] << 8),
-                           static_cast<std::uint16_t>(b[at + 2] | b[at + 3] << 8)};
-  }
-  std::uint16_t Word(std::uint16_t at) const { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); }
+  support::FarPtr Far(std::uint16_t at) const { return support::FarPtrAt(b + at); }
+  std::uint16_t Word(std::uint16_t at) const { return support::WordAt(b + at); }
 };
 
 }  // namespace
