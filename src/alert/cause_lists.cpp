@@ -71,11 +71,12 @@ void FillQualifierSlot(QualifierSlot& s, support::FarPtr z, bool readable) {
   s.encoding = record[1];
   switch (record[1]) {
     case 1: {
-      if (!support::TerminatedInReach(data)) {
+      const std::int32_t found = support::TerminatedLength(data);
+      if (found < 0) {
         AlertDiagnostic(diag::kTextUnterminated, data.offset);
         return;
       }
-      std::uint16_t length = support::StringLength(data);
+      auto length = static_cast<std::uint16_t>(found);
       if (length > kQualifierData) {
         AlertDiagnostic(diag::kTextTooLong, length);
         length = kQualifierData;
