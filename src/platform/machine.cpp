@@ -69,17 +69,31 @@ const Descriptor* Machine::Lookup(std::uint16_t selector, const Process* ldt) co
   return TableFor(selector, ldt).Find(SelectorIndex(selector));
 }
 
+namespace {
+
+void Describe(Descriptor& d, const SegmentRequest& wanted, std::uint32_t size, std::byte* host, std::uint32_t physical,
+              bool owns) {
+  d.type = wanted.type;
+  d.dpl = wanted.dpl;
+  d.limit = static_cast<std::uint16_t>(size - 1);
+  d.base = host;
+  d.physical = physical;
+  d.ownsMemory = owns;
+}
+
+// The request with another size: what a mapping of given storage describes.
+SegmentRequest Sized(SegmentRequest wanted, std::uint32_t size) {
+  wanted.size = size;
+  return wanted;
+}
+
+}  // namespace
+
 std::uint16_t Machine::Install(const SegmentRequest& wanted, std::byte* host, std::uint32_t physical, bool owns) {
   DescriptorTable& table = wanted.ldt ? wanted.ldt->Ldt() : gdt_;
   const auto index = table.AllocateRun(1);
   if (!index) return 0;
-  Descriptor& d = table.At(*index);
-  d.type = wanted.type;
-  d.dpl = wanted.dpl;
-  d.limit = static_cast<std::uint16_t>(wanted.size - 1);
-  d.base = host;
-  d.physical = physical;
-  d.ownsMemory = owns;
+  Describe(table.At(*index), wanted, wanted.size, host, physical, owns);
   return MakeSelector(*index, wanted.ldt ? Table::Ldt : Table::Gdt, wanted.rpl);
 }
 
@@ -103,13 +117,7 @@ std::uint16_t Machine::AllocHuge(std::uint16_t segments, std::uint32_t lastSize,
     const std::uint32_t size = i + 1 == segments ? lastSize : 65536;
     std::byte* host = nullptr;
     const std::uint32_t physical = physical_.Allocate(size, &host);
-    Descriptor& d = table.At(static_cast<std::uint16_t>(*first + i));
-    d.type = wanted.type;
-    d.dpl = wanted.dpl;
-    d.limit = static_cast<std::uint16_t>(size - 1);
-    d.base = host;
-    d.physical = physical;
-    d.ownsMemory = true;
+    Describe(table.At(static_cast<std::uint16_t>(*first + i)), wanted, size, host, physical, true);
   }
   return MakeSelector(*first, wanted.ldt ? Table::Ldt : Table::Gdt, wanted.rpl);
 }
@@ -118,8 +126,7 @@ std::uint16_t Machine::MapStorage(std::byte* host, std::uint32_t size, const Seg
   auto lock = LockUnlessInside();
   if (size == 0 || size > 65536) return 0;
   const std::uint32_t physical = physical_.Adopt(host, size);
-  const std::uint16_t sel = Install({.size = size, .type = wanted.type, .dpl = wanted.dpl, .rpl = wanted.rpl, .ldt = wanted.ldt},
-                                    host, physical, true);
+  const std::uint16_t sel = Install(Sized(wanted, size), host, physical, true);
   if (sel == 0) physical_.Release(physical);
   return sel;
 }
@@ -129,8 +136,7 @@ std::uint16_t Machine::MapPhysical(std::uint32_t physical, std::uint32_t length,
   if (length == 0 || length > 65536) return 0;
   std::byte* host = physical_.HostAt(physical, length);
   if (host == nullptr) return 0;
-  return Install({.size = length, .type = wanted.type, .dpl = wanted.dpl, .rpl = wanted.rpl, .ldt = wanted.ldt}, host,
-                 physical, false);
+  return Install(Sized(wanted, length), host, physical, false);
 }
 
 std::uint16_t Machine::PlaceSegment(std::uint16_t index, const SegmentRequest& wanted) {
@@ -140,13 +146,7 @@ std::uint16_t Machine::PlaceSegment(std::uint16_t index, const SegmentRequest& w
   if (!table.Claim(index)) return 0;
   std::byte* host = nullptr;
   const std::uint32_t physical = physical_.Allocate(wanted.size, &host);
-  Descriptor& d = table.At(index);
-  d.type = wanted.type;
-  d.dpl = wanted.dpl;
-  d.limit = static_cast<std::uint16_t>(wanted.size - 1);
-  d.base = host;
-  d.physical = physical;
-  d.ownsMemory = true;
+  Describe(table.At(index), wanted, wanted.size, host, physical, true);
   return MakeSelector(index, wanted.ldt ? Table::Ldt : Table::Gdt, wanted.rpl);
 }
 
