@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "alert/builder.h"
 #include "cli/decoder.h"
 #include "cli/work_area_layout.h"
 #include "support/ebcdic.h"
@@ -29,16 +30,6 @@ const char* CauseName(std::uint8_t key) {
     case 0x95: return "install causes";
     case 0x96: return "failure causes";
     default: return nullptr;
-  }
-}
-
-unsigned QualifiersTaken(std::uint16_t codePoint) {
-  switch (codePoint >> 12) {
-    case 0xA:
-    case 0xB: return 1;
-    case 0xC: return 2;
-    case 0xD: return 3;
-    default: return 0;
   }
 }
 
@@ -266,7 +257,7 @@ class Walker {
       point.within = at;
       point.shown = Printf("0x%04x", v);
       point.value = v;
-      const unsigned takes = QualifiersTaken(v);
+      const auto takes = static_cast<unsigned>(alert::QualifierCount(v));  // as the builder hands them out
       point.note = takes == 0 ? "takes no qualifier" : "takes " + std::to_string(takes) + " qualifier" + (takes > 1 ? "s" : "");
       for (unsigned j = 0; j < 3; ++j) {
         const std::size_t slot = structAt + 23 + (3 * (first + i) + j) * work_area::kQualifierSlotSize;
