@@ -4,6 +4,7 @@
 #include "handoff/handover_state.h"
 #include "kernel/install.h"
 #include "kernel/kernel_data.h"
+#include "kernel/request_packet.h"
 #include "kernel/services.h"
 #include "support/far_memory.h"
 
@@ -11,32 +12,28 @@ namespace driver {
 
 namespace {
 
+using kernel::packet::Field;
+namespace packet = kernel::packet;
+
 constexpr std::uint16_t kDone = 0x0100;
-constexpr std::uint16_t kUnits = 13;
-constexpr std::uint16_t kDevHlpEntry = 14;  // in: the entry point; out: the end of the resident code
-constexpr std::uint16_t kDataEnd = 16;
 
 std::uint16_t gInitCodeSelector = 0;  // fixup: patched by the loader
-
-support::FarPtr At(support::FarPtr packet, std::uint16_t offset) {
-  return support::FarPtr{static_cast<std::uint16_t>(packet.offset + offset), packet.selector};
-}
 
 }  // namespace
 
 std::uint16_t InitCodeSelector() { return gInitCodeSelector; }
 std::uint16_t* InitCodeSelectorSlot() { return &gInitCodeSelector; }
 
-std::uint16_t Initialize(support::FarPtr packet) {
-  const support::FarPtr entry{support::FarWord(At(packet, kDevHlpEntry)),
-                              support::FarWord(At(packet, kDevHlpEntry + 2))};
+std::uint16_t Initialize(support::FarPtr request) {
+  const support::FarPtr entry{support::FarWord(Field(request, packet::kDevHlp)),
+                              support::FarWord(Field(request, packet::kDevHlp + 2))};
   kernel::InstallDevHlp(entry);
-  support::CopyToFar(At(packet, kUnits), "", 1);
+  support::CopyToFar(Field(request, packet::kUnits), "", 1);
   kernel::Data().globalInfo = kernel::FetchGlobalInfo();
   handoff::ResetHandover();
   DeviceOpen() = 0;
-  support::StoreFarWord(At(packet, kDevHlpEntry), kResidentCodeEnd);
-  support::StoreFarWord(At(packet, kDataEnd), kResidentDataEnd);
+  support::StoreFarWord(Field(request, packet::kDevHlp), kResidentCodeEnd);
+  support::StoreFarWord(Field(request, packet::kDataEnd), kResidentDataEnd);
   kernel::Lock(InitCodeSelector());
   return kDone;
 }

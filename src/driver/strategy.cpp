@@ -5,6 +5,7 @@
 #include "driver/device_state.h"
 #include "driver/init.h"
 #include "handoff/read_handler.h"
+#include "kernel/request_packet.h"
 #include "kernel/services.h"
 #include "support/far_memory.h"
 
@@ -12,14 +13,8 @@ namespace driver {
 
 namespace {
 
-constexpr std::uint16_t kCommandField = 2;
-constexpr std::uint16_t kStatusField = 3;
 // A row that has completed the request and stored its status itself.
 constexpr std::uint16_t kStatusStored = 0;
-
-support::FarPtr Field(support::FarPtr packet, std::uint16_t offset) {
-  return support::FarPtr{static_cast<std::uint16_t>(packet.offset + offset), packet.selector};
-}
 
 std::uint16_t Init(support::FarPtr slot) { return Initialize(kernel::ArgumentAt(slot)); }
 std::uint16_t Read(support::FarPtr slot) { return handoff::ReadHandler(slot); }
@@ -62,10 +57,10 @@ constexpr auto kCommandTable = MakeTable();
 
 std::uint16_t Dispatch(support::FarPtr packetSlot) {
   const support::FarPtr packet = kernel::ArgumentAt(packetSlot);
-  const std::uint8_t code = support::FarByte(Field(packet, kCommandField));
+  const std::uint8_t code = support::FarByte(kernel::packet::Field(packet, kernel::packet::kCommand));
   const Row row = code <= command::kLastInTable ? kCommandTable[code] : Unknown;
   const std::uint16_t result = row(packetSlot);
-  if (result != kStatusStored) support::StoreFarWord(Field(packet, kStatusField), result);
+  if (result != kStatusStored) support::StoreFarWord(kernel::packet::Field(packet, kernel::packet::kStatus), result);
   return 0;
 }
 

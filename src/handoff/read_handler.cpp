@@ -3,6 +3,7 @@
 #include "handoff/handover_state.h"
 #include "kernel/entry.h"
 #include "kernel/interrupts.h"
+#include "kernel/request_packet.h"
 #include "kernel/services.h"
 #include "record/record_buffer.h"
 #include "support/far_memory.h"
@@ -11,12 +12,9 @@ namespace handoff {
 
 namespace {
 
-constexpr std::uint16_t kTransfer = 14;  // 32-bit physical address of the reader's buffer
-constexpr std::uint16_t kCount = 18;     // 16-bit: buffer length in, bytes delivered out
-
-support::FarPtr Field(support::FarPtr packet, std::uint16_t offset) {
-  return support::FarPtr{static_cast<std::uint16_t>(packet.offset + offset), packet.selector};
-}
+using kernel::packet::Field;
+using kernel::packet::kCount;
+using kernel::packet::kTransfer;
 
 // Sleeps until the report entry wakes this read. An interrupted sleep is slept again:
 // a signal does not end a read.

@@ -2,6 +2,7 @@
 
 #include "kernel/call.h"
 #include "kernel/register_block.h"
+#include "kernel/request_packet.h"
 #include "support/far_memory.h"
 
 namespace kernel {
@@ -19,7 +20,6 @@ constexpr std::uint16_t kGetDOSVar = 0x24;
 constexpr std::uint16_t kAllocGDTSelector = 0x2D;
 }  // namespace fn
 
-constexpr std::uint16_t kRequestStatus = 3;  // status word of a request packet
 
 std::uint16_t Dx(std::uint16_t dh, std::uint16_t dl) { return static_cast<std::uint16_t>(dh << 8 | dl); }
 std::uint16_t High(std::uint32_t v) { return static_cast<std::uint16_t>(v >> 16); }
@@ -39,8 +39,7 @@ RegisterBlock Call(const RegisterBlock& in, Copy copy = Copy::Resident) {
 }  // namespace
 
 void DevDone(FarPtr requestPacket, std::uint16_t status) {
-  support::StoreFarWord(FarPtr{static_cast<std::uint16_t>(requestPacket.offset + kRequestStatus), requestPacket.selector},
-                        status);
+  support::StoreFarWord(packet::Field(requestPacket, packet::kStatus), status);
   RegisterBlock in;
   in.bx = requestPacket.offset;
   in.es = requestPacket.selector;
