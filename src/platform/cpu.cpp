@@ -32,6 +32,35 @@ void Fault(const char* what, FarPtr at, std::uint32_t count) {
   std::abort();
 }
 
+[[noreturn]] void Halt(const char* what) {
+  std::fprintf(stderr, "qordd stand-in: %s\n", what);
+  std::abort();
+}
+
+Context CurrentContext() {
+  const Cpu& cpu = ThisCpu();
+  if (cpu.interruptDepth > 0) return Context::Interrupt;
+  if (cpu.kernelDepth == 0) return Context::Application;
+  return cpu.servingInit ? Context::Init : Context::Task;
+}
+
+const char* ContextName(Context c) {
+  switch (c) {
+    case Context::Application: return "in a process's own code";
+    case Context::Task: return "at task time";
+    case Context::Init: return "at initialization";
+    case Context::Interrupt: return "at interrupt time";
+  }
+  return "in no known context";
+}
+
+void RequireContext(const char* service, unsigned allowed) {
+  const Context now = CurrentContext();
+  if ((allowed & static_cast<unsigned>(now)) != 0) return;
+  std::fprintf(stderr, "qordd stand-in: %s called %s, where the kernel does not allow it\n", service, ContextName(now));
+  std::abort();
+}
+
 const Descriptor* CurrentDescriptor(std::uint16_t selector) {
   InterruptWindow();
   Cpu& cpu = ThisCpu();
@@ -89,7 +118,9 @@ void InterruptWindow() {
   auto handler = std::move(cpu->pendingInterrupt);
   cpu->pendingInterrupt = nullptr;
   cpu->interruptFlag = false;
+  ++cpu->interruptDepth;
   handler();
+  --cpu->interruptDepth;
   cpu->interruptFlag = true;  // the return from the interrupt restores the flag it found
 }
 

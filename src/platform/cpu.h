@@ -39,6 +39,19 @@ std::byte* ReadQuietly(FarPtr p, std::uint32_t count);
 
 [[noreturn]] void Fault(const char* what, FarPtr at, std::uint32_t count);
 
+// Where the running thread is: in a process's own code, in the kernel or a driver at
+// task time, in the driver's INIT request, or in an interrupt handler. The values are
+// bits, so that a service can name every context it allows.
+enum class Context : unsigned { Application = 1, Task = 2, Init = 4, Interrupt = 8 };
+constexpr unsigned operator|(Context a, Context b) { return static_cast<unsigned>(a) | static_cast<unsigned>(b); }
+constexpr unsigned operator|(unsigned a, Context b) { return a | static_cast<unsigned>(b); }
+Context CurrentContext();
+const char* ContextName(Context c);
+// A service called outside the contexts it allows stops the machine with one line,
+// as the real kernel stops the system.
+void RequireContext(const char* service, unsigned allowed);
+[[noreturn]] void Halt(const char* what);
+
 // The interrupt flag. Enabling it opens an interrupt window.
 bool InterruptsEnabled();
 void DisableInterrupts();

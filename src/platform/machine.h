@@ -58,6 +58,8 @@ struct Cpu {
   ThreadId id = 0;
 
   bool interruptFlag = true;
+  int interruptDepth = 0;     // handlers running nested on this thread
+  bool servingInit = false;   // inside the INIT request
   std::uint16_t stackSelector = 0;
   std::uint16_t sp = 0;
 

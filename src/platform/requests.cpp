@@ -33,11 +33,17 @@ void RequestPacket::SetLong(std::uint16_t at, std::uint32_t v) {
 
 std::uint16_t SendRequest(const LoadedDriver& driver, RequestPacket& packet) {
   Machine::KernelSection inKernel;
+  // The INIT request is the driver's initialization context: the services it may call
+  // there differ from those of task time.
+  Cpu& cpu = ThisCpu();
+  const bool wasInit = cpu.servingInit;
+  cpu.servingInit = packet.Byte(request::kCommand) == request::kInit;
   Registers regs;
   regs.es = packet.Address().selector;
   regs.bx = packet.Address().offset;
   regs.ds = driver.dataSelector;
   FarCall(driver.strategy, regs);
+  cpu.servingInit = wasInit;
   return packet.Status();
 }
 
