@@ -35,7 +35,7 @@ void FormatLoop(benchmark::State& state, const PlacedProbe& probe) {
     benchmark::DoNotOptimize(record::FormatProbe(probe.block, probe.number));
     benchmark::ClobberMemory();
   }
-  state.counters["bytes"] = record::Record().length;
+  state.counters["bytes"] = static_cast<std::uint16_t>(record::Record().length);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * record::Record().length);
 }
 

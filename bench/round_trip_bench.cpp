@@ -48,7 +48,7 @@ void RoundTrip(benchmark::State& state, Place place) {
       }
     }
   }
-  state.counters["bytes"] = record::Record().length;
+  state.counters["bytes"] = static_cast<std::uint16_t>(record::Record().length);
 }
 
 // The bytes of the record the round trip delivers.

@@ -3,9 +3,12 @@
 #include <cstdint>
 
 #include "support/data_segment.h"
+#include "support/shared_word.h"
 
 namespace driver {
 
-inline std::uint16_t& DeviceOpen() { return support::InDataSegment<std::uint16_t, support::layout::kDeviceOpen>(); }
+inline support::SharedWord<std::uint16_t>& DeviceOpen() {
+  return support::InDataSegment<support::SharedWord<std::uint16_t>, support::layout::kDeviceOpen>();
+}
 
 }  // namespace driver

@@ -1,10 +1,14 @@
 #include "handoff/report_entry.h"
 
+#include <cstring>
+#include <iterator>
+
 #include "handoff/handover_state.h"
 #include "kernel/interrupts.h"
 #include "kernel/services.h"
 #include "record/formatter.h"
 #include "record/record_buffer.h"
+#include "support/shared_word.h"
 #include "support/far_memory.h"
 
 namespace handoff {
@@ -18,6 +22,18 @@ void Answer(support::FarPtr submitStatus, std::uint16_t value) {
   support::StoreFarWord(submitStatus, 0);
   support::StoreFarWord(support::FarPtr{static_cast<std::uint16_t>(submitStatus.offset + 2), submitStatus.selector},
                         value);
+}
+
+// Moves the call's frame into the entry save area word by word, as the processor's
+// string move does, each word an access of the driver's own data.
+void SaveFrame(const EntryFrame& frame) {
+  std::uint16_t words[sizeof(EntryFrame) / 2];
+  std::memcpy(words, &frame, sizeof words);
+  auto* area = reinterpret_cast<std::byte*>(&EntrySaveArea());
+  for (std::size_t i = 0; i < std::size(words); ++i) {
+    support::OwnDataAccess();
+    std::memcpy(area + 2 * i, &words[i], 2);
+  }
 }
 
 // Formats the probe into the emptied record and marks it ready, waking the reader.
@@ -49,7 +65,7 @@ void SubmitProbe(const EntryFrame& frame, bool interrupts) {
     return;
   }
   h.submitBusy = 1;
-  EntrySaveArea() = frame;  // only the call that holds the handoff keeps its frame here
+  SaveFrame(frame);  // only the call that holds the handoff keeps its frame here
   kernel::EnableInterrupts();
 
   if (args.function == kSubmitProbe) {

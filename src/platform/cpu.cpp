@@ -99,16 +99,21 @@ std::byte* Access(FarPtr p, std::uint32_t count, AccessKind kind) {
 std::byte* ReadQuietly(FarPtr p, std::uint32_t count) { return AccessQuietly(p, count, AccessKind::Read); }
 
 bool InterruptsEnabled() { return ThisCpu().interruptFlag; }
-void DisableInterrupts() { ThisCpu().interruptFlag = false; }
+// Each flag operation is an instruction: an interrupt can be taken before it while
+// interrupts are enabled, and after it once it has enabled them.
+void DisableInterrupts() {
+  InterruptWindow();
+  ThisCpu().interruptFlag = false;
+}
 void EnableInterrupts() {
+  InterruptWindow();
   ThisCpu().interruptFlag = true;
   InterruptWindow();
 }
 void SetInterruptFlag(bool enabled) {
-  Cpu& cpu = ThisCpu();
-  const bool was = cpu.interruptFlag;
-  cpu.interruptFlag = enabled;
-  if (enabled && !was) InterruptWindow();
+  InterruptWindow();
+  ThisCpu().interruptFlag = enabled;
+  InterruptWindow();
 }
 
 void InterruptWindow() {

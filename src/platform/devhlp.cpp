@@ -4,6 +4,7 @@
 
 #include "platform/cpu.h"
 #include "platform/machine.h"
+#include "platform/service_contexts.h"
 
 namespace platform {
 
@@ -41,6 +42,9 @@ Outcome ProcBlock(Registers& r) {
   const bool noTimeLimit = r.di == 0xFFFF && r.cx == 0xFFFF;
   if (!noTimeLimit) return {.failed = true, .supported = false};
   Cpu& cpu = ThisCpu();
+  // Between the test that decides to sleep and the sleep itself, a wake-up at interrupt
+  // time would be lost: the caller must have interrupts disabled from the one to the other.
+  if (cpu.interruptFlag) Halt("ProcBlock entered with interrupts enabled: a wake-up before the block would be lost");
   const bool interruptible = r.Dh() == 0;
   cpu.interruptFlag = true;  // the kernel sleeps with interrupts enabled
   const bool interrupted = cpu.machine->ProcBlock(cpu, r.AxBx(), interruptible);
@@ -142,6 +146,7 @@ Outcome Dispatch(Registers& r) {
 }  // namespace
 
 void DevHlpDispatch(Registers& r) {
+  RequireDevHlpContext(r.Dl());
   Machine& m = ThisMachine();
   ServiceCall call;
   call.function = r.Dl();

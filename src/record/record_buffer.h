@@ -6,6 +6,7 @@
 
 #include "support/data_segment.h"
 #include "support/far_ptr.h"
+#include "support/shared_word.h"
 
 namespace record {
 
@@ -13,7 +14,7 @@ inline constexpr std::uint16_t kRecordCapacity = 50000;
 inline constexpr std::uint32_t kEntryHeaderSize = 8;
 
 struct RecordBuffer {
-  std::uint16_t length;                  // bytes of entries in use
+  support::SharedWord<std::uint16_t> length;  // bytes of entries in use
   std::uint8_t data[kRecordCapacity];    // the entries
 };
 static_assert(offsetof(RecordBuffer, length) == 0 && offsetof(RecordBuffer, data) == 2);

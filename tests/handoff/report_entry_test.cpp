@@ -136,6 +136,14 @@ TEST_F(ReportEntry, ANestedCallIsRefusedAndLeavesTheOuterCallIntact) {
     platform::DisarmInterrupt();
     if (stillArmed) break;  // past the end of the outer call
     ASSERT_TRUE(ran);
+    if (window == 1) {
+      // Taken before the outer call's first instruction masks interrupts: the nested
+      // call simply comes first.
+      EXPECT_EQ(inner.status, 0);
+      EXPECT_EQ(outer.status, 2);
+      Release();
+      continue;
+    }
     ++nestedRuns;
     EXPECT_EQ(outer.status, 0) << window;
     // While the outer call holds the handoff the nested one is told a submission

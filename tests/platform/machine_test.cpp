@@ -94,15 +94,15 @@ TEST(Interrupts, AnArmedInterruptRunsNestedAtItsWindowWithInterruptsDisabled) {
   Machine m;
   Machine::Binding t(m, m.KernelProcess());
   bool ran = false;
-  platform::ArmInterrupt(2, [&] {
+  platform::ArmInterrupt(3, [&] {
     ran = true;
     EXPECT_FALSE(platform::InterruptsEnabled());
   });
-  platform::DisableInterrupts();
-  platform::InterruptWindow();  // disabled: not counted
-  platform::EnableInterrupts();  // window 1
+  platform::DisableInterrupts();  // window 1, before the flag is cleared
+  platform::InterruptWindow();    // disabled: not counted
+  platform::EnableInterrupts();   // window 2, once the flag is set again
   EXPECT_FALSE(ran);
-  platform::InterruptWindow();  // window 2
+  platform::InterruptWindow();  // window 3
   EXPECT_TRUE(ran);
   EXPECT_TRUE(platform::InterruptsEnabled());
   EXPECT_FALSE(platform::InterruptArmed());
