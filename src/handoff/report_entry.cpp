@@ -66,19 +66,21 @@ void SubmitProbe(const EntryFrame& frame, bool interrupts) {
   }
   h.submitBusy = 1;
   SaveFrame(frame);  // only the call that holds the handoff keeps its frame here
-  kernel::EnableInterrupts();
+  kernel::EnableInterrupts();  // the formatting runs with interrupts enabled
 
+  // The last masked section gives the caller back the flag it called with: a caller at
+  // interrupt time must not return into its handler with interrupts enabled.
   if (args.function == kSubmitProbe) {
     Answer(args.submitStatus, FormatAndHandOver(args));
     kernel::DisableInterrupts();
     h.submitBusy = 0;
     h.recordReady = 1;
-    kernel::EnableInterrupts();
+    kernel::RestoreInterrupts(interrupts);
   } else {
     Answer(args.submitStatus, status::kBadFunction);
     kernel::DisableInterrupts();
     h.submitBusy = 0;
-    kernel::EnableInterrupts();
+    kernel::RestoreInterrupts(interrupts);
   }
 }
 

@@ -251,6 +251,19 @@ void Machine::WaitUntilBlocked(ThreadId id) {
   });
 }
 
+void Machine::WaitUntilBlockedOr(ThreadId id, const std::function<bool()>& done) {
+  std::unique_lock<std::mutex> lock(kernel_);
+  state_.wait(lock, [&] {
+    Cpu* cpu = FindCpu(id);
+    return done() || (cpu != nullptr && cpu->blocked && !cpu->woken && !cpu->interrupted);
+  });
+}
+
+void Machine::Notify() {
+  { std::lock_guard<std::mutex> lock(kernel_); }  // a waiter is either before its test or waiting
+  state_.notify_all();
+}
+
 void Machine::Signal(ThreadId id) {
   auto lock = LockUnlessInside();
   Cpu* cpu = FindCpu(id);

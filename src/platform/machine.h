@@ -171,6 +171,10 @@ class Machine {
   // Scheduling, seen from outside: for tests that synchronise on state.
   bool IsBlocked(ThreadId id);
   void WaitUntilBlocked(ThreadId id);
+  // Waits until the thread is blocked or `done` holds. `done` is tested under the kernel
+  // lock each time a thread blocks and each time an observer calls Notify.
+  void WaitUntilBlockedOr(ThreadId id, const std::function<bool()>& done);
+  void Notify();
   // A signal to a thread: an interruptible block returns "interrupted"; a thread not
   // blocked keeps the signal for its next interruptible block.
   void Signal(ThreadId id);

@@ -40,6 +40,7 @@ void ReaderThread::Loop() {
       ++done_;
     }
     changed_.notify_all();
+    dm_.machine.Notify();
   }
 }
 
@@ -52,16 +53,26 @@ void ReaderThread::Do(std::function<void(platform::ReadingProcess&)> fn) {
   changed_.notify_all();
 }
 
-void ReaderThread::Read(std::optional<std::uint16_t> count) {
-  Do([this, count](platform::ReadingProcess& p) {
+void ReaderThread::Read(std::optional<std::uint16_t> count) { ReadBetween(nullptr, nullptr, count); }
+
+void ReaderThread::ReadBetween(std::function<void()> before, std::function<void()> after) {
+  ReadBetween(std::move(before), std::move(after), std::nullopt);
+}
+
+void ReaderThread::ReadBetween(std::function<void()> before, std::function<void()> after,
+                               std::optional<std::uint16_t> count) {
+  Do([this, count, before = std::move(before), after = std::move(after)](platform::ReadingProcess& p) {
     Result r;
+    if (before) before();
     r.read = p.Read(count);
+    if (after) after();
     if (r.read.status == 0x0100) {
       const auto buffer = p.Buffer();
       r.entries = ParseRecord(reinterpret_cast<const std::uint8_t*>(buffer.data()), r.read.count);
     }
     std::lock_guard<std::mutex> lock(mutex_);
     results_.push_back(std::move(r));
+    resultCount_ = results_.size();
   });
 }
 
@@ -74,6 +85,11 @@ std::vector<ReaderThread::Result> ReaderThread::WaitForResults(std::size_t n) {
 std::size_t ReaderThread::ResultCount() {
   std::lock_guard<std::mutex> lock(mutex_);
   return results_.size();
+}
+
+bool ReaderThread::WaitUntilBlockedOrResults(std::size_t n) {
+  dm_.machine.WaitUntilBlockedOr(id_, [&] { return resultCount_ >= n; });
+  return resultCount_ >= n;
 }
 
 void ReaderThread::WaitUntilBlocked() { dm_.machine.WaitUntilBlocked(id_); }

@@ -2,6 +2,7 @@
 // A reading process whose requests run on a thread of its own. The test hands it work
 // and synchronises on state: the stand-in's word on whether the thread is blocked, or
 // the count of results the thread has produced; never on sleeps.
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -24,6 +25,8 @@ class ReaderThread {
   void Do(std::function<void(platform::ReadingProcess&)> fn);
   // Queues a READ whose result, with the delivered entries, joins Results().
   void Read(std::optional<std::uint16_t> count = std::nullopt);
+  // The same, with `before` and `after` run on the reader's thread around the READ.
+  void ReadBetween(std::function<void()> before, std::function<void()> after);
 
   struct Result {
     platform::ReadingProcess::ReadResult read;
@@ -32,6 +35,9 @@ class ReaderThread {
   // Waits until the thread has produced n results; then a copy of them.
   std::vector<Result> WaitForResults(std::size_t n);
   std::size_t ResultCount();
+  // Waits until the thread is blocked in the driver or has produced n results; true
+  // when it has produced them.
+  bool WaitUntilBlockedOrResults(std::size_t n);
   // Waits until the thread is blocked in the driver.
   void WaitUntilBlocked();
   platform::ThreadId Id() const { return id_; }
@@ -41,6 +47,7 @@ class ReaderThread {
 
  private:
   void Loop();
+  void ReadBetween(std::function<void()> before, std::function<void()> after, std::optional<std::uint16_t> count);
 
   DriverMachine& dm_;
   std::mutex mutex_;
@@ -48,6 +55,7 @@ class ReaderThread {
   std::vector<std::function<void(platform::ReadingProcess&)>> work_;
   std::size_t done_ = 0, handed_ = 0;
   std::vector<Result> results_;
+  std::atomic<std::size_t> resultCount_{0};
   bool stop_ = false;
   platform::ThreadId id_ = 0;
   std::uint16_t stack_ = 0;

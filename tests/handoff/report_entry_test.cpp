@@ -90,7 +90,7 @@ TEST_F(ReportEntry, BlocksThatFailEveryCheckStillAnswerZero) {
   EXPECT_EQ(Submit(dm.idc, mem, 1, 1, FarPtr{0x1234, 0x5678}).status, handoff::status::kAccepted);
 }
 
-TEST_F(ReportEntry, TheCallerKeepsItsArgumentsAndSavedRegistersAndGetsInterruptsEnabled) {
+TEST_F(ReportEntry, TheCallerKeepsItsArgumentsSavedRegistersAndInterruptFlag) {
   const FarPtr status = mem.Reserve(4);
   platform::Registers regs;
   regs.bx = 0x1111;
@@ -100,13 +100,22 @@ TEST_F(ReportEntry, TheCallerKeepsItsArgumentsAndSavedRegistersAndGetsInterrupts
   const std::array<std::uint16_t, 7> words = {1, 5, 0, probe.offset, probe.selector, status.offset, status.selector};
   platform::DisableInterrupts();
   const auto r = platform::CallIdc(dm.idc, words, regs);
-  EXPECT_TRUE(platform::InterruptsEnabled()) << "an accepted call returns with interrupts enabled";
+  EXPECT_FALSE(platform::InterruptsEnabled())
+      << "an accepted call made with interrupts disabled, as at interrupt time, returns with them disabled";
   EXPECT_TRUE(r.argumentsIntact);
   EXPECT_EQ(r.regs.bx, 0x1111);
   EXPECT_EQ(r.regs.si, 0x2222);
   EXPECT_EQ(r.regs.di, 0x3333);
   EXPECT_EQ(r.regs.bp, 0x4444);
   EXPECT_EQ(r.regs.ds, dm.idc.dataSelector);
+
+  platform::EnableInterrupts();
+  {
+    platform::Machine::KernelSection inKernel;
+    handoff::Handover().recordReady = 0;
+  }
+  CallReportEntry(dm.idc, 1, 1, probe, status);
+  EXPECT_TRUE(platform::InterruptsEnabled()) << "and one made with them enabled, with them enabled";
 
   platform::DisableInterrupts();
   CallReportEntry(dm.idc, 1, 1, probe, FarPtr{});
