@@ -16,19 +16,19 @@ using kernel::packet::Field;
 using kernel::packet::kCount;
 using kernel::packet::kTransfer;
 
-// Sleeps until the report entry wakes this read. An interrupted sleep is slept again:
-// a signal does not end a read.
-void WaitForRecord(std::uint32_t event) {
+// Entered and left with interrupts disabled: the test of recordReady and the block
+// that depends on it are one step, so a probe accepted at interrupt time cannot come
+// between them and find no reader waiting to wake. Each wake-up comes back into the
+// same masked section and tests again; an interrupted sleep is slept again, as a
+// signal does not end a read.
+void WaitUntilReady(std::uint32_t event) {
   HandoverState& h = Handover();
-  kernel::DisableInterrupts();
-  h.readerWaiting = 1;
-  h.readerEvent = event;
-  int interrupted = 1;
-  while (interrupted == 1) {
-    interrupted = kernel::ProcBlock(h.readerEvent);
-    kernel::DisableInterrupts();
+  while (h.recordReady != 1) {
+    h.readerWaiting = 1;
+    h.readerEvent = event;
+    int interrupted = 1;
+    while (interrupted == 1) interrupted = kernel::ProcBlock(h.readerEvent);  // returns with interrupts disabled
   }
-  kernel::EnableInterrupts();
 }
 
 // A record the reader could not take stays ready and counts as not delivered, so the
@@ -41,12 +41,9 @@ std::uint16_t KeepRecord(support::FarPtr packet, std::uint16_t status) {
   return status;
 }
 
+// Copies the ready record into the reader's buffer.
 std::uint16_t Deliver(support::FarPtr packet) {
   HandoverState& h = Handover();
-  kernel::DisableInterrupts();
-  h.readerWaiting = 0;
-  kernel::EnableInterrupts();
-
   const std::uint16_t length = record::Record().length;
   const std::uint16_t count = support::FarWord(Field(packet, kCount));
   if (count < length) return KeepRecord(packet, read_status::kShortBuffer);
@@ -70,7 +67,10 @@ std::uint16_t ReadHandler(support::FarPtr packetSlot) {
   const support::FarPtr packet = kernel::ArgumentAt(packetSlot);
   HandoverState& h = Handover();
   if (h.deliveryState == kDelivered) h.recordReady = 0;  // the reader is done with the last one
-  while (h.recordReady != 1) WaitForRecord(packetSlot.AsLong());
+  kernel::DisableInterrupts();
+  WaitUntilReady(packetSlot.AsLong());
+  h.readerWaiting = 0;
+  kernel::EnableInterrupts();
   return Deliver(packet);
 }
 

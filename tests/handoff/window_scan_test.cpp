@@ -24,6 +24,7 @@ class WindowScan : public ::testing::TestWithParam<ScanCase> {};
 TEST_P(WindowScan, EveryAcceptedProbeIsDeliveredOnceAndNothingIsLeftWaiting) {
   const ScanCase& c = GetParam();
   const auto outcome = testing_support::ScanWindows(c.side, c.call);
+  RecordProperty("windows", static_cast<int>(outcome.windows));
   EXPECT_GE(outcome.windows, c.fewestWindows);
   for (const auto& f : outcome.faults) ADD_FAILURE() << f;
 }
