@@ -125,3 +125,64 @@ TEST(KernelBlocking, ProcBlockAnswersOneWhenInterruptedAndZeroWhenRun) {
 }
 
 }  // namespace
+
+// A service called where the kernel does not allow it stops the machine, as the
+// kernel would stop the system; none of these may pass as a quiet success.
+struct OutOfContext {
+  const char* name;
+  void (*call)();
+  const char* says;
+};
+
+void PrintTo(const OutOfContext& c, std::ostream* os) { *os << c.name; }
+
+void AtInterruptTime(void (*call)()) {
+  platform::ArmInterrupt(1, call);
+  platform::InterruptWindow();
+}
+
+class ServiceContexts : public ::testing::TestWithParam<OutOfContext> {};
+
+TEST_P(ServiceContexts, StopTheMachine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const OutOfContext& c = GetParam();
+  EXPECT_DEATH(
+      {
+        DriverMachine dm;
+        platform::Machine::KernelSection inKernel;
+        c.call();
+      },
+      c.says);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kernel, ServiceContexts,
+    ::testing::Values(
+        OutOfContext{"ProcBlockAtInterruptTime",
+                     [] { AtInterruptTime([] { kernel::ProcBlock(0x1234); }); },
+                     "ProcBlock called at interrupt time"},
+        OutOfContext{"ProcBlockWithInterruptsEnabled", [] { kernel::ProcBlock(0x1234); },
+                     "ProcBlock entered with interrupts enabled"},
+        OutOfContext{"VirtToPhysAtInterruptTime",
+                     [] { AtInterruptTime([] { kernel::VirtToPhys(support::OwnData(0)); }); },
+                     "VirtToPhys called at interrupt time"},
+        OutOfContext{"PhysToUVirtAtInterruptTime",
+                     [] {
+                       static std::uint32_t physical = kernel::VirtToPhys(support::OwnData(0));
+                       AtInterruptTime([] { kernel::PhysToUVirt(physical, 16); });
+                     },
+                     "PhysToUVirt called at interrupt time"},
+        OutOfContext{"LockAtInterruptTime", [] { AtInterruptTime([] { kernel::Lock(support::DataSelector()); }); },
+                     "Lock called at interrupt time"}),
+    [](const ::testing::TestParamInfo<OutOfContext>& param) { return std::string(param.param.name); });
+
+// What interrupt time does allow: waking a thread and reading the clock's segment.
+TEST_F(KernelServices, ProcRunAndGetDOSVarServeAtInterruptTime) {
+  bool served = false;
+  platform::ArmInterrupt(1, [&] {
+    kernel::ProcRun(0x1234);
+    served = !kernel::GetDOSVar(1).IsNull();
+  });
+  platform::InterruptWindow();
+  EXPECT_TRUE(served);
+}
