@@ -19,6 +19,7 @@ using testing_support::Keys;
 using testing_support::ProbeSpec;
 using testing_support::PutProbeBlock;
 using testing_support::TextEntry;
+using testing_support::TextOf;
 
 constexpr std::array<std::uint8_t, 25> kEmptyAlert = {'G', 'A'};
 
@@ -118,6 +119,43 @@ TEST_F(Formatter, ContentsMaskFollowsThePointersAndTheDataAndAlertBlocks) {
     const FarPtr block = PutProbeBlock(mem, c.probe);
     EXPECT_EQ(record::ContentsMask(record::ReadProbeBlock(block)), c.mask) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The timer ticks from the last hundredth of 1993 into 1994 at each interrupt window
+// of one FormatProbe in turn. The date and time are read from the live segment field by
+// field, time first, with no second reading, so a record stamped at the tick can join
+// fields of both instants: what the design accepts there, pinned in window order.
+TEST_F(Formatter, AStampTakenAtTheTickOfMidnightJoinsTheFieldsReadOnEitherSide) {
+  const platform::DateTime before{.year = 1993, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 59,
+                                  .hundredths = 99};
+  const platform::DateTime after{.year = 1994, .month = 1, .day = 1};
+  const FarPtr block = PutProbeBlock(mem, {.probeText = text, .productId = productId});
+  std::vector<std::string> seen;
+  for (unsigned window = 1;; ++window) {
+    dm.machine.SetFixedTime(before);
+    platform::Machine::KernelSection inKernel;
+    platform::ArmInterrupt(window, [&] { dm.machine.SetFixedTime(after); });
+    const auto entries = Format(block);
+    const bool ticked = !platform::InterruptArmed();
+    platform::DisarmInterrupt();
+    const std::string stamp = TextOf(entries, 0x0101) + " " + TextOf(entries, 0x0102);
+    if (seen.empty() || seen.back() != stamp) seen.push_back(stamp);
+    if (!ticked) break;
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "19940101 00000000",  // the tick came before the first field was read
+                      "19940101 23000000",  // after the hour
+                      "19940101 23590000",  // after the minute
+                      "19940101 23595900",  // after the second
+                      "19940101 23595999",  // after the hundredths: the old time, the new date
+                      "19930101 23595999",  // after the year
+                      "19931201 23595999",  // after the month
+                      "19931231 23595999",  // after the day, and every later window: the old instant
+                  }));
 }
 
 }  // namespace
