@@ -126,7 +126,7 @@ std::uint16_t Machine::AllocHuge(std::uint16_t segments, std::uint32_t lastSize,
     const std::uint32_t physical = physical_.Allocate(size, &host, wanted.claim);
     if (physical == 0) {  // the whole object or none of it
       for (std::uint16_t j = 0; j < segments; ++j) {
-        Descriptor& d = table.At(static_cast<std::uint16_t>(*first + j));
+        const Descriptor& d = table.At(static_cast<std::uint16_t>(*first + j));
         if (j < i) physical_.Release(d.physical);
         table.Free(static_cast<std::uint16_t>(*first + j));
       }
@@ -192,7 +192,7 @@ std::uint16_t Machine::ShareSegment(std::uint16_t selector, const Process* from,
   if (d == nullptr || !d->ownsMemory) return 0;
   const Descriptor source = *d;
   const std::uint16_t sel = Install({.size = source.Size(), .type = source.type, .dpl = source.dpl,
-                                     .rpl = SelectorRpl(selector), .ldt = &to, .claim = Claim::Caller},
+                                     .rpl = SelectorRpl(selector), .ldt = &to},
                                     source.base, source.physical, true);
   if (sel != 0) physical_.Retain(source.physical);
   return sel;
