@@ -204,8 +204,7 @@ int Run(const RunCommandOptions& o) {
     return kExitNotDone;
   }
   console.Print(SummaryText(result, options));
-  const bool whole = result.delivered == result.Total().accepted && result.logError.empty();
-  return whole ? kExitDone : kExitNotDone;
+  return result.Whole() ? kExitDone : kExitNotDone;
 }
 
 }  // namespace cli

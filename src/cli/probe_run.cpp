@@ -87,8 +87,13 @@ ProbeOutcome RunProbe(const ProbeImage& image, bool diagnostics) {
     if (ownStatus == 0) ownStatus = machine.AllocSegment({.size = 4, .type = platform::SegmentType::DataReadWrite, .dpl = 3});
     return platform::FarPtr{0, ownStatus};
   };
+  constexpr const char* kNoRoomForStatus = "the stand-in has no room left for the tool's SubmitStatus";
   out.toolStatus = !image.status.has_value();
   out.statusAt = image.status ? *image.status : toolStatus();
+  if (out.toolStatus && ownStatus == 0) {
+    out.failure = kNoRoomForStatus;
+    return out;
+  }
 
   platform::ReadingProcess reader(machine, *driver, image.readCount);
   {
@@ -106,9 +111,13 @@ ProbeOutcome RunProbe(const ProbeImage& image, bool diagnostics) {
     bool recordWaits = out.Accepted();
     if (!out.status) {
       const platform::FarPtr query = toolStatus();
-      Call(*idc, kQueryFunction, 0, {}, query);
-      out.handoffAnswer = WordAt(machine.Bytes(query.selector), 2);
-      recordWaits = *out.handoffAnswer == 2;
+      if (query.selector == 0) {
+        out.failure = kNoRoomForStatus;
+      } else {
+        Call(*idc, kQueryFunction, 0, {}, query);
+        out.handoffAnswer = WordAt(machine.Bytes(query.selector), 2);
+        recordWaits = *out.handoffAnswer == 2;
+      }
     }
     // A READ with no record waiting would wait for ever: none is issued then.
     if (recordWaits) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -27,11 +28,13 @@ constexpr std::uint16_t kReadDone = 0x0100;
 // A probe's blocks in segments of the calling driver's own, for as long as it lives.
 class PlacedProbe {
  public:
-  PlacedProbe(platform::Machine& m, const ProbeLayout& layout) : machine_(m) {
+  PlacedProbe(platform::Machine& m, const ProbeLayout& layout, platform::Claim claim = platform::Claim::Caller)
+      : machine_(m) {
     for (const auto& bytes : layout.segments)
       selectors_.push_back(machine_.AllocSegment({.size = static_cast<std::uint32_t>(std::max<std::size_t>(bytes.size(), 1)),
                                                   .type = platform::SegmentType::DataReadWrite,
-                                                  .dpl = 3}));
+                                                  .dpl = 3,
+                                                  .claim = claim}));
     ok_ = std::none_of(selectors_.begin(), selectors_.end(), [](std::uint16_t s) { return s == 0; });
     if (!ok_) return;
     const auto resolved = layout.Resolve(selectors_);
@@ -98,9 +101,15 @@ DriverTally RunResult::Total() const {
     t.accepted += d.accepted;
     t.dropped += d.dropped;
     t.rejected += d.rejected;
+    t.notPlaced += d.notPlaced;
     for (const auto& [status, n] : d.refusals) t.refusals[status] += n;
   }
   return t;
+}
+
+bool RunResult::Whole() const {
+  const DriverTally t = Total();
+  return t.notPlaced == 0 && delivered == t.accepted && logError.empty();
 }
 
 RunResult RunScenario(const Scenario& scenario, const RunOptions& options, Console& console) {
@@ -112,6 +121,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options, Conso
   }
 
   platform::Machine machine;
+  if (options.memoryTop) machine.Physical().SetTop(*options.memoryTop);
   if (scenario.clock) machine.SetFixedTime(*scenario.clock);
   platform::Machine::Binding self(machine, machine.KernelProcess());
   const auto driver = platform::Boot(machine, driver::Module());
@@ -188,6 +198,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options, Conso
         for (const ProbeLayout& layout : d.probes) {
           ++t.probes;
           PlacedProbe probe(machine, layout);
+          if (!probe.Ok() || statusSel == 0) ++t.notPlaced;
           for (std::uint32_t attempt = 1; attached && probe.Ok() && statusSel != 0; ++attempt) {
             ++t.calls;
             const std::uint16_t answer = Submit(machine, *attached, layout.function, layout.number, probe.Block(), status);
@@ -239,8 +250,14 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options, Conso
     for (char c : std::string("PXQORDD")) b.push_back(static_cast<std::uint8_t>(c));
     b.push_back(0);
     closing.pointers = {{{0, 16}, {0, static_cast<std::uint16_t>(textAt)}}, {{0, 20}, {0, static_cast<std::uint16_t>(productAt)}}};
-    PlacedProbe probe(machine, closing);
-    const std::uint16_t statusSel = machine.AllocSegment({.size = 4, .type = platform::SegmentType::DataReadWrite, .dpl = 3});
+    // From the kernel's reserve: without this probe the reader's READ never ends.
+    PlacedProbe probe(machine, closing, platform::Claim::Kernel);
+    const std::uint16_t statusSel = machine.AllocSegment(
+        {.size = 4, .type = platform::SegmentType::DataReadWrite, .dpl = 3, .claim = platform::Claim::Kernel});
+    if (!probe.Ok() || statusSel == 0) {
+      std::fputs("qordd run: no room on the stand-in for the probe that ends the run\n", stderr);
+      std::abort();
+    }
     while (Submit(machine, *idc, 1, 0, probe.Block(), {0, statusSel}) != 0) Pause(0);
     machine.FreeSegment(statusSel);
   }
@@ -257,10 +274,10 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options, Conso
 std::string SummaryText(const RunResult& r, const RunOptions& options) {
   auto row = [](const DriverTally& t) {
     char b[160];
-    std::snprintf(b, sizeof b, "  %-16s %9llu %6llu %8llu %7llu %7llu  ", t.name.c_str(),
+    std::snprintf(b, sizeof b, "  %-16s %9llu %6llu %8llu %7llu %7llu %10llu  ", t.name.c_str(),
                   static_cast<unsigned long long>(t.probes), static_cast<unsigned long long>(t.calls),
                   static_cast<unsigned long long>(t.accepted), static_cast<unsigned long long>(t.dropped),
-                  static_cast<unsigned long long>(t.rejected));
+                  static_cast<unsigned long long>(t.rejected), static_cast<unsigned long long>(t.notPlaced));
     std::string s = b;
     if (t.refusals.empty()) s += "none";
     bool first = true;
@@ -272,8 +289,8 @@ std::string SummaryText(const RunResult& r, const RunOptions& options) {
   };
   std::string out = "summary\n";
   char head[160];
-  std::snprintf(head, sizeof head, "  %-16s %9s %6s %8s %7s %7s  %s\n", "driver", "submitted", "calls", "accepted",
-                "dropped", "refused", "refusals by status");
+  std::snprintf(head, sizeof head, "  %-16s %9s %6s %8s %7s %7s %10s  %s\n", "driver", "submitted", "calls",
+                "accepted", "dropped", "refused", "not placed", "refusals by status");
   out += head;
   for (const DriverTally& d : r.drivers) out += row(d);
   out += row(r.Total());

@@ -20,6 +20,7 @@ struct DriverTally {
   std::uint64_t accepted = 0;
   std::uint64_t dropped = 0;   // given up after refusals with status 1 or 2
   std::uint64_t rejected = 0;  // refused with another status, which no retry changes
+  std::uint64_t notPlaced = 0; // its memory could not be built on the stand-in: never called
   std::map<std::uint16_t, std::uint64_t> refusals;  // calls refused, by status
 };
 
@@ -31,10 +32,15 @@ struct RunResult {
   std::string logError;
 
   DriverTally Total() const;
+  // Every probe was placed, every accepted probe delivered, and the log is whole.
+  bool Whole() const;
 };
 
 struct RunOptions {
   std::optional<std::string> log;
+  // The top of the stand-in's physical memory, for a smaller machine than the 32-bit
+  // space; none: the whole space.
+  std::optional<std::uint64_t> memoryTop;
 };
 
 RunResult RunScenario(const Scenario& scenario, const RunOptions& options, Console& console);

@@ -9,7 +9,7 @@ namespace platform {
 CallerMemory::CallerMemory(Machine& machine, SegmentRequest wanted)
     : machine_(machine), wanted_(wanted), selector_(machine.AllocSegment(wanted)), bytes_(machine.Bytes(selector_, wanted.ldt)) {
   if (selector_ == 0) {
-    std::fputs("qordd stand-in: no selector left for caller memory\n", stderr);
+    std::fputs("qordd stand-in: no selector or memory left for caller memory\n", stderr);
     std::abort();
   }
 }

@@ -2,10 +2,10 @@
 
 namespace platform {
 
-std::optional<std::uint16_t> DescriptorTable::AllocateRun(std::uint16_t count) {
+std::optional<std::uint16_t> DescriptorTable::AllocateRun(std::uint16_t count, std::uint16_t end) {
   if (count == 0) return std::nullopt;
   std::uint16_t run = 0;
-  for (std::uint32_t i = 1; i < kSlots; ++i) {
+  for (std::uint32_t i = 1; i < end && i < kSlots; ++i) {
     run = slots_[i].InUse() ? 0 : static_cast<std::uint16_t>(run + 1);
     if (run == count) {
       const auto first = static_cast<std::uint16_t>(i + 1 - count);

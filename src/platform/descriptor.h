@@ -47,8 +47,9 @@ class DescriptorTable {
 
   DescriptorTable() : slots_(kSlots) {}
 
-  // The first run of `count` consecutive free slots; its first index, or nothing when full.
-  std::optional<std::uint16_t> AllocateRun(std::uint16_t count);
+  // The first run of `count` consecutive free slots below `end`; its first index, or
+  // nothing when there is none.
+  std::optional<std::uint16_t> AllocateRun(std::uint16_t count, std::uint16_t end = kSlots);
   // Takes one slot of the caller's choosing, reserved as AllocateRun reserves; false
   // when it is slot 0, beyond the table or in use.
   bool Claim(std::uint16_t index);

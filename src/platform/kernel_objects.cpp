@@ -220,12 +220,13 @@ std::uint16_t KernelObjects::CloseSem(const Cpu& caller, std::uint32_t handle) {
 
 void KernelObjects::Log(DosCallRecord call) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (log_.size() == kCallLogKept) log_.pop_front();
   log_.push_back(call);
 }
 
 std::vector<DosCallRecord> KernelObjects::CallLog() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return log_;
+  return {log_.begin(), log_.end()};
 }
 
 void KernelObjects::ClearCallLog() {

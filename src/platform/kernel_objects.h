@@ -53,6 +53,7 @@ class KernelObjects {
   static constexpr std::size_t kMaxName = 259;         // characters of a queue or semaphore name
   static constexpr std::size_t kMaxElements = 0xFFFE;  // waiting in one queue
   static constexpr std::uint8_t kTopPriority = 15;
+  static constexpr std::size_t kCallLogKept = 4096;    // the most recent calls, for CallLog
 
   explicit KernelObjects(Machine& machine);
   KernelObjects(const KernelObjects&) = delete;
@@ -90,7 +91,7 @@ class KernelObjects {
   // A thread asleep in DosReadQueue or DosPeekQueue, waiting for an element.
   bool IsWaiting(ThreadId id);
   void WaitUntilWaiting(ThreadId id);
-  std::vector<DosCallRecord> CallLog();
+  std::vector<DosCallRecord> CallLog();  // the last kCallLogKept calls, in order
   void ClearCallLog();
 
  private:
@@ -148,7 +149,7 @@ class KernelObjects {
   std::map<SegmentKey, HeldSegment> segments_;
 
   std::multiset<ThreadId> sleepers_;
-  std::vector<DosCallRecord> log_;
+  std::deque<DosCallRecord> log_;
 };
 
 }  // namespace platform

@@ -50,7 +50,12 @@ std::optional<LoadedDriver> LoadDriver(Machine& machine, const DriverImage& imag
     d.initCodeSelector = machine.MapStorage(image.initCode.data(), static_cast<std::uint32_t>(image.initCode.size()),
                                             {.type = SegmentType::CodeExecuteRead});
   }
-  if (d.dataSelector == 0 || d.codeSelector == 0) return std::nullopt;
+  if (d.dataSelector == 0 || d.codeSelector == 0 || (!image.initCode.empty() && d.initCodeSelector == 0)) {
+    // No room for every segment: the module is not loaded, and takes nothing with it.
+    for (const std::uint16_t sel : {d.dataSelector, d.codeSelector, d.initCodeSelector})
+      if (sel != 0) machine.FreeSegment(sel);
+    return std::nullopt;
+  }
   Patch(image, d);
   for (const auto& [offset, routine] : image.codeEntries) machine.RegisterEntry({offset, d.codeSelector}, routine);
 

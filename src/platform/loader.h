@@ -49,7 +49,7 @@ struct LoadedDriver {
 // Loads a driver: the data segment gets its initial contents and the rest zeroed, as a
 // loader does, the segments are mapped, the fixups patched, the entries placed, and a
 // device with an IDC entry becomes attachable by its name. Nothing when the header is
-// not a device header the loader can take.
+// not a device header the loader can take, or the machine has no room for a segment.
 std::optional<LoadedDriver> LoadDriver(Machine& machine, const DriverImage& image);
 
 struct IdcResult {

@@ -21,12 +21,13 @@ constexpr std::uint16_t kDosVarSize = 16;
 Machine::Machine() {
   processes_.push_back(std::make_unique<Process>(0));
 
-  kernelCode_ = AllocSegment({.size = 16, .type = SegmentType::CodeExecuteRead});
+  kernelCode_ = AllocSegment({.size = 16, .type = SegmentType::CodeExecuteRead, .claim = Claim::Kernel});
   devHlpEntry_ = FarPtr{0, kernelCode_};
   RegisterEntry(devHlpEntry_, DevHlpDispatch);
 
-  gisSelector_ = AllocSegment({.size = gis::kSize, .type = SegmentType::DataReadOnly, .dpl = 3, .rpl = 3});
-  dosVarSelector_ = AllocSegment({.size = kDosVarSize, .type = SegmentType::DataReadOnly});
+  gisSelector_ =
+      AllocSegment({.size = gis::kSize, .type = SegmentType::DataReadOnly, .dpl = 3, .rpl = 3, .claim = Claim::Kernel});
+  dosVarSelector_ = AllocSegment({.size = kDosVarSize, .type = SegmentType::DataReadOnly, .claim = Claim::Kernel});
   std::byte* vars = Bytes(dosVarSelector_).data();
   vars[0] = static_cast<std::byte>(gisSelector_ & 0xFF);  // variable 1: the global information selector
   vars[1] = static_cast<std::byte>(gisSelector_ >> 8);
@@ -89,9 +90,14 @@ SegmentRequest Sized(SegmentRequest wanted, std::uint32_t size) {
 
 }  // namespace
 
+std::uint16_t Machine::SlotsEnd(const SegmentRequest& wanted) {
+  const bool reserved = wanted.ldt == nullptr && wanted.claim == Claim::Caller;
+  return reserved ? DescriptorTable::kSlots - kReservedGdtSlots : DescriptorTable::kSlots;
+}
+
 std::uint16_t Machine::Install(const SegmentRequest& wanted, std::byte* host, std::uint32_t physical, bool owns) {
   DescriptorTable& table = wanted.ldt ? wanted.ldt->Ldt() : gdt_;
-  const auto index = table.AllocateRun(1);
+  const auto index = table.AllocateRun(1, SlotsEnd(wanted));
   if (!index) return 0;
   Describe(table.At(*index), wanted, wanted.size, host, physical, owns);
   return MakeSelector(*index, wanted.ldt ? Table::Ldt : Table::Gdt, wanted.rpl);
@@ -101,7 +107,8 @@ std::uint16_t Machine::AllocSegment(const SegmentRequest& wanted) {
   auto lock = LockUnlessInside();
   if (wanted.size == 0 || wanted.size > 65536) return 0;
   std::byte* host = nullptr;
-  const std::uint32_t physical = physical_.Allocate(wanted.size, &host);
+  const std::uint32_t physical = physical_.Allocate(wanted.size, &host, wanted.claim);
+  if (physical == 0) return 0;
   const std::uint16_t sel = Install(wanted, host, physical, true);
   if (sel == 0) physical_.Release(physical);
   return sel;
@@ -111,12 +118,20 @@ std::uint16_t Machine::AllocHuge(std::uint16_t segments, std::uint32_t lastSize,
   auto lock = LockUnlessInside();
   if (segments == 0 || lastSize == 0 || lastSize > 65536) return 0;
   DescriptorTable& table = wanted.ldt ? wanted.ldt->Ldt() : gdt_;
-  const auto first = table.AllocateRun(segments);
+  const auto first = table.AllocateRun(segments, SlotsEnd(wanted));
   if (!first) return 0;
   for (std::uint16_t i = 0; i < segments; ++i) {
     const std::uint32_t size = i + 1 == segments ? lastSize : 65536;
     std::byte* host = nullptr;
-    const std::uint32_t physical = physical_.Allocate(size, &host);
+    const std::uint32_t physical = physical_.Allocate(size, &host, wanted.claim);
+    if (physical == 0) {  // the whole object or none of it
+      for (std::uint16_t j = 0; j < segments; ++j) {
+        const Descriptor& d = table.At(static_cast<std::uint16_t>(*first + j));
+        if (j < i) physical_.Release(d.physical);
+        table.Free(static_cast<std::uint16_t>(*first + j));
+      }
+      return 0;
+    }
     Describe(table.At(static_cast<std::uint16_t>(*first + i)), wanted, size, host, physical, true);
   }
   return MakeSelector(*first, wanted.ldt ? Table::Ldt : Table::Gdt, wanted.rpl);
@@ -125,7 +140,8 @@ std::uint16_t Machine::AllocHuge(std::uint16_t segments, std::uint32_t lastSize,
 std::uint16_t Machine::MapStorage(std::byte* host, std::uint32_t size, const SegmentRequest& wanted) {
   auto lock = LockUnlessInside();
   if (size == 0 || size > 65536) return 0;
-  const std::uint32_t physical = physical_.Adopt(host, size);
+  const std::uint32_t physical = physical_.Adopt(host, size, wanted.claim);
+  if (physical == 0) return 0;
   const std::uint16_t sel = Install(Sized(wanted, size), host, physical, true);
   if (sel == 0) physical_.Release(physical);
   return sel;
@@ -145,7 +161,11 @@ std::uint16_t Machine::PlaceSegment(std::uint16_t index, const SegmentRequest& w
   DescriptorTable& table = wanted.ldt ? wanted.ldt->Ldt() : gdt_;
   if (!table.Claim(index)) return 0;
   std::byte* host = nullptr;
-  const std::uint32_t physical = physical_.Allocate(wanted.size, &host);
+  const std::uint32_t physical = physical_.Allocate(wanted.size, &host, wanted.claim);
+  if (physical == 0) {
+    table.Free(index);
+    return 0;
+  }
   Describe(table.At(index), wanted, wanted.size, host, physical, true);
   return MakeSelector(index, wanted.ldt ? Table::Ldt : Table::Gdt, wanted.rpl);
 }
@@ -194,7 +214,12 @@ std::span<std::byte> Machine::BytesOf(std::uint16_t selector, Process* ldt) {
 Machine::Binding::Binding(Machine& m, Process& p) : machine_(m), previous_(CurrentCpuOrNull()) {
   cpu_.machine = &m;
   cpu_.process = &p;
-  cpu_.stackSelector = m.AllocSegment({.size = kStackSize, .type = SegmentType::DataReadWrite});
+  // The kernel's own: a thread that cannot have its stack cannot run at all.
+  cpu_.stackSelector = m.AllocSegment({.size = kStackSize, .type = SegmentType::DataReadWrite, .claim = Claim::Kernel});
+  if (cpu_.stackSelector == 0) {
+    std::fputs("qordd stand-in: no selector or memory left for a thread's stack\n", stderr);
+    std::abort();
+  }
   {
     std::lock_guard<std::mutex> lock(m.kernel_);
     cpu_.id = m.nextThread_++;
@@ -357,6 +382,8 @@ std::optional<IdcAttachment> Machine::AttachDD(const std::string& name) const {
 
 std::uint32_t Machine::LockSegment(std::uint16_t selector) {
   auto lock = LockUnlessInside();
+  // Handles are never 0 and never one still held, however long the machine runs.
+  while (nextLockHandle_ == 0 || locks_.contains(nextLockHandle_)) ++nextLockHandle_;
   const std::uint32_t handle = nextLockHandle_++;
   locks_[handle] = selector;
   return handle;
@@ -370,14 +397,26 @@ void Machine::UnlockSegment(std::uint32_t handle) {
 std::size_t Machine::Locks() const {
   auto lock = LockUnlessInside(); return locks_.size(); }
 
+void Machine::LogService(const ServiceCall& c) {
+  if (serviceLog_.size() == kServiceLogKept) serviceLog_.pop_front();
+  serviceLog_.push_back(c);
+  ++serviceCalls_;
+}
+
 std::vector<ServiceCall> Machine::ServiceLog() {
   auto lock = LockUnlessInside();
-  return serviceLog_;
+  return {serviceLog_.begin(), serviceLog_.end()};
+}
+
+std::uint64_t Machine::ServiceCalls() {
+  auto lock = LockUnlessInside();
+  return serviceCalls_;
 }
 
 void Machine::ClearServiceLog() {
   auto lock = LockUnlessInside();
   serviceLog_.clear();
+  serviceCalls_ = 0;
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 // Host threads take part by binding themselves to a process (Machine::Bind).
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,6 +46,7 @@ struct SegmentRequest {
   std::uint8_t dpl = 0;
   std::uint8_t rpl = 0;        // RPL of the selector handed back
   Process* ldt = nullptr;      // the process whose LDT holds it; null for the GDT
+  Claim claim = Claim::Caller; // Kernel: the kernel's own, which may use what is kept back for it
 };
 
 using ThreadId = std::uint32_t;
@@ -100,6 +102,10 @@ class Machine {
  public:
   static constexpr std::uint16_t kHugeIncrement = 8;
   static constexpr std::uint32_t kStackSize = 8192;
+  // GDT slots at the top of the table that only the kernel's own segments may take.
+  static constexpr std::uint16_t kReservedGdtSlots = 256;
+  // Service calls kept for ServiceLog: the most recent, so that a long run stays bounded.
+  static constexpr std::size_t kServiceLogKept = 4096;
 
   Machine();
   ~Machine();
@@ -111,7 +117,8 @@ class Machine {
   Process& CreateProcess();
   Process* FindProcess(std::uint16_t pid);  // null for an id no process has
 
-  // Segments. Allocation answers selector 0 when the table has no room.
+  // Segments. Allocation answers selector 0 when the table or physical memory has no room;
+  // a failed allocation leaves nothing behind.
   std::uint16_t AllocSegment(const SegmentRequest& wanted);
   // A huge object: `segments` segments of 64 KB whose selectors lie kHugeIncrement
   // apart, the last of them `lastSize` bytes long. Answers its first selector.
@@ -202,8 +209,10 @@ class Machine {
   // order in which they left the driver.
   std::uint64_t CountReturn() { return ++returns_; }
 
-  // Service calls seen so far, in order.
+  // The last kServiceLogKept service calls, in order, and how many there were in all
+  // since the log was last cleared.
   std::vector<ServiceCall> ServiceLog();
+  std::uint64_t ServiceCalls();
   void ClearServiceLog();
 
   // What the process services keep: queues, system semaphores, the segments they
@@ -213,7 +222,7 @@ class Machine {
   // --- used by the running thread (see cpu.h) ---
   EntryRoutine FindEntry(FarPtr address) const;
   void RefreshClock();  // with the kernel lock held
-  void LogService(const ServiceCall& c) { serviceLog_.push_back(c); }
+  void LogService(const ServiceCall& c);
   std::uint32_t ProcRun(std::uint32_t eventId);
   // Blocks the running thread on an event; true when interrupted (only when
   // interruptible: a signal to an uninterruptible sleep stays pending).
@@ -223,6 +232,9 @@ class Machine {
   DescriptorTable& TableFor(std::uint16_t selector, const Process* ldt);
   const DescriptorTable& TableFor(std::uint16_t selector, const Process* ldt) const;
   std::uint16_t Install(const SegmentRequest& wanted, std::byte* host, std::uint32_t physical, bool owns);
+  // Where a search for free slots of this request ends: callers' GDT segments stop short
+  // of the kernel's reserve.
+  static std::uint16_t SlotsEnd(const SegmentRequest& wanted);
   Cpu* FindCpu(ThreadId id);
   std::span<std::byte> BytesOf(std::uint16_t selector, Process* ldt);  // the kernel lock is held
   // The kernel lock for an observer, unless the calling thread is inside already.
@@ -249,7 +261,8 @@ class Machine {
   std::map<std::string, IdcAttachment> devices_;
   std::map<std::uint32_t, std::uint16_t> locks_;
   std::uint32_t nextLockHandle_ = 0x00010001;
-  std::vector<ServiceCall> serviceLog_;
+  std::deque<ServiceCall> serviceLog_;
+  std::uint64_t serviceCalls_ = 0;
   std::uint64_t returns_ = 0;
 
   // Last, so that it goes first: it refers to the processes and the tables above.

@@ -1,13 +1,20 @@
 #include "platform/requests.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/cpu.h"
 
 namespace platform {
 
 RequestPacket::RequestPacket(Machine& machine, std::uint8_t command)
     : machine_(machine),
-      selector_(machine.AllocSegment({.size = request::kSize, .type = SegmentType::DataReadWrite})),
+      selector_(machine.AllocSegment({.size = request::kSize, .type = SegmentType::DataReadWrite, .claim = Claim::Kernel})),
       bytes_(machine.Bytes(selector_)) {
+  if (selector_ == 0) {
+    std::fputs("qordd stand-in: no selector or memory left for a request packet\n", stderr);
+    std::abort();
+  }
   bytes_[0] = std::byte{request::kSize};
   SetByte(request::kCommand, command);
 }

@@ -1,5 +1,9 @@
-// 200,000 record cycles with every section present leave the stand-in's selectors,
-// segments, memory and locks where they started.
+// 300,000 record cycles with every section present leave the stand-in's selectors,
+// segments, memory and locks where they started. As in `qordd run`, the calling driver
+// builds its probe's memory afresh for every submission, and every READ has a request
+// packet of its own: two blocks of physical memory a cycle, each taking at least 8 KB of
+// address space with its gap. A machine that never used freed space again would have
+// run out of the 32-bit space after 524,288 of them.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -22,11 +26,9 @@ void PrintTo(const Footprint& f, std::ostream* os) {
 }
 
 TEST(Soak, RecordCyclesLeaveNothingBehind) {
-  constexpr int kCycles = 200000;
+  constexpr int kCycles = 300000;
+  constexpr std::uint64_t kOldWrap = 0x100000000 / (2 * platform::PhysicalMemory::kPage);
   testing_support::DriverMachine dm;
-  platform::CallerMemory mem(dm.machine);
-  const platform::FarPtr probe = testing_support::PutFullProbe(mem, "soak");
-  const platform::FarPtr status = mem.Reserve(4);
   testing_support::ReaderThread reader(dm);
   auto footprint = [&] {
     platform::Machine::KernelSection inKernel;
@@ -34,6 +36,7 @@ TEST(Soak, RecordCyclesLeaveNothingBehind) {
                      dm.machine.Physical().Blocks(), dm.machine.Locks()};
   };
   const Footprint before = footprint();
+  const std::uint64_t placedBefore = dm.machine.Physical().Placements();
 
   int delivered = 0;
   std::size_t length = 0;
@@ -45,6 +48,9 @@ TEST(Soak, RecordCyclesLeaveNothingBehind) {
     }
   });
   for (int i = 0; i < kCycles; ++i) {
+    platform::CallerMemory mem(dm.machine, {.size = 4096});
+    const platform::FarPtr probe = testing_support::PutFullProbe(mem, "soak");
+    const platform::FarPtr status = mem.Reserve(4);
     while (testing_support::CallReportEntry(dm.idc, 1, static_cast<std::uint32_t>(i), probe, status),
            std::to_integer<int>(mem.Bytes()[status.offset + 2]) != 0)
       std::this_thread::yield();
@@ -53,6 +59,7 @@ TEST(Soak, RecordCyclesLeaveNothingBehind) {
   EXPECT_EQ(delivered, kCycles);
   EXPECT_GT(length, 9519u) << "the records carried the alert work area";
   EXPECT_EQ(footprint(), before);
+  EXPECT_GT(dm.machine.Physical().Placements() - placedBefore, kOldWrap);
 }
 
 }  // namespace
