@@ -44,9 +44,11 @@ void PutWord(FarPtr p, std::uint16_t v) {
   b[1] = static_cast<std::byte>(v >> 8);
 }
 
+// One access of all four bytes: a value that runs off the end of its segment faults
+// rather than wrapping to the segment's start.
 void PutLong(FarPtr p, std::uint32_t v) {
-  PutWord(p, static_cast<std::uint16_t>(v & 0xFFFF));
-  PutWord(Next(p, 2), static_cast<std::uint16_t>(v >> 16));
+  std::byte* b = Access(p, 4, AccessKind::Write);
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<std::byte>(v >> (8 * i) & 0xFF);
 }
 
 std::uint16_t GetWord(FarPtr p) {
