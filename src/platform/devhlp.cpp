@@ -1,5 +1,16 @@
 // The device helper entry: the kernel services a driver calls with its function
 // code in DL, failure reported by the carry flag.
+//
+// What the stand-in does not model. Each is answered with carry set and AX = 1 ("not
+// supported"), and logged with ServiceCall::supported false, never with success:
+//   - a function code other than DevDone, ProcBlock, ProcRun, Lock, VirtToPhys,
+//     PhysToUVirt, GetDOSVar and AllocGDTSelector;
+//   - ProcBlock with a time limit (DI:CX other than FFFF:FFFF), or with DH other than
+//     0 (interruptible) and 1 (uninterruptible);
+//   - Lock of any type but long-term and waiting (BH 1, BL 0): short-term locks (BH 0),
+//     locks that must not wait (BL 1), and every other value of BH or BL;
+//   - PhysToUVirt with DH other than 0 (code), 1 (data) and 2 (release);
+//   - GetDOSVar of any variable but 1 (the global information segment's selector).
 #include <cstring>
 
 #include "platform/cpu.h"
@@ -35,11 +46,15 @@ Outcome Fail(Registers& r, std::uint16_t code) {
   return {.failed = true};
 }
 
+// An option the stand-in does not model: refused, so that a driver that relies on it
+// is seen to, rather than given a success the stand-in could not stand behind.
+Outcome NotSupported() { return {.failed = true, .supported = false}; }
+
 Outcome DevDone(Registers&) { return {}; }
 
 Outcome ProcBlock(Registers& r) {
   const bool noTimeLimit = r.di == 0xFFFF && r.cx == 0xFFFF;
-  if (!noTimeLimit) return {.failed = true, .supported = false};
+  if (!noTimeLimit || r.Dh() > 1) return NotSupported();
   Cpu& cpu = ThisCpu();
   const bool interruptible = r.Dh() == 0;
   cpu.interruptFlag = true;  // the kernel sleeps with interrupts enabled
@@ -56,6 +71,8 @@ Outcome ProcRun(Registers& r) {
 }
 
 Outcome Lock(Registers& r) {
+  const bool longTermWaiting = r.Bh() == 1 && r.Bl() == 0;
+  if (!longTermWaiting) return NotSupported();
   const std::uint16_t selector = r.ax;
   if (CurrentDescriptor(selector) == nullptr) return Fail(r, kErrorInvalidSelector);
   r.SetAxBx(ThisMachine().LockSegment(selector));
@@ -93,12 +110,12 @@ Outcome PhysToUVirt(Registers& r) {
       return {};
     }
     default:
-      return Fail(r, kErrorInvalidParameter);
+      return NotSupported();
   }
 }
 
 Outcome GetDOSVar(Registers& r) {
-  if (r.Al() != 1) return {.failed = true, .supported = false};
+  if (r.Al() != 1) return NotSupported();
   Machine& m = ThisMachine();
   m.RefreshClock();
   r.ax = m.DosVariablesSelector();
@@ -132,10 +149,7 @@ Outcome Dispatch(Registers& r) {
     case devhlp::kPhysToUVirt: return PhysToUVirt(r);
     case devhlp::kGetDOSVar: return GetDOSVar(r);
     case devhlp::kAllocGDTSelector: return AllocGDTSelector(r);
-    default: {
-      r.ax = kErrorInvalidFunction;
-      return {.failed = true, .supported = false};
-    }
+    default: return NotSupported();
   }
 }
 
@@ -146,6 +160,7 @@ void DevHlpDispatch(Registers& r) {
   ServiceCall call;
   call.function = r.Dl();
   call.subfunction = r.Dh();
+  call.in = r;
   if (call.function == devhlp::kDevDone) call.address = FarPtr{r.bx, r.es};
   if (call.function == devhlp::kVirtToPhys) call.address = FarPtr{r.si, r.ds};
   const Outcome o = Dispatch(r);
@@ -155,6 +170,7 @@ void DevHlpDispatch(Registers& r) {
   if (o.zero) r.flags |= kZeroFlag;
   call.failed = o.failed || !o.supported;
   call.supported = o.supported;
+  call.out = r;
   m.LogService(call);
 }
 

@@ -82,13 +82,16 @@ struct Cpu {
   std::uint16_t Pop();
 };
 
-// A kernel service call as the stand-in saw it.
+// A kernel service call as the stand-in saw it: every register the driver passed, so
+// that a test can ask what it asked for, and what came back.
 struct ServiceCall {
   std::uint8_t function = 0;  // DL
   std::uint8_t subfunction = 0;  // DH
   bool failed = false;  // returned with carry set
-  bool supported = true;
+  bool supported = true;  // false: an option the stand-in does not model, refused with carry
   FarPtr address;       // ES:BX of DevDone, DS:SI of VirtToPhys; else null
+  Registers in;         // as the driver called the service
+  Registers out;        // as the service returned, its carry and zero flags among them
 };
 
 struct IdcAttachment {
