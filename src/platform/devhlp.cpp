@@ -15,6 +15,7 @@
 
 #include "platform/cpu.h"
 #include "platform/machine.h"
+#include "platform/requests.h"
 
 namespace platform {
 
@@ -50,7 +51,17 @@ Outcome Fail(Registers& r, std::uint16_t code) {
 // is seen to, rather than given a success the stand-in could not stand behind.
 Outcome NotSupported() { return {.failed = true, .supported = false}; }
 
-Outcome DevDone(Registers&) { return {}; }
+// Sets the done bit in the packet's status word, after whatever status the driver
+// stored there, and wakes the thread waiting for the request.
+Outcome DevDone(Registers& r) {
+  const FarPtr packet{r.bx, r.es};
+  // The packet's head up to its status word in one access, so that a packet address
+  // too near the end of its segment faults rather than wrapping.
+  std::byte* head = Access(packet, request::kStatus + 2, AccessKind::Write);
+  head[request::kStatus + 1] |= std::byte{request::kDone >> 8};
+  ThisMachine().ProcRun(RequestEvent(packet));
+  return {};
+}
 
 Outcome ProcBlock(Registers& r) {
   const bool noTimeLimit = r.di == 0xFFFF && r.cx == 0xFFFF;
