@@ -85,14 +85,14 @@ Outcome Lock(Registers& r) {
   const bool longTermWaiting = r.Bh() == 1 && r.Bl() == 0;
   if (!longTermWaiting) return NotSupported();
   const std::uint16_t selector = r.ax;
-  if (CurrentDescriptor(selector) == nullptr) return Fail(r, kErrorInvalidSelector);
+  if (!CurrentDescriptor(selector)) return Fail(r, kErrorInvalidSelector);
   r.SetAxBx(ThisMachine().LockSegment(selector));
   return {};
 }
 
 Outcome VirtToPhys(Registers& r) {
-  const Descriptor* d = CurrentDescriptor(r.ds);
-  if (d == nullptr || r.si > d->limit || d->type == SegmentType::System) return Fail(r, kErrorInvalidSelector);
+  const std::optional<Descriptor> d = CurrentDescriptor(r.ds);
+  if (!d || r.si > d->limit || d->type == SegmentType::System) return Fail(r, kErrorInvalidSelector);
   r.SetAxBx(d->physical + r.si);
   return {};
 }
@@ -114,8 +114,8 @@ Outcome PhysToUVirt(Registers& r) {
     }
     case 2: {
       // Only a selector that PhysToUVirt made, in this process's LDT, can be released.
-      const Descriptor* d = m.Lookup(r.ax, cpu.process);
-      if (d == nullptr || SelectorTable(r.ax) != Table::Ldt || d->ownsMemory) return Fail(r, 0xFFFF);
+      const std::optional<Descriptor> d = m.DescriptorOf(r.ax, cpu.process);
+      if (!d || SelectorTable(r.ax) != Table::Ldt || d->ownsMemory) return Fail(r, 0xFFFF);
       m.FreeSegment(r.ax, cpu.process);
       r.ax = 0;
       return {};

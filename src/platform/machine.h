@@ -137,7 +137,14 @@ class Machine {
   // memory of its own or `to`'s table is full.
   std::uint16_t ShareSegment(std::uint16_t selector, const Process* from, Process& to);
 
-  // The descriptor a selector names, seen from a process (its LDT for TI = 1).
+  // The descriptor a selector names, seen from a process (its LDT for TI = 1), as a
+  // copy: what a running thread looks up, inside the kernel or outside it, while other
+  // threads install and free segments.
+  std::optional<Descriptor> DescriptorOf(std::uint16_t selector, const Process* ldt) const;
+  // The same for a thread of this machine, from its own processor state: the lookups
+  // of far accesses, the most frequent of all.
+  std::optional<Descriptor> DescriptorFor(std::uint16_t selector, const Cpu& cpu) const;
+  // The same, in place: for tests and tools on a machine no other thread is changing.
   const Descriptor* Lookup(std::uint16_t selector, const Process* ldt) const;
   // A segment's bytes, for tests and tools that build or inspect memory; no checks.
   std::span<std::byte> Bytes(std::uint16_t selector, Process* ldt = nullptr);
@@ -224,6 +231,8 @@ class Machine {
   std::uint16_t Install(const SegmentRequest& wanted, std::byte* host, std::uint32_t physical, bool owns);
   Cpu* FindCpu(ThreadId id);
   std::span<std::byte> BytesOf(std::uint16_t selector, Process* ldt);  // the kernel lock is held
+  // Whether the calling thread runs inside this machine's kernel, holding its lock.
+  bool Inside() const;
   // The kernel lock for an observer, unless the calling thread is inside already.
   std::unique_lock<std::mutex> LockUnlessInside() const;
 
