@@ -69,11 +69,11 @@ const Descriptor* Machine::Lookup(std::uint16_t selector, const Process* ldt) co
   return TableFor(selector, ldt).Find(SelectorIndex(selector));
 }
 
+namespace {
+
 // Every change to a table is made under the kernel lock and the table's own: a thread
 // inside the kernel reads the table as it is, one outside takes the table's lock for
 // its copy. The driver's lookups, the most frequent, so cost no lock of their own.
-namespace {
-
 std::optional<Descriptor> CopyFrom(const DescriptorTable& table, std::uint16_t selector, bool inside) {
   if (!inside) return table.CopyOf(SelectorIndex(selector));
   const Descriptor* d = table.Find(SelectorIndex(selector));
