@@ -53,11 +53,13 @@ const Pair kFarCopy({.id = "4",
 
 // What one far access costs on the stand-in: every one is a descriptor-table lookup
 // with the processor's type, privilege and limit tests, and an interrupt window.
-// Probing how far a pointer reaches is two of them (VERR, then LSL).
+// Probing how far a pointer reaches is two of them (VERR, then LSL). Measured inside
+// the kernel, as the driver makes them.
 void BM_FarByte(benchmark::State& state) {
   World w;
   platform::CallerMemory memory(w.machine, {.size = 64});
   const support::FarPtr p = memory.PutText("x");
+  platform::Machine::KernelSection inKernel;
   for (auto _ : state) benchmark::DoNotOptimize(support::FarByte(p));
 }
 BENCHMARK(BM_FarByte);
@@ -66,9 +68,20 @@ void BM_ReachableLength(benchmark::State& state) {
   World w;
   platform::CallerMemory memory(w.machine, {.size = 64});
   const support::FarPtr p = memory.PutText("x");
+  platform::Machine::KernelSection inKernel;
   for (auto _ : state) benchmark::DoNotOptimize(support::ReachableLength(p));
 }
 BENCHMARK(BM_ReachableLength);
+
+// The same access from a process's own code, outside the kernel: its lookup takes the
+// descriptor table's lock, since other threads may be installing segments in the table.
+void BM_FarByteOutsideTheKernel(benchmark::State& state) {
+  World w;
+  platform::CallerMemory memory(w.machine, {.size = 64});
+  const support::FarPtr p = memory.PutText("x");
+  for (auto _ : state) benchmark::DoNotOptimize(support::FarByte(p));
+}
+BENCHMARK(BM_FarByteOutsideTheKernel);
 
 const Pair kFarByte({.id = "1a",
                      .title = "one far byte read on the stand-in (FarByte)",
@@ -78,6 +91,10 @@ const Pair kReach({.id = "1b",
                    .title = "one reach probe on the stand-in (ReachableLength)",
                    .subject = "BM_ReachableLength",
                    .goal = Goal::None});
+const Pair kFarByteOutside({.id = "1c",
+                            .title = "one far byte read from a process's own code, outside the kernel",
+                            .subject = "BM_FarByteOutsideTheKernel",
+                            .goal = Goal::None});
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
 # Usage: scripts/test.sh [PRESET]   (default, asan, tsan or fuzz; default: default)
-# asan leaves out the soak and stress tests, tsan runs only the stress test, fuzz runs
-# each fuzz target for a minute.
+# asan leaves out the soak and stress tests, tsan runs only the stress test and the
+# queue's concurrency tests, fuzz runs each fuzz target for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"

@@ -25,8 +25,7 @@ std::uint16_t InitCodeSelector() { return gInitCodeSelector; }
 std::uint16_t* InitCodeSelectorSlot() { return &gInitCodeSelector; }
 
 std::uint16_t Initialize(support::FarPtr request) {
-  const support::FarPtr entry{support::FarWord(Field(request, packet::kDevHlp)),
-                              support::FarWord(Field(request, packet::kDevHlp + 2))};
+  const auto entry = support::FarPtr::FromLong(support::FarLong(Field(request, packet::kDevHlp)));
   kernel::InstallDevHlp(entry);
   support::CopyToFar(Field(request, packet::kUnits), "", 1);
   kernel::Data().globalInfo = kernel::FetchGlobalInfo();

@@ -15,9 +15,8 @@ void InstallDevHlp(support::FarPtr entry) {
   Data().devHlpEntry = entry;
   const std::uint32_t physical = VirtToPhys(DevHlpSlot(), Copy::Initialization);
   const support::FarPtr slot = PhysToUVirt(physical, kSlotMapping, Copy::Initialization);
-  // Selector word first, then the offset word, as the slot is filled in the module.
-  support::StoreFarWord(support::FarPtr{static_cast<std::uint16_t>(slot.offset + 2), slot.selector}, entry.selector);
-  support::StoreFarWord(slot, entry.offset);
+  // The far pointer in one access, as it lies in the slot: offset word, then selector.
+  support::StoreFarLong(slot, entry.AsLong());
   ReleaseUVirt(slot.selector);
 }
 

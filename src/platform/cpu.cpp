@@ -61,10 +61,10 @@ void RequireContext(const char* service, unsigned allowed) {
   std::abort();
 }
 
-const Descriptor* CurrentDescriptor(std::uint16_t selector) {
+std::optional<Descriptor> CurrentDescriptor(std::uint16_t selector) {
   InterruptWindow();
   Cpu& cpu = ThisCpu();
-  return cpu.machine->Lookup(selector, cpu.process);
+  return cpu.machine->DescriptorFor(selector, cpu);
 }
 
 bool VerifyRead(std::uint16_t selector) { return ReadCheck(CurrentDescriptor(selector), selector); }
@@ -79,7 +79,7 @@ namespace {
 // thread (pushing a caller's words), which no interrupt should be taken inside.
 std::byte* AccessQuietly(FarPtr p, std::uint32_t count, AccessKind kind) {
   Cpu& cpu = ThisCpu();
-  const Descriptor* d = cpu.machine->Lookup(p.selector, cpu.process);
+  const std::optional<Descriptor> d = cpu.machine->DescriptorFor(p.selector, cpu);
   const bool allowed = kind == AccessKind::Read ? ReadCheck(d, p.selector) : WriteCheck(d, p.selector);
   const char* what = kind == AccessKind::Read ? "read" : "write";
   if (!allowed) Fault(what, p, count);
@@ -140,8 +140,8 @@ void DisarmInterrupt() { ThisCpu().pendingInterrupt = nullptr; }
 
 void FarCall(FarPtr target, Registers& regs) {
   Cpu& cpu = ThisCpu();
-  const Descriptor* d = cpu.machine->Lookup(target.selector, cpu.process);
-  const bool code = d != nullptr && !IsNullSelector(target.selector) &&
+  const std::optional<Descriptor> d = cpu.machine->DescriptorFor(target.selector, cpu);
+  const bool code = d.has_value() && !IsNullSelector(target.selector) &&
                     (d->type == SegmentType::CodeExecuteRead || d->type == SegmentType::CodeExecuteOnly) &&
                     target.offset <= d->limit;
   EntryRoutine routine = code ? cpu.machine->FindEntry(target) : nullptr;

@@ -21,8 +21,9 @@ Machine& ThisMachine();
 bool IsBound();
 
 // The descriptor a selector names for the running thread: the GDT, or its process's
-// LDT for TI = 1. Null for the null selector, one beyond its table or an empty slot.
-const Descriptor* CurrentDescriptor(std::uint16_t selector);
+// LDT for TI = 1, as a copy. None for the null selector, one beyond its table or an
+// empty slot.
+std::optional<Descriptor> CurrentDescriptor(std::uint16_t selector);
 
 // VERR, VERW and LSL at privilege level 0. They never fault.
 bool VerifyRead(std::uint16_t selector);

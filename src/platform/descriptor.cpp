@@ -1,9 +1,12 @@
 #include "platform/descriptor.h"
 
+#include <mutex>
+
 namespace platform {
 
 std::optional<std::uint16_t> DescriptorTable::AllocateRun(std::uint16_t count, std::uint16_t end) {
   if (count == 0) return std::nullopt;
+  std::unique_lock<std::shared_mutex> lock(mutex_);
   std::uint16_t run = 0;
   for (std::uint32_t i = 1; i < end && i < kSlots; ++i) {
     run = slots_[i].InUse() ? 0 : static_cast<std::uint16_t>(run + 1);
@@ -19,13 +22,20 @@ std::optional<std::uint16_t> DescriptorTable::AllocateRun(std::uint16_t count, s
 }
 
 bool DescriptorTable::Claim(std::uint16_t index) {
+  std::unique_lock<std::shared_mutex> lock(mutex_);
   if (index == 0 || index >= kSlots || slots_[index].InUse()) return false;
   slots_[index].type = SegmentType::System;
   ++inUse_;
   return true;
 }
 
+void DescriptorTable::Set(std::uint16_t index, const Descriptor& d) {
+  std::unique_lock<std::shared_mutex> lock(mutex_);
+  slots_.at(index) = d;
+}
+
 void DescriptorTable::Free(std::uint16_t index) {
+  std::unique_lock<std::shared_mutex> lock(mutex_);
   Descriptor& d = slots_.at(index);
   if (!d.InUse()) return;
   d = Descriptor{};
@@ -36,6 +46,12 @@ const Descriptor* DescriptorTable::Find(std::uint16_t index) const {
   if (index == 0 || index >= kSlots) return nullptr;
   const Descriptor& d = slots_[index];
   return d.InUse() ? &d : nullptr;
+}
+
+std::optional<Descriptor> DescriptorTable::CopyOf(std::uint16_t index) const {
+  std::shared_lock<std::shared_mutex> lock(mutex_);
+  const Descriptor* d = Find(index);
+  return d ? std::optional<Descriptor>(*d) : std::nullopt;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <shared_mutex>
 #include <vector>
 
 namespace platform {
@@ -41,6 +42,11 @@ constexpr std::uint8_t SelectorRpl(std::uint16_t selector) { return selector & 3
 constexpr bool IsNullSelector(std::uint16_t selector) { return (selector & 0xFFFC) == 0; }
 
 // A table of 8192 slots; slot 0 is never handed out, so 8191 selectors can be in use.
+//
+// Every change is made under the kernel lock and under the table's own lock. A thread
+// that holds the kernel lock reads the table as it is (Find); a thread outside the
+// kernel, a process's own code, reads a copy taken under the table's lock (CopyOf), so
+// that its lookups never race a segment being installed or freed by another thread.
 class DescriptorTable {
  public:
   static constexpr std::uint16_t kSlots = 8192;
@@ -53,13 +59,18 @@ class DescriptorTable {
   // Takes one slot of the caller's choosing, reserved as AllocateRun reserves; false
   // when it is slot 0, beyond the table or in use.
   bool Claim(std::uint16_t index);
+  // Fills a slot that AllocateRun or Claim reserved.
+  void Set(std::uint16_t index, const Descriptor& d);
   void Free(std::uint16_t index);
 
-  const Descriptor* Find(std::uint16_t index) const;  // null unless in use
-  Descriptor& At(std::uint16_t index) { return slots_.at(index); }
+  // Null unless in use. For a caller holding the kernel lock, or a table at rest.
+  const Descriptor* Find(std::uint16_t index) const;
+  // The same slot, copied under the table's lock: for a caller outside the kernel.
+  std::optional<Descriptor> CopyOf(std::uint16_t index) const;
   std::uint16_t InUse() const { return inUse_; }
 
  private:
+  mutable std::shared_mutex mutex_;
   std::vector<Descriptor> slots_;
   std::uint16_t inUse_ = 0;
 };
@@ -70,5 +81,15 @@ class DescriptorTable {
 bool ReadCheck(const Descriptor* d, std::uint16_t selector);   // as VERR
 bool WriteCheck(const Descriptor* d, std::uint16_t selector);  // as VERW
 std::optional<std::uint16_t> LoadLimit(const Descriptor* d, std::uint16_t selector);  // as LSL
+// The same on a copy of a descriptor (none for a selector that names none).
+inline bool ReadCheck(const std::optional<Descriptor>& d, std::uint16_t selector) {
+  return ReadCheck(d ? &*d : nullptr, selector);
+}
+inline bool WriteCheck(const std::optional<Descriptor>& d, std::uint16_t selector) {
+  return WriteCheck(d ? &*d : nullptr, selector);
+}
+inline std::optional<std::uint16_t> LoadLimit(const std::optional<Descriptor>& d, std::uint16_t selector) {
+  return LoadLimit(d ? &*d : nullptr, selector);
+}
 
 }  // namespace platform

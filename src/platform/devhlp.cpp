@@ -1,9 +1,21 @@
 // The device helper entry: the kernel services a driver calls with its function
 // code in DL, failure reported by the carry flag.
+//
+// What the stand-in does not model. Each is answered with carry set and AX = 1 ("not
+// supported"), and logged with ServiceCall::supported false, never with success:
+//   - a function code other than DevDone, ProcBlock, ProcRun, Lock, VirtToPhys,
+//     PhysToUVirt, GetDOSVar and AllocGDTSelector;
+//   - ProcBlock with a time limit (DI:CX other than FFFF:FFFF), or with DH other than
+//     0 (interruptible) and 1 (uninterruptible);
+//   - Lock of any type but long-term and waiting (BH 1, BL 0): short-term locks (BH 0),
+//     locks that must not wait (BL 1), and every other value of BH or BL;
+//   - PhysToUVirt with DH other than 0 (code), 1 (data) and 2 (release);
+//   - GetDOSVar of any variable but 1 (the global information segment's selector).
 #include <cstring>
 
 #include "platform/cpu.h"
 #include "platform/machine.h"
+#include "platform/requests.h"
 #include "platform/service_contexts.h"
 
 namespace platform {
@@ -36,11 +48,25 @@ Outcome Fail(Registers& r, std::uint16_t code) {
   return {.failed = true};
 }
 
-Outcome DevDone(Registers&) { return {}; }
+// An option the stand-in does not model: refused, so that a driver that relies on it
+// is seen to, rather than given a success the stand-in could not stand behind.
+Outcome NotSupported() { return {.failed = true, .supported = false}; }
+
+// Sets the done bit in the packet's status word, after whatever status the driver
+// stored there, and wakes the thread waiting for the request.
+Outcome DevDone(Registers& r) {
+  const FarPtr packet{r.bx, r.es};
+  // The packet's head up to its status word in one access, so that a packet address
+  // too near the end of its segment faults rather than wrapping.
+  std::byte* head = Access(packet, request::kStatus + 2, AccessKind::Write);
+  head[request::kStatus + 1] |= std::byte{request::kDone >> 8};
+  ThisMachine().ProcRun(RequestEvent(packet));
+  return {};
+}
 
 Outcome ProcBlock(Registers& r) {
   const bool noTimeLimit = r.di == 0xFFFF && r.cx == 0xFFFF;
-  if (!noTimeLimit) return {.failed = true, .supported = false};
+  if (!noTimeLimit || r.Dh() > 1) return NotSupported();
   Cpu& cpu = ThisCpu();
   // Between the test that decides to sleep and the sleep itself, a wake-up at interrupt
   // time would be lost: the caller must have interrupts disabled from the one to the other.
@@ -60,15 +86,17 @@ Outcome ProcRun(Registers& r) {
 }
 
 Outcome Lock(Registers& r) {
+  const bool longTermWaiting = r.Bh() == 1 && r.Bl() == 0;
+  if (!longTermWaiting) return NotSupported();
   const std::uint16_t selector = r.ax;
-  if (CurrentDescriptor(selector) == nullptr) return Fail(r, kErrorInvalidSelector);
+  if (!CurrentDescriptor(selector)) return Fail(r, kErrorInvalidSelector);
   r.SetAxBx(ThisMachine().LockSegment(selector));
   return {};
 }
 
 Outcome VirtToPhys(Registers& r) {
-  const Descriptor* d = CurrentDescriptor(r.ds);
-  if (d == nullptr || r.si > d->limit || d->type == SegmentType::System) return Fail(r, kErrorInvalidSelector);
+  const std::optional<Descriptor> d = CurrentDescriptor(r.ds);
+  if (!d || r.si > d->limit || d->type == SegmentType::System) return Fail(r, kErrorInvalidSelector);
   r.SetAxBx(d->physical + r.si);
   return {};
 }
@@ -90,19 +118,19 @@ Outcome PhysToUVirt(Registers& r) {
     }
     case 2: {
       // Only a selector that PhysToUVirt made, in this process's LDT, can be released.
-      const Descriptor* d = m.Lookup(r.ax, cpu.process);
-      if (d == nullptr || SelectorTable(r.ax) != Table::Ldt || d->ownsMemory) return Fail(r, 0xFFFF);
+      const std::optional<Descriptor> d = m.DescriptorOf(r.ax, cpu.process);
+      if (!d || SelectorTable(r.ax) != Table::Ldt || d->ownsMemory) return Fail(r, 0xFFFF);
       m.FreeSegment(r.ax, cpu.process);
       r.ax = 0;
       return {};
     }
     default:
-      return Fail(r, kErrorInvalidParameter);
+      return NotSupported();
   }
 }
 
 Outcome GetDOSVar(Registers& r) {
-  if (r.Al() != 1) return {.failed = true, .supported = false};
+  if (r.Al() != 1) return NotSupported();
   Machine& m = ThisMachine();
   m.RefreshClock();
   r.ax = m.DosVariablesSelector();
@@ -136,10 +164,7 @@ Outcome Dispatch(Registers& r) {
     case devhlp::kPhysToUVirt: return PhysToUVirt(r);
     case devhlp::kGetDOSVar: return GetDOSVar(r);
     case devhlp::kAllocGDTSelector: return AllocGDTSelector(r);
-    default: {
-      r.ax = kErrorInvalidFunction;
-      return {.failed = true, .supported = false};
-    }
+    default: return NotSupported();
   }
 }
 
@@ -151,6 +176,7 @@ void DevHlpDispatch(Registers& r) {
   ServiceCall call;
   call.function = r.Dl();
   call.subfunction = r.Dh();
+  call.in = r;
   if (call.function == devhlp::kDevDone) call.address = FarPtr{r.bx, r.es};
   if (call.function == devhlp::kVirtToPhys) call.address = FarPtr{r.si, r.ds};
   const Outcome o = Dispatch(r);
@@ -160,6 +186,7 @@ void DevHlpDispatch(Registers& r) {
   if (o.zero) r.flags |= kZeroFlag;
   call.failed = o.failed || !o.supported;
   call.supported = o.supported;
+  call.out = r;
   m.LogService(call);
 }
 

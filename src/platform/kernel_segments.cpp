@@ -24,7 +24,7 @@ std::uint16_t KernelObjects::AllocSeg(const Cpu& caller, std::uint32_t size, std
       machine_.AllocSegment({.size = size, .type = SegmentType::DataReadWrite, .dpl = 3, .rpl = 3, .ldt = &p});
   if (sel == 0) return dos::kErrorNotEnoughMemory;
   segments_[{p.Pid(), WithoutRpl(sel)}] =
-      HeldSegment{.selector = sel, .physical = machine_.Lookup(sel, &p)->physical,
+      HeldSegment{.selector = sel, .physical = machine_.DescriptorOf(sel, &p)->physical,
                   .giveable = (flags & kSegGiveable) != 0};
   selector = sel;
   return dos::kNoError;

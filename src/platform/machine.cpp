@@ -72,14 +72,41 @@ const Descriptor* Machine::Lookup(std::uint16_t selector, const Process* ldt) co
 
 namespace {
 
-void Describe(Descriptor& d, const SegmentRequest& wanted, std::uint32_t size, std::byte* host, std::uint32_t physical,
-              bool owns) {
+// Every change to a table is made under the kernel lock and the table's own: a thread
+// inside the kernel reads the table as it is, one outside takes the table's lock for
+// its copy. The driver's lookups, the most frequent, so cost no lock of their own.
+std::optional<Descriptor> CopyFrom(const DescriptorTable& table, std::uint16_t selector, bool inside) {
+  if (!inside) return table.CopyOf(SelectorIndex(selector));
+  const Descriptor* d = table.Find(SelectorIndex(selector));
+  return d ? std::optional<Descriptor>(*d) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Descriptor> Machine::DescriptorOf(std::uint16_t selector, const Process* ldt) const {
+  if (IsNullSelector(selector)) return std::nullopt;
+  if (SelectorTable(selector) == Table::Ldt && ldt == nullptr) return std::nullopt;
+  return CopyFrom(TableFor(selector, ldt), selector, Inside());
+}
+
+std::optional<Descriptor> Machine::DescriptorFor(std::uint16_t selector, const Cpu& cpu) const {
+  if (IsNullSelector(selector)) return std::nullopt;
+  if (SelectorTable(selector) == Table::Ldt && cpu.process == nullptr) return std::nullopt;
+  return CopyFrom(TableFor(selector, cpu.process), selector, cpu.kernelDepth > 0);
+}
+
+namespace {
+
+void Describe(DescriptorTable& table, std::uint16_t index, const SegmentRequest& wanted, std::uint32_t size,
+              std::byte* host, std::uint32_t physical, bool owns) {
+  Descriptor d;
   d.type = wanted.type;
   d.dpl = wanted.dpl;
   d.limit = static_cast<std::uint16_t>(size - 1);
   d.base = host;
   d.physical = physical;
   d.ownsMemory = owns;
+  table.Set(index, d);
 }
 
 // The request with another size: what a mapping of given storage describes.
@@ -99,7 +126,7 @@ std::uint16_t Machine::Install(const SegmentRequest& wanted, std::byte* host, st
   DescriptorTable& table = wanted.ldt ? wanted.ldt->Ldt() : gdt_;
   const auto index = table.AllocateRun(1, SlotsEnd(wanted));
   if (!index) return 0;
-  Describe(table.At(*index), wanted, wanted.size, host, physical, owns);
+  Describe(table, *index, wanted, wanted.size, host, physical, owns);
   return MakeSelector(*index, wanted.ldt ? Table::Ldt : Table::Gdt, wanted.rpl);
 }
 
@@ -126,13 +153,13 @@ std::uint16_t Machine::AllocHuge(std::uint16_t segments, std::uint32_t lastSize,
     const std::uint32_t physical = physical_.Allocate(size, &host, wanted.claim);
     if (physical == 0) {  // the whole object or none of it
       for (std::uint16_t j = 0; j < segments; ++j) {
-        const Descriptor& d = table.At(static_cast<std::uint16_t>(*first + j));
-        if (j < i) physical_.Release(d.physical);
-        table.Free(static_cast<std::uint16_t>(*first + j));
+        const auto index = static_cast<std::uint16_t>(*first + j);
+        if (j < i) physical_.Release(table.Find(index)->physical);
+        table.Free(index);
       }
       return 0;
     }
-    Describe(table.At(static_cast<std::uint16_t>(*first + i)), wanted, size, host, physical, true);
+    Describe(table, static_cast<std::uint16_t>(*first + i), wanted, size, host, physical, true);
   }
   return MakeSelector(*first, wanted.ldt ? Table::Ldt : Table::Gdt, wanted.rpl);
 }
@@ -166,7 +193,7 @@ std::uint16_t Machine::PlaceSegment(std::uint16_t index, const SegmentRequest& w
     table.Free(index);
     return 0;
   }
-  Describe(table.At(index), wanted, wanted.size, host, physical, true);
+  Describe(table, index, wanted, wanted.size, host, physical, true);
   return MakeSelector(index, wanted.ldt ? Table::Ldt : Table::Gdt, wanted.rpl);
 }
 
@@ -256,10 +283,13 @@ Cpu* Machine::FindCpu(ThreadId id) {
   return it == cpus_.end() ? nullptr : *it;
 }
 
+bool Machine::Inside() const {
+  const Cpu* self = CurrentCpuOrNull();
+  return self != nullptr && self->machine == this && self->kernelDepth > 0;
+}
+
 std::unique_lock<std::mutex> Machine::LockUnlessInside() const {
-  Cpu* self = CurrentCpuOrNull();
-  const bool inside = self != nullptr && self->machine == this && self->kernelDepth > 0;
-  return inside ? std::unique_lock<std::mutex>() : std::unique_lock<std::mutex>(kernel_);
+  return Inside() ? std::unique_lock<std::mutex>() : std::unique_lock<std::mutex>(kernel_);
 }
 
 bool Machine::IsBlocked(ThreadId id) {

@@ -84,13 +84,16 @@ struct Cpu {
   std::uint16_t Pop();
 };
 
-// A kernel service call as the stand-in saw it.
+// A kernel service call as the stand-in saw it: every register the driver passed, so
+// that a test can ask what it asked for, and what came back.
 struct ServiceCall {
   std::uint8_t function = 0;  // DL
   std::uint8_t subfunction = 0;  // DH
   bool failed = false;  // returned with carry set
-  bool supported = true;
+  bool supported = true;  // false: an option the stand-in does not model, refused with carry
   FarPtr address;       // ES:BX of DevDone, DS:SI of VirtToPhys; else null
+  Registers in;         // as the driver called the service
+  Registers out;        // as the service returned, its carry and zero flags among them
 };
 
 struct IdcAttachment {
@@ -141,7 +144,14 @@ class Machine {
   // memory of its own or `to`'s table is full.
   std::uint16_t ShareSegment(std::uint16_t selector, const Process* from, Process& to);
 
-  // The descriptor a selector names, seen from a process (its LDT for TI = 1).
+  // The descriptor a selector names, seen from a process (its LDT for TI = 1), as a
+  // copy: what a running thread looks up, inside the kernel or outside it, while other
+  // threads install and free segments.
+  std::optional<Descriptor> DescriptorOf(std::uint16_t selector, const Process* ldt) const;
+  // The same for a thread of this machine, from its own processor state: the lookups
+  // of far accesses, the most frequent of all.
+  std::optional<Descriptor> DescriptorFor(std::uint16_t selector, const Cpu& cpu) const;
+  // The same, in place: for tests and tools on a machine no other thread is changing.
   const Descriptor* Lookup(std::uint16_t selector, const Process* ldt) const;
   // A segment's bytes, for tests and tools that build or inspect memory; no checks.
   std::span<std::byte> Bytes(std::uint16_t selector, Process* ldt = nullptr);
@@ -237,6 +247,8 @@ class Machine {
   static std::uint16_t SlotsEnd(const SegmentRequest& wanted);
   Cpu* FindCpu(ThreadId id);
   std::span<std::byte> BytesOf(std::uint16_t selector, Process* ldt);  // the kernel lock is held
+  // Whether the calling thread runs inside this machine's kernel, holding its lock.
+  bool Inside() const;
   // The kernel lock for an observer, unless the calling thread is inside already.
   std::unique_lock<std::mutex> LockUnlessInside() const;
 

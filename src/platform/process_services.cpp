@@ -2,8 +2,6 @@
 // the machine's kernel objects, results written back, and every call logged.
 #include "platform/process_services.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/cpu.h"
@@ -14,13 +12,11 @@ namespace platform {
 
 namespace {
 
-Cpu& Caller() {
-  Cpu& cpu = ThisCpu();
-  if (cpu.kernelDepth > 0) {
-    std::fputs("qordd stand-in: a process service called inside the kernel\n", stderr);
-    std::abort();
-  }
-  return cpu;
+// A process service is a call from a process's own code: never from inside the kernel
+// or a driver, nor at interrupt time, where a sleep in it would hang the system.
+Cpu& Caller(const char* service) {
+  RequireContext(service, static_cast<unsigned>(Context::Application));
+  return ThisCpu();
 }
 
 bool HasNoProcess(const Cpu& cpu) { return cpu.process == &cpu.machine->KernelProcess(); }
@@ -44,9 +40,11 @@ void PutWord(FarPtr p, std::uint16_t v) {
   b[1] = static_cast<std::byte>(v >> 8);
 }
 
+// One access of all four bytes: a value that runs off the end of its segment faults
+// rather than wrapping to the segment's start.
 void PutLong(FarPtr p, std::uint32_t v) {
-  PutWord(p, static_cast<std::uint16_t>(v & 0xFFFF));
-  PutWord(Next(p, 2), static_cast<std::uint16_t>(v >> 16));
+  std::byte* b = Access(p, 4, AccessKind::Write);
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<std::byte>(v >> (8 * i) & 0xFF);
 }
 
 std::uint16_t GetWord(FarPtr p) {
@@ -79,7 +77,7 @@ void PutElement(const QueueElement& e, FarPtr request, FarPtr length, FarPtr add
 }  // namespace
 
 std::uint16_t DosCreateQueue(FarPtr queueHandle, std::uint16_t ordering, FarPtr name) {
-  const Cpu& cpu = Caller();
+  const Cpu& cpu = Caller("DosCreateQueue");
   if (HasNoProcess(cpu)) return Answer(cpu, DosCall::CreateQueue, dos::kErrorInvalidFunction);
   Writable(queueHandle, 2);
   std::uint16_t handle = 0;
@@ -89,7 +87,7 @@ std::uint16_t DosCreateQueue(FarPtr queueHandle, std::uint16_t ordering, FarPtr 
 }
 
 std::uint16_t DosOpenQueue(FarPtr ownerPid, FarPtr queueHandle, FarPtr name) {
-  const Cpu& cpu = Caller();
+  const Cpu& cpu = Caller("DosOpenQueue");
   if (HasNoProcess(cpu)) return Answer(cpu, DosCall::OpenQueue, dos::kErrorInvalidFunction);
   Writable(ownerPid, 2);
   Writable(queueHandle, 2);
@@ -104,7 +102,7 @@ std::uint16_t DosOpenQueue(FarPtr ownerPid, FarPtr queueHandle, FarPtr name) {
 
 std::uint16_t DosWriteQueue(std::uint16_t queue, std::uint16_t request, std::uint16_t length, std::uint32_t address,
                             std::uint8_t priority) {
-  const Cpu& cpu = Caller();
+  const Cpu& cpu = Caller("DosWriteQueue");
   if (HasNoProcess(cpu)) return Answer(cpu, DosCall::WriteQueue, dos::kErrorInvalidFunction);
   const QueueElement e{.request = request, .length = length, .address = address, .priority = priority};
   return Answer(cpu, DosCall::WriteQueue, cpu.machine->Objects().WriteQueue(cpu, queue, e));
@@ -112,7 +110,7 @@ std::uint16_t DosWriteQueue(std::uint16_t queue, std::uint16_t request, std::uin
 
 std::uint16_t DosReadQueue(std::uint16_t queue, FarPtr request, FarPtr length, FarPtr address,
                            std::uint16_t elementCode, std::uint8_t noWait, FarPtr priority, std::uint32_t semaphore) {
-  const Cpu& cpu = Caller();
+  const Cpu& cpu = Caller("DosReadQueue");
   if (HasNoProcess(cpu)) return Answer(cpu, DosCall::ReadQueue, dos::kErrorInvalidFunction);
   if (noWait > kQueueNoWait) return Answer(cpu, DosCall::ReadQueue, dos::kErrorInvalidParameter);
   Writable(request, 4);
@@ -128,7 +126,7 @@ std::uint16_t DosReadQueue(std::uint16_t queue, FarPtr request, FarPtr length, F
 
 std::uint16_t DosPeekQueue(std::uint16_t queue, FarPtr request, FarPtr length, FarPtr address, FarPtr elementCode,
                            std::uint8_t noWait, FarPtr priority, std::uint32_t semaphore) {
-  const Cpu& cpu = Caller();
+  const Cpu& cpu = Caller("DosPeekQueue");
   if (HasNoProcess(cpu)) return Answer(cpu, DosCall::PeekQueue, dos::kErrorInvalidFunction);
   if (noWait > kQueueNoWait) return Answer(cpu, DosCall::PeekQueue, dos::kErrorInvalidParameter);
   Writable(request, 4);
@@ -147,13 +145,13 @@ std::uint16_t DosPeekQueue(std::uint16_t queue, FarPtr request, FarPtr length, F
 }
 
 std::uint16_t DosCloseQueue(std::uint16_t queue) {
-  const Cpu& cpu = Caller();
+  const Cpu& cpu = Caller("DosCloseQueue");
   if (HasNoProcess(cpu)) return Answer(cpu, DosCall::CloseQueue, dos::kErrorInvalidFunction);
   return Answer(cpu, DosCall::CloseQueue, cpu.machine->Objects().CloseQueue(cpu, queue));
 }
 
 std::uint16_t DosCreateSem(std::uint16_t noExclusive, FarPtr semaphoreHandle, FarPtr name) {
-  const Cpu& cpu = Caller();
+  const Cpu& cpu = Caller("DosCreateSem");
   if (HasNoProcess(cpu)) return Answer(cpu, DosCall::CreateSem, dos::kErrorInvalidFunction);
   Writable(semaphoreHandle, 4);
   std::uint32_t handle = 0;
@@ -163,7 +161,7 @@ std::uint16_t DosCreateSem(std::uint16_t noExclusive, FarPtr semaphoreHandle, Fa
 }
 
 std::uint16_t DosOpenSem(FarPtr semaphoreHandle, FarPtr name) {
-  const Cpu& cpu = Caller();
+  const Cpu& cpu = Caller("DosOpenSem");
   if (HasNoProcess(cpu)) return Answer(cpu, DosCall::OpenSem, dos::kErrorInvalidFunction);
   Writable(semaphoreHandle, 4);
   std::uint32_t handle = 0;
@@ -173,13 +171,13 @@ std::uint16_t DosOpenSem(FarPtr semaphoreHandle, FarPtr name) {
 }
 
 std::uint16_t DosCloseSem(std::uint32_t semaphore) {
-  const Cpu& cpu = Caller();
+  const Cpu& cpu = Caller("DosCloseSem");
   if (HasNoProcess(cpu)) return Answer(cpu, DosCall::CloseSem, dos::kErrorInvalidFunction);
   return Answer(cpu, DosCall::CloseSem, cpu.machine->Objects().CloseSem(cpu, semaphore));
 }
 
 std::uint16_t DosAllocSeg(std::uint16_t size, FarPtr selector, std::uint16_t flags) {
-  const Cpu& cpu = Caller();
+  const Cpu& cpu = Caller("DosAllocSeg");
   if (HasNoProcess(cpu)) return Answer(cpu, DosCall::AllocSeg, dos::kErrorInvalidFunction);
   Writable(selector, 2);
   std::uint16_t sel = 0;
@@ -190,7 +188,7 @@ std::uint16_t DosAllocSeg(std::uint16_t size, FarPtr selector, std::uint16_t fla
 }
 
 std::uint16_t DosGiveSeg(std::uint16_t selector, std::uint16_t pid, FarPtr recipientSelector) {
-  const Cpu& cpu = Caller();
+  const Cpu& cpu = Caller("DosGiveSeg");
   if (HasNoProcess(cpu)) return Answer(cpu, DosCall::GiveSeg, dos::kErrorInvalidFunction);
   Writable(recipientSelector, 2);
   std::uint16_t given = 0;
@@ -200,13 +198,13 @@ std::uint16_t DosGiveSeg(std::uint16_t selector, std::uint16_t pid, FarPtr recip
 }
 
 std::uint16_t DosFreeSeg(std::uint16_t selector) {
-  const Cpu& cpu = Caller();
+  const Cpu& cpu = Caller("DosFreeSeg");
   if (HasNoProcess(cpu)) return Answer(cpu, DosCall::FreeSeg, dos::kErrorInvalidFunction);
   return Answer(cpu, DosCall::FreeSeg, cpu.machine->Objects().FreeSeg(cpu, selector));
 }
 
 std::uint16_t DosGetPID(FarPtr pidInfo) {
-  const Cpu& cpu = Caller();
+  const Cpu& cpu = Caller("DosGetPID");
   if (HasNoProcess(cpu)) return Answer(cpu, DosCall::GetPID, dos::kErrorInvalidFunction);
   Writable(pidInfo, 6);
   PutWord(pidInfo, cpu.process->Pid());

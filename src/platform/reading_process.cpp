@@ -47,7 +47,7 @@ ReadingProcess::ReadResult ReadingProcess::Read(std::optional<std::uint16_t> cou
   RequireThread(process_);
   RequestPacket packet(machine_, request::kRead);
   const std::uint32_t handle = machine_.LockSegment(buffer_);
-  const Descriptor* d = machine_.Lookup(buffer_, &process_);
+  const std::optional<Descriptor> d = machine_.DescriptorOf(buffer_, &process_);
   packet.SetLong(request::kTransfer, d->physical);
   packet.SetWord(request::kCount, count.value_or(static_cast<std::uint16_t>(size_ > 0xFFFF ? 0xFFFF : size_)));
   ReadResult r;

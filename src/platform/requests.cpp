@@ -38,6 +38,20 @@ void RequestPacket::SetLong(std::uint16_t at, std::uint32_t v) {
   SetWord(static_cast<std::uint16_t>(at + 2), static_cast<std::uint16_t>(v >> 16));
 }
 
+namespace {
+
+// A pending request is finished by DevDone, perhaps from another thread; the requester
+// waits in the kernel until then, as the kernel does, and no signal ends that wait.
+// The test is of the done bit, not of having been woken: DevDone may have come while
+// the strategy routine was still running, and another wake on the event ends nothing.
+void AwaitDone(Cpu& cpu, const RequestPacket& packet) {
+  while ((packet.Status() & request::kDone) == 0) {
+    cpu.machine->ProcBlock(cpu, RequestEvent(packet.Address()), false);
+  }
+}
+
+}  // namespace
+
 std::uint16_t SendRequest(const LoadedDriver& driver, RequestPacket& packet) {
   Machine::KernelSection inKernel;
   // The INIT request is the driver's initialization context: the services it may call
@@ -51,6 +65,7 @@ std::uint16_t SendRequest(const LoadedDriver& driver, RequestPacket& packet) {
   regs.ds = driver.dataSelector;
   FarCall(driver.strategy, regs);
   cpu.servingInit = wasInit;
+  AwaitDone(cpu, packet);
   return packet.Status();
 }
 

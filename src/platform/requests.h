@@ -22,6 +22,7 @@ inline constexpr std::uint8_t kDeinstall = 20;
 inline constexpr std::uint16_t kSize = 32;       // room for every packet the stand-in sends
 inline constexpr std::uint16_t kCommand = 2;     // 8-bit
 inline constexpr std::uint16_t kStatus = 3;      // 16-bit
+inline constexpr std::uint16_t kDone = 0x0100;   // the status word's done bit
 inline constexpr std::uint16_t kUnits = 13;      // INIT, 8-bit
 inline constexpr std::uint16_t kInitPointer = 14;  // INIT: DevHlp entry in, code end out
 inline constexpr std::uint16_t kInitDataEnd = 16;  // INIT: data end out
@@ -52,8 +53,14 @@ class RequestPacket {
   std::span<std::byte> bytes_;
 };
 
+// The event a thread waits on for a pending request, and DevDone wakes: the packet's
+// far address as a 32-bit value.
+constexpr std::uint32_t RequestEvent(FarPtr packet) { return packet.AsLong(); }
+
 // Calls the driver's strategy entry with a packet, on the running thread, inside the
-// kernel; answers the status word the driver left in it.
+// kernel. A request whose status lacks the done bit when the strategy routine returns
+// is pending: the thread waits, uninterruptibly, until DevDone is called for the
+// packet. Answers the final status word.
 std::uint16_t SendRequest(const LoadedDriver& driver, RequestPacket& packet);
 
 // The INIT request, with the machine's DevHlp entry in it, as the kernel sends it once

@@ -9,7 +9,7 @@ std::uint16_t QueueHandleOf(FarPtr record) {
 }
 
 std::uint32_t SemaphoreHandleOf(FarPtr record) {
-  return FarLong(FieldOf(record, offsetof(QueueChannel, semaphoreHandle)));
+  return support::FarLong(FieldOf(record, offsetof(QueueChannel, semaphoreHandle)));
 }
 
 std::uint16_t OwnerOf(FarPtr record) { return support::FarWord(FieldOf(record, offsetof(QueueChannel, ownerPid))); }
@@ -19,10 +19,5 @@ std::uint8_t AllocatedFlagOf(FarPtr record) {
 }
 
 void StoreByte(FarPtr p, std::uint8_t value) { support::FarFill(p, value, 1); }
-
-std::uint32_t FarLong(FarPtr p) {
-  const FarPtr high{static_cast<std::uint16_t>(p.offset + 2), p.selector};
-  return std::uint32_t{support::FarWord(high)} << 16 | support::FarWord(p);
-}
 
 }  // namespace queue

@@ -21,6 +21,5 @@ std::uint16_t OwnerOf(FarPtr record);
 std::uint8_t AllocatedFlagOf(FarPtr record);
 
 void StoreByte(FarPtr p, std::uint8_t value);
-std::uint32_t FarLong(FarPtr p);  // low word first
 
 }  // namespace queue

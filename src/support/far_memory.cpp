@@ -143,7 +143,8 @@ void SwapCopy(FarPtr source, FarPtr destination, std::int16_t count) {
   if (count < 2) return;
   const int words = count / 2;
   for (int i = 0; i < words; ++i) {
-    // 16-bit offset arithmetic: the offsets wrap within their segments.
+    // 16-bit offset arithmetic, as the processor's string instructions step: the
+    // offsets wrap within their segments, and each word is one access of both bytes.
     const FarPtr s{static_cast<std::uint16_t>(source.offset + 2 * i), source.selector};
     const FarPtr d{static_cast<std::uint16_t>(destination.offset + 2 * i), destination.selector};
     const std::uint16_t w = FarWord(s);
@@ -151,18 +152,30 @@ void SwapCopy(FarPtr source, FarPtr destination, std::int16_t count) {
   }
 }
 
+// Each value is one access of all its bytes, so that one which does not lie wholly
+// within its segment faults as the processor's would, rather than wrapping its
+// offset to the start of the segment.
 std::uint8_t FarByte(FarPtr p) { return *Bytes(p, 1, AccessKind::Read); }
 
 std::uint16_t FarWord(FarPtr p) {
-  std::uint8_t lo = FarByte(p);
-  std::uint8_t hi = FarByte(FarPtr{static_cast<std::uint16_t>(p.offset + 1), p.selector});
-  return static_cast<std::uint16_t>(lo | hi << 8);
+  const std::uint8_t* b = Bytes(p, 2, AccessKind::Read);
+  return static_cast<std::uint16_t>(b[0] | b[1] << 8);
+}
+
+std::uint32_t FarLong(FarPtr p) {
+  const std::uint8_t* b = Bytes(p, 4, AccessKind::Read);
+  return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
 }
 
 void StoreFarWord(FarPtr p, std::uint16_t value) {
-  *Bytes(p, 1, AccessKind::Write) = static_cast<std::uint8_t>(value & 0xFF);
-  *Bytes(FarPtr{static_cast<std::uint16_t>(p.offset + 1), p.selector}, 1, AccessKind::Write) =
-      static_cast<std::uint8_t>(value >> 8);
+  std::uint8_t* b = Bytes(p, 2, AccessKind::Write);
+  b[0] = static_cast<std::uint8_t>(value & 0xFF);
+  b[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void StoreFarLong(FarPtr p, std::uint32_t value) {
+  std::uint8_t* b = Bytes(p, 4, AccessKind::Write);
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(value >> (8 * i) & 0xFF);
 }
 
 }  // namespace support

@@ -33,9 +33,12 @@ void CopyToFar(FarPtr destination, const void* source, std::uint16_t count);
 // nothing for a count below 2. Offsets stay within their segments.
 void SwapCopy(FarPtr source, FarPtr destination, std::int16_t count);
 
-// Single values from probed far memory.
+// Single values from probed far memory, low byte first; each is one access of all its
+// bytes, which must lie within the segment (a value at its last byte faults).
 std::uint8_t FarByte(FarPtr p);
-std::uint16_t FarWord(FarPtr p);  // low byte first
+std::uint16_t FarWord(FarPtr p);
+std::uint32_t FarLong(FarPtr p);
 void StoreFarWord(FarPtr p, std::uint16_t value);
+void StoreFarLong(FarPtr p, std::uint32_t value);
 
 }  // namespace support

@@ -66,6 +66,35 @@ TEST(Init, AnswersTheKernelAndLeavesTheDriverReady) {
   EXPECT_EQ(driver::DeviceOpen(), 0);
 }
 
+TEST(Init, AsksForA32ByteWritableMappingOfTheSlotAndALongTermWaitingLock) {
+  DriverMachine dm(false);
+  platform::Machine& m = dm.machine;
+  RequestPacket init(m, request::kInit);
+  ASSERT_EQ(platform::SendInit(m, dm.driver, init), 0x0100);
+  const auto log = m.ServiceLog();
+  ASSERT_EQ(log.size(), 5u);
+  for (const auto& c : log) EXPECT_TRUE(c.supported && !c.failed) << "function " << int{c.function};
+
+  const platform::ServiceCall& virtToPhys = log[0];
+  EXPECT_EQ((platform::FarPtr{virtToPhys.in.si, virtToPhys.in.ds}), kernel::DevHlpSlot());
+
+  const platform::ServiceCall& map = log[1];
+  EXPECT_EQ(map.in.AxBx(), virtToPhys.out.AxBx()) << "the slot's own physical address";
+  EXPECT_EQ(map.in.cx, 32) << "32 bytes, no more";
+  EXPECT_EQ(map.in.Dh(), 1) << "readable and writable";
+
+  const platform::ServiceCall& release = log[2];
+  EXPECT_EQ(release.in.Dh(), 2);
+  EXPECT_EQ(release.in.ax, map.out.es) << "the selector the mapping made";
+
+  EXPECT_EQ(log[3].in.Al(), 1) << "the global information segment's variable";
+
+  const platform::ServiceCall& lock = log[4];
+  EXPECT_EQ(lock.in.ax, dm.driver.initCodeSelector);
+  EXPECT_EQ(lock.in.Bh(), 1) << "long-term";
+  EXPECT_EQ(lock.in.Bl(), 0) << "waiting until it can be had";
+}
+
 class Commands : public ::testing::Test {
  protected:
   DriverMachine dm;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
+#include <string>
 #include <thread>
 
 #include "common/driver_machine.h"
@@ -95,6 +97,58 @@ TEST_F(KernelServices, AServiceTheStandInDoesNotModelAnswersWithCarry) {
   EXPECT_EQ(out.dsGiven, 1);
   EXPECT_FALSE(m.ServiceLog().back().supported);
 }
+
+// Options of modelled services that the stand-in does not model: each is refused with
+// carry and "not supported", logged as such, and does nothing, rather than succeeding.
+struct UnmodelledOption {
+  const char* what;
+  kernel::RegisterBlock (*registers)();
+};
+void PrintTo(const UnmodelledOption& c, std::ostream* os) { *os << c.what; }
+
+kernel::RegisterBlock LockOf(std::uint16_t bx) {
+  return {.ax = support::DataSelector(), .bx = bx, .dx = 0x13};
+}
+
+class UnmodelledOptions : public KernelServices, public ::testing::WithParamInterface<UnmodelledOption> {};
+
+TEST_P(UnmodelledOptions, AreRefusedWithCarryAndLoggedUnsupported) {
+  const kernel::RegisterBlock in = GetParam().registers();
+  const std::size_t locks = m.Locks();
+  const std::uint16_t ldt = m.KernelProcess().Ldt().InUse();
+  kernel::RegisterBlock out;
+  kernel::CallKernel(in, out);
+  EXPECT_TRUE(out.flags & kernel::kCarry);
+  EXPECT_EQ(out.ax, 1) << "not supported";
+  const platform::ServiceCall call = m.ServiceLog().back();
+  EXPECT_EQ(call.function, in.dx & 0xFF);
+  EXPECT_EQ(call.in.bx, in.bx);
+  EXPECT_FALSE(call.supported);
+  EXPECT_TRUE(call.failed);
+  EXPECT_EQ(m.Locks(), locks) << "no lock taken";
+  EXPECT_EQ(m.KernelProcess().Ldt().InUse(), ldt) << "no selector made";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , UnmodelledOptions,
+    ::testing::Values(
+        UnmodelledOption{"ShortTermLock", [] { return LockOf(0x0000); }},
+        UnmodelledOption{"LockThatMustNotWait", [] { return LockOf(0x0101); }},
+        UnmodelledOption{"ShortTermLockThatMustNotWait", [] { return LockOf(0x0001); }},
+        UnmodelledOption{"LockOfAnotherType", [] { return LockOf(0x0200); }},
+        UnmodelledOption{"ProcBlockWithATimeLimit",
+                         [] { return kernel::RegisterBlock{.ax = 0, .bx = 42, .cx = 1000, .dx = 0x04, .di = 0}; }},
+        UnmodelledOption{"ProcBlockOfAnotherKind",
+                         [] { return kernel::RegisterBlock{.ax = 0, .bx = 42, .cx = 0xFFFF, .dx = 0x0204, .di = 0xFFFF}; }},
+        UnmodelledOption{"PhysToUVirtOfAnotherKind",
+                         [] {
+                           const std::uint32_t physical = kernel::VirtToPhys(support::OwnData(0));
+                           return kernel::RegisterBlock{.ax = static_cast<std::uint16_t>(physical >> 16),
+                                                        .bx = static_cast<std::uint16_t>(physical & 0xFFFF),
+                                                        .cx = 16, .dx = 0x0317};
+                         }},
+        UnmodelledOption{"GetDOSVarOfAnotherVariable", [] { return kernel::RegisterBlock{.ax = 2, .dx = 0x24}; }}),
+    [](const auto& testCase) { return std::string(testCase.param.what); });
 
 TEST(KernelBlocking, ProcBlockAnswersOneWhenInterruptedAndZeroWhenRun) {
   DriverMachine dm;

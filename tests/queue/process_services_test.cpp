@@ -325,4 +325,47 @@ TEST_F(Services, AThreadOfTheKernelProcessIsAnsweredNotSupportedAndEveryCallIsLo
   EXPECT_TRUE(objects.QueueExists("\\QUEUES\\K"));
 }
 
+// A process service is for a process's own code. Called at interrupt time (an interrupt
+// taken while the process runs) or from inside the kernel, it stops the machine with
+// one line naming the service and where it was called.
+struct WrongContext {
+  const char* what;
+  void (*call)(FarPtr info);
+  const char* line;
+};
+void PrintTo(const WrongContext& c, std::ostream* os) { *os << c.what; }
+
+class ProcessServiceContextDeathTest : public ::testing::TestWithParam<WrongContext> {};
+
+TEST_P(ProcessServiceContextDeathTest, StopsTheMachine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const WrongContext& c = GetParam();
+  EXPECT_DEATH(
+      {
+        platform::Machine m;
+        platform::Process& p = m.CreateProcess();
+        platform::CallerMemory memory(m, {.size = 64, .dpl = 3, .rpl = 3, .ldt = &p});
+        platform::Machine::Binding self(m, p);
+        c.call(memory.Reserve(6));
+      },
+      c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ProcessServiceContextDeathTest,
+    ::testing::Values(
+        WrongContext{"AtInterruptTime",
+                     [](FarPtr pidInfo) {
+                       platform::ArmInterrupt(1, [pidInfo] { platform::DosGetPID(pidInfo); });
+                       platform::InterruptWindow();
+                     },
+                     "DosGetPID called at interrupt time"},
+        WrongContext{"InsideTheKernel",
+                     [](FarPtr pidInfo) {
+                       platform::Machine::KernelSection inKernel;
+                       platform::DosGetPID(pidInfo);
+                     },
+                     "DosGetPID called at task time"}),
+    [](const auto& testCase) { return std::string(testCase.param.what); });
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <numeric>
+#include <ostream>
+#include <string>
 
 #include "common/driver_machine.h"
 #include "support/ebcdic.h"
@@ -152,6 +154,55 @@ TEST_F(FarMemory, SwapCopyExchangesWordBytesAndLeavesAnOddByte) {
   support::SwapCopy(src, dst, 5);
   const std::uint8_t expected[5] = {2, 1, 4, 3, 0xEE};
   for (std::uint16_t i = 0; i < 5; ++i) EXPECT_EQ(At({static_cast<std::uint16_t>(dst.offset + i), dst.selector}), expected[i]);
+}
+
+// A value is one access of all its bytes: one that begins within a 64 KB segment but
+// ends beyond it faults, where two byte accesses with 16-bit offsets would have wrapped
+// round to offset 0 and quietly read or written the segment's first byte.
+struct EdgeValue {
+  const char* what;
+  std::uint16_t offset;
+  void (*touch)(FarPtr);
+  const char* fault;
+};
+void PrintTo(const EdgeValue& c, std::ostream* os) { *os << c.what; }
+
+class ValueAtTheSegmentEndDeathTest : public ::testing::TestWithParam<EdgeValue> {};
+
+TEST_P(ValueAtTheSegmentEndDeathTest, IsAProtectionFault) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const EdgeValue& c = GetParam();
+  EXPECT_DEATH(
+      {
+        DriverMachine dm{false};
+        const std::uint16_t sel = dm.machine.AllocSegment({.size = 65536});
+        c.touch(FarPtr{c.offset, sel});
+      },
+      c.fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ValueAtTheSegmentEndDeathTest,
+    ::testing::Values(
+        EdgeValue{"WordRead", 0xFFFF, [](FarPtr p) { support::FarWord(p); }, "read of 2 bytes at [0-9A-F]+:FFFF"},
+        EdgeValue{"WordWrite", 0xFFFF, [](FarPtr p) { support::StoreFarWord(p, 0x1234); },
+                  "write of 2 bytes at [0-9A-F]+:FFFF"},
+        EdgeValue{"LongRead", 0xFFFD, [](FarPtr p) { support::FarLong(p); }, "read of 4 bytes at [0-9A-F]+:FFFD"},
+        EdgeValue{"LongWrite", 0xFFFE, [](FarPtr p) { support::StoreFarLong(p, 0x12345678); },
+                  "write of 4 bytes at [0-9A-F]+:FFFE"}),
+    [](const auto& testCase) { return std::string(testCase.param.what); });
+
+TEST_F(FarMemory, ValuesEndingAtTheSegmentsLastByteAreWhole) {
+  const std::uint16_t sel = m.AllocSegment({.size = 65536});
+  support::StoreFarWord({0xFFFE, sel}, 0xB2A1);
+  EXPECT_EQ(At({0xFFFE, sel}), 0xA1);
+  EXPECT_EQ(At({0xFFFF, sel}), 0xB2);
+  EXPECT_EQ(support::FarWord({0xFFFE, sel}), 0xB2A1);
+  support::StoreFarLong({0xFFFC, sel}, 0xD4C3B2A1);
+  EXPECT_EQ(At({0xFFFC, sel}), 0xA1);
+  EXPECT_EQ(At({0xFFFF, sel}), 0xD4);
+  EXPECT_EQ(support::FarLong({0xFFFC, sel}), 0xD4C3B2A1u);
+  EXPECT_EQ(At({0, sel}), 0) << "nothing wrapped to the segment's start";
 }
 
 TEST_F(FarMemory, ToEbcdicMapsThroughTheInverseTable) {
