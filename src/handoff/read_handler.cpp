@@ -47,8 +47,7 @@ std::uint16_t Deliver(support::FarPtr packet) {
   const std::uint16_t length = record::Record().length;
   const std::uint16_t count = support::FarWord(Field(packet, kCount));
   if (count < length) return KeepRecord(packet, read_status::kShortBuffer);
-  const std::uint32_t transfer = support::FarWord(Field(packet, kTransfer)) |
-                                 std::uint32_t{support::FarWord(Field(packet, kTransfer + 2))} << 16;
+  const std::uint32_t transfer = support::FarLong(Field(packet, kTransfer));
   const support::FarPtr buffer = kernel::PhysToUVirt(transfer, count);
   if (buffer.IsNull()) return KeepRecord(packet, read_status::kMappingFailed);
 
