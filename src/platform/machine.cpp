@@ -427,15 +427,23 @@ void Machine::UnlockSegment(std::uint32_t handle) {
 std::size_t Machine::Locks() const {
   auto lock = LockUnlessInside(); return locks_.size(); }
 
+// Once the log is full, each call overwrites the oldest: no allocation on a kernel
+// service's path after the first few thousand calls.
 void Machine::LogService(const ServiceCall& c) {
-  if (serviceLog_.size() == kServiceLogKept) serviceLog_.pop_front();
-  serviceLog_.push_back(c);
+  if (serviceLog_.size() < kServiceLogKept) {
+    serviceLog_.push_back(c);
+  } else {
+    serviceLog_[serviceLogOldest_] = c;
+    serviceLogOldest_ = (serviceLogOldest_ + 1) % kServiceLogKept;
+  }
   ++serviceCalls_;
 }
 
 std::vector<ServiceCall> Machine::ServiceLog() {
   auto lock = LockUnlessInside();
-  return {serviceLog_.begin(), serviceLog_.end()};
+  std::vector<ServiceCall> inOrder(serviceLog_.begin() + static_cast<std::ptrdiff_t>(serviceLogOldest_), serviceLog_.end());
+  inOrder.insert(inOrder.end(), serviceLog_.begin(), serviceLog_.begin() + static_cast<std::ptrdiff_t>(serviceLogOldest_));
+  return inOrder;
 }
 
 std::uint64_t Machine::ServiceCalls() {
@@ -446,6 +454,7 @@ std::uint64_t Machine::ServiceCalls() {
 void Machine::ClearServiceLog() {
   auto lock = LockUnlessInside();
   serviceLog_.clear();
+  serviceLogOldest_ = 0;
   serviceCalls_ = 0;
 }
 

@@ -7,7 +7,6 @@
 // Host threads take part by binding themselves to a process (Machine::Bind).
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -273,7 +272,8 @@ class Machine {
   std::map<std::string, IdcAttachment> devices_;
   std::map<std::uint32_t, std::uint16_t> locks_;
   std::uint32_t nextLockHandle_ = 0x00010001;
-  std::deque<ServiceCall> serviceLog_;
+  std::vector<ServiceCall> serviceLog_;  // a ring once full: the oldest at serviceLogOldest_
+  std::size_t serviceLogOldest_ = 0;
   std::uint64_t serviceCalls_ = 0;
   std::uint64_t returns_ = 0;
 
