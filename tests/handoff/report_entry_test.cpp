@@ -11,6 +11,7 @@
 #include "handoff/report_entry.h"
 #include "platform/cpu.h"
 #include "record/record_buffer.h"
+#include "support/data_segment.h"
 
 namespace {
 
@@ -66,13 +67,28 @@ TEST_F(ReportEntry, AnotherFunctionCodeIsAnsweredFiveAndLeavesTheHandoffFree) {
 TEST_F(ReportEntry, AStatusThatCannotBeWrittenIsTreatedAsNone) {
   platform::CallerMemory readOnly(dm.machine, {.size = 8, .type = platform::SegmentType::DataReadOnly});
   platform::CallerMemory tight(dm.machine, {.size = 6});
-  const FarPtr statuses[] = {FarPtr{}, FarPtr{0, readOnly.Selector()}, FarPtr{3, tight.Selector()}, FarPtr{0, 0x7FF8}};
+  // The driver's own data passes the write check (its DPL is 0), but a status there
+  // would be written over the handover words or the record it reports on.
+  const std::uint16_t own = dm.idc.dataSelector;
+  const FarPtr statuses[] = {FarPtr{},
+                             FarPtr{0, readOnly.Selector()},
+                             FarPtr{3, tight.Selector()},
+                             FarPtr{0, 0x7FF8},
+                             FarPtr{support::layout::kHandoverState.offset, own},
+                             FarPtr{static_cast<std::uint16_t>(support::layout::kRecordBuffer.offset + 2), own}};
+  const auto ownData = [&] {
+    platform::Machine::KernelSection inKernel;
+    const auto bytes = dm.machine.Bytes(own);
+    return std::vector<std::byte>(bytes.begin(), bytes.end());
+  };
   for (const FarPtr status : statuses) {
     for (std::uint16_t function : {1, 3}) {
       const auto before = std::vector<std::byte>(tight.Bytes().begin(), tight.Bytes().end());
+      const auto ownBefore = ownData();
       const auto r = CallReportEntry(dm.idc, function, 1, probe, status);
       EXPECT_TRUE(r.argumentsIntact);
       EXPECT_EQ(std::vector<std::byte>(tight.Bytes().begin(), tight.Bytes().end()), before);
+      EXPECT_TRUE(ownData() == ownBefore) << std::hex << status.selector << ":" << status.offset << ", function " << function;
       EXPECT_EQ(handoff::Handover().recordReady, 0);
       EXPECT_EQ(handoff::Handover().submitBusy, 0);
     }
