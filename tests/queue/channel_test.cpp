@@ -119,6 +119,22 @@ TEST_F(Channel, ACopyOf100BytesArrivesWithItsRequestCodeAndItsSegmentIsFreed) {
   EXPECT_EQ(objects.SegmentsHeld(owner.proc), 1u) << "the given segment is freed once copied out";
 }
 
+// The owner's own selector is what DosGiveSeg hands back when the owner gives to
+// itself: the element names it, and it stays allocated until ReceiveCopy frees it.
+TEST_F(Channel, ACopyTheOwnerSendsToItsOwnChannelArrives) {
+  const FarPtr own = Create(owner, "SELF");
+  const FarPtr source = owner.memory.PutText("to myself");
+  EXPECT_EQ(owner.thread.Run([&] { return queue::SendCopy(own, 0, 7, 10, source); }), 1);
+  EXPECT_EQ(objects.SegmentsHeld(owner.proc), 2u) << "the record and the copy's segment";
+
+  const FarPtr length = owner.memory.Reserve(2);
+  const FarPtr destination = owner.memory.Reserve(10);
+  EXPECT_EQ(owner.thread.Run([&] { return queue::ReceiveCopy(own, length, destination); }), 7);
+  EXPECT_EQ(parties.Word(owner, length), 10);
+  EXPECT_STREQ(reinterpret_cast<const char*>(parties.At(owner, destination)), "to myself");
+  EXPECT_EQ(objects.SegmentsHeld(owner.proc), 1u) << "the copy's segment is freed once copied out";
+}
+
 TEST_F(Channel, ChannelEmptyIsOneOnlyForAnEmptyQueueOfItsOwner) {
   const FarPtr own = Create(owner, "EMPTY");
   const FarPtr theirs = Open(writer, "EMPTY");
