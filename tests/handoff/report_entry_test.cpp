@@ -12,6 +12,7 @@
 #include "platform/cpu.h"
 #include "record/record_buffer.h"
 #include "support/data_segment.h"
+#include "support/shared_word.h"
 
 namespace {
 
@@ -137,6 +138,35 @@ TEST_F(ReportEntry, TheCallerKeepsItsArgumentsSavedRegistersAndInterruptFlag) {
   CallReportEntry(dm.idc, 1, 1, probe, FarPtr{});
   EXPECT_FALSE(platform::InterruptsEnabled()) << "a call that changes nothing leaves the flag alone";
   platform::EnableInterrupts();
+}
+
+// A refused call leaves by another path than an accepted one, and each of its paths
+// gives back the flag the call was made with.
+TEST_F(ReportEntry, ARefusedCallReturnsWithTheInterruptFlagItWasMadeWith) {
+  struct Case {
+    const char* name;
+    support::SharedWord<std::uint16_t> handoff::HandoverState::*word;  // set to 1 for the call; null: none
+    std::uint16_t function, status;
+  };
+  const Case cases[] = {
+      {"a submission runs", &handoff::HandoverState::submitBusy, 1, handoff::status::kSubmissionRunning},
+      {"a record waits", &handoff::HandoverState::recordReady, 1, handoff::status::kRecordWaiting},
+      {"another function code", nullptr, 3, handoff::status::kBadFunction},
+  };
+  auto set = [](support::SharedWord<std::uint16_t> handoff::HandoverState::*word, std::uint16_t value) {
+    platform::Machine::KernelSection inKernel;
+    if (word != nullptr) handoff::Handover().*word = value;
+  };
+  for (const Case& c : cases) {
+    for (const bool enabled : {true, false}) {
+      set(c.word, 1);
+      enabled ? platform::EnableInterrupts() : platform::DisableInterrupts();
+      EXPECT_EQ(Call(c.function).status, c.status) << c.name;
+      EXPECT_EQ(platform::InterruptsEnabled(), enabled) << c.name << (enabled ? ", enabled" : ", disabled");
+      platform::EnableInterrupts();
+      set(c.word, 0);
+    }
+  }
 }
 
 // A call at interrupt time, nested inside a running submission, at every point where
