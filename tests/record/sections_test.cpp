@@ -235,6 +235,7 @@ Block Data(char type, FarPtr name, std::uint16_t count, const std::vector<Item>&
 TEST_F(Sections, DataFlagSaysWhetherAMarkedBlockWasSupplied) {
   EXPECT_EQ(Run(record::DataFlag, Put(Block().Chars("DS").U8('R'))), (Entries{TextEntry(0x0500, "1")}));
   EXPECT_EQ(Run(record::DataFlag, PutAtEnd(Block().Chars("DS"))), (Entries{TextEntry(0x0500, "0")}));
+  EXPECT_EQ(Run(record::DataFlag, PutAtEnd(Block().Chars("D"))), (Entries{TextEntry(0x0500, "0")}));
   EXPECT_EQ(Run(record::DataFlag, Put(Block().Chars("DX").U8('R'))), (Entries{TextEntry(0x0500, "0")}));
   EXPECT_EQ(Run(record::DataFlag, FarPtr{0, 0x7FF8}), (Entries{TextEntry(0x0500, "0")}));
   EXPECT_EQ(Run(record::DataFlag, FarPtr{}), Entries{});
