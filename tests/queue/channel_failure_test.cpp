@@ -55,6 +55,7 @@ TEST_P(OpenChannelFailure, AnswersNullAndLeavesNothingOfItsOwn) {
     const FarPtr selector = caller.memory.Reserve(2);
     ASSERT_EQ(caller.thread.Run([&] { return platform::DosAllocSeg(sizeof(queue::QueueChannel), selector, 0); }), 0);
     record = FarPtr{0, parties.Word(caller, selector)};
+    std::memset(parties.At(caller, record), 0xFF, sizeof(queue::QueueChannel));  // not zero, as a caller's may be
   }
   const std::size_t heldBefore = objects.SegmentsHeld(caller.proc);
   const FarPtr name = caller.memory.PutText("X");
@@ -209,6 +210,8 @@ TEST_F(Failing, ACallersRecordIsNeverFreedByClose) {
   const FarPtr selector = writer.memory.Reserve(2);
   ASSERT_EQ(writer.thread.Run([&] { return platform::DosAllocSeg(sizeof(queue::QueueChannel), selector, 0); }), 0);
   const FarPtr record{0, parties.Word(writer, selector)};
+  // Left over from an earlier use: the flag that would have close free the record.
+  parties.At(writer, record)[offsetof(queue::QueueChannel, allocated)] = std::byte{1};
   const FarPtr name = writer.memory.PutText("F");
   ASSERT_EQ(writer.thread.Run([&] { return queue::OpenChannel(record, name, 0); }), record);
   writer.thread.Run([&] { queue::CloseChannel(record); });

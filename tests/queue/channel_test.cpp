@@ -48,6 +48,7 @@ TEST_F(Channel, OneCreatesTwoOpenBothWriteAndTheOwnerReadsInOrder) {
 
   // An opener's own record: not allocated, and its created flag left as it was.
   const FarPtr writerRecord = writer.memory.Reserve(sizeof(queue::QueueChannel));
+  std::memset(parties.At(writer, writerRecord), 0xFF, sizeof(queue::QueueChannel));
   parties.At(writer, writerRecord)[offsetof(queue::QueueChannel, created)] = std::byte{0x5A};
   EXPECT_EQ(Open(writer, "ALPHA", writerRecord), writerRecord);
   const auto opened = parties.Record(writer, writerRecord);
