@@ -6,6 +6,7 @@
 #include <string>
 
 #include "parties.h"
+#include "platform/cpu.h"
 #include "platform/process_services.h"
 #include "queue/channel.h"
 #include "queue/elements.h"
@@ -183,16 +184,37 @@ TEST_F(Failing, ReceiveCopyWhoseReadFailsCopiesAndFreesNothing) {
   ASSERT_EQ(writer.thread.Run([&] { return queue::SendCopy(theirs, 0, 7, 4, data); }), 1);
   const FarPtr length = writer.memory.Reserve(2);
   const FarPtr destination = writer.memory.Reserve(4);
-  std::memset(parties.At(writer, destination), 0xEE, 4);
-  std::memset(parties.At(writer, length), 0xEE, 2);
-  objects.ClearCallLog();
+  // A segment of the writer's own that a read taken as done could be made to copy from
+  // and free: the stack below the caller holds its selector, as an earlier call may
+  // have left it where ReceiveCopy keeps the element address.
+  const FarPtr selector = writer.memory.Reserve(2);
+  ASSERT_EQ(writer.thread.Run([&] { return platform::DosAllocSeg(16, selector, 0); }), 0);
+  const std::uint16_t stale = parties.Word(writer, selector);
+  std::memset(parties.machine.Bytes(stale, &writer.proc).data(), 'S', 16);
+  struct Case {
+    const char* name;
+    std::uint16_t length;  // as the caller left it
+  };
+  const Case cases[] = {{"a length beyond any segment", 0xEEEE}, {"a short length", 4}};
+  for (const Case& c : cases) {
+    std::memset(parties.At(writer, destination), 0xEE, 4);
+    std::memcpy(parties.At(writer, length), &c.length, 2);
+    const std::size_t writerHeld = objects.SegmentsHeld(writer.proc);
+    objects.ClearCallLog();
 
-  // The writer does not own the queue, so its read fails.
-  EXPECT_EQ(writer.thread.Run([&] { return queue::ReceiveCopy(theirs, length, destination); }), 0);
-  EXPECT_EQ(parties.Long(writer, destination), 0xEEEEEEEEu);
-  EXPECT_EQ(parties.Word(writer, length), 0xEEEE);
-  for (const auto& call : objects.CallLog()) EXPECT_NE(call.call, platform::DosCall::FreeSeg);
-  EXPECT_EQ(objects.SegmentsHeld(owner.proc), 2u) << "the element's segment stays with the owner";
+    // The writer does not own the queue, so its read fails.
+    EXPECT_EQ(writer.thread.Run([&] {
+      const platform::Cpu& cpu = platform::ThisCpu();
+      const auto stack = parties.machine.Bytes(cpu.stackSelector);
+      for (std::uint16_t at = cpu.sp - 64; at < cpu.sp; at += 2) std::memcpy(stack.data() + at, &stale, 2);
+      return queue::ReceiveCopy(theirs, length, destination);
+    }), 0) << c.name;
+    EXPECT_EQ(parties.Long(writer, destination), 0xEEEEEEEEu) << c.name;
+    EXPECT_EQ(parties.Word(writer, length), c.length) << c.name;
+    for (const auto& call : objects.CallLog()) EXPECT_NE(call.call, platform::DosCall::FreeSeg) << c.name;
+    EXPECT_EQ(objects.SegmentsHeld(writer.proc), writerHeld) << c.name;
+    EXPECT_EQ(objects.SegmentsHeld(owner.proc), 2u) << c.name << ": the element's segment stays with the owner";
+  }
 }
 
 TEST_F(Failing, ReceiveCopyOfAnElementThatIsNoCopyNeitherCopiesNorFrees) {
