@@ -46,7 +46,8 @@ int SendCopy(FarPtr record, std::uint8_t priority, std::uint16_t request, std::u
   // The queue's owner sending to itself is its own receiver: DosGiveSeg would hand back
   // this same selector, and freeing it here would leave the element naming nothing. The
   // element names it instead, and ReceiveCopy frees it.
-  if (OwnerOf(record) == OwnProcessId()) {
+  const std::uint32_t self = OwnProcessId();  // 0 when the kernel will not say: no process's id
+  if (self != 0 && OwnerOf(record) == self) {
     const int written = WriteElement(record, priority, request, size, selector);
     if (written == 0) platform::DosFreeSeg(selector);
     return written;

@@ -179,6 +179,17 @@ TEST_F(Failing, SendCopyThatCannotAllocateOrGiveLeavesNoSegment) {
   }
 }
 
+TEST_F(Failing, AnOwnersCopyToItsOwnChannelThatCannotBeWrittenLeavesNoSegment) {
+  const FarPtr record = owner.memory.Reserve(sizeof(queue::QueueChannel));
+  const FarPtr name = owner.memory.PutText("G");
+  ASSERT_EQ(owner.thread.Run([&] { return queue::OpenChannel(record, name, 1); }), record);
+  owner.thread.Run([&] { queue::CloseChannel(record); });  // the record still names the owner
+  const std::size_t held = objects.SegmentsHeld(owner.proc);
+  const FarPtr data = owner.memory.PutText("lost");
+  EXPECT_EQ(owner.thread.Run([&] { return queue::SendCopy(record, 0, 7, 5, data); }), 0);
+  EXPECT_EQ(objects.SegmentsHeld(owner.proc), held);
+}
+
 TEST_F(Failing, ReceiveCopyWhoseReadFailsCopiesAndFreesNothing) {
   const FarPtr data = writer.memory.PutText("abc");
   ASSERT_EQ(writer.thread.Run([&] { return queue::SendCopy(theirs, 0, 7, 4, data); }), 1);
