@@ -29,8 +29,8 @@ support::FarPtr At(support::FarPtr p, std::uint32_t offset) {
   return support::FarPtr{static_cast<std::uint16_t>(p.offset + offset), p.selector};
 }
 
+// Into a slot already cleared.
 void Fallback(QualifierSlot& s) {
-  std::memset(&s, 0, sizeof s);
   s.identifier = 0x11;
   s.encoding = 0x00;
   s.length = 1;
@@ -57,6 +57,9 @@ int QualifierCount(std::uint16_t codePoint) {
 }
 
 void FillQualifierSlot(QualifierSlot& s, support::FarPtr z, bool readable) {
+  // Written whole: a later record of the same kind may fill a slot an earlier one
+  // filled, and nothing of that earlier qualifier may show beyond this one's length.
+  std::memset(&s, 0, sizeof s);
   std::uint8_t record[kQualifierRecordSize] = {};
   const bool recordReadable = readable && support::ReachableLength(z) >= kQualifierRecordSize;
   if (recordReadable) support::CopyFromFar(record, z, kQualifierRecordSize);

@@ -8,6 +8,7 @@
 #include "kernel/services.h"
 #include "record/formatter.h"
 #include "record/record_buffer.h"
+#include "support/data_segment.h"
 #include "support/shared_word.h"
 #include "support/far_memory.h"
 
@@ -16,6 +17,20 @@ namespace handoff {
 namespace {
 
 constexpr std::uint32_t kSubmitStatusSize = 4;
+
+// The driver's own data segment passes the write check, having DPL 0, but a status
+// there would be written over the handover words or the record it reports on. The RPL
+// bits are not part of which descriptor a selector names.
+bool InOwnData(support::FarPtr p) {
+  constexpr std::uint16_t kRplBits = 3;
+  return (p.selector & ~kRplBits) == (support::DataSelector() & ~kRplBits);
+}
+
+// A status that cannot be written is no status: such a call, like one with a null
+// pointer, changes nothing.
+bool StatusWritable(support::FarPtr status) {
+  return !status.IsNull() && !InOwnData(status) && support::WritableLength(status) >= kSubmitStatusSize;
+}
 
 // Writes both words of the caller's SubmitStatus: 0, then the status.
 void Answer(support::FarPtr submitStatus, std::uint16_t value) {
@@ -50,9 +65,7 @@ std::uint16_t FormatAndHandOver(const ReportArguments& args) {
 // The steps from the SubmitStatus test on, entered with interrupts disabled.
 void SubmitProbe(const EntryFrame& frame, bool interrupts) {
   const ReportArguments& args = frame.args;
-  // A status that cannot be written is no status: such a call, like one with a null
-  // pointer, changes nothing.
-  if (args.submitStatus.IsNull() || support::WritableLength(args.submitStatus) < kSubmitStatusSize) {
+  if (!StatusWritable(args.submitStatus)) {
     kernel::RestoreInterrupts(interrupts);
     return;
   }

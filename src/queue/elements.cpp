@@ -1,6 +1,7 @@
 #include "queue/elements.h"
 
 #include "platform/process_services.h"
+#include "queue/identity.h"
 #include "queue/record_fields.h"
 #include "queue/stack_locals.h"
 #include "support/far_memory.h"
@@ -42,6 +43,15 @@ int SendCopy(FarPtr record, std::uint8_t priority, std::uint16_t request, std::u
   if (platform::DosAllocSeg(size, own, platform::kSegGiveable) != platform::dos::kNoError) return 0;
   const std::uint16_t selector = support::FarWord(own);
   support::FarCopy(FarPtr{0, selector}, data, size);
+  // The queue's owner sending to itself is its own receiver: DosGiveSeg would hand back
+  // this same selector, and freeing it here would leave the element naming nothing. The
+  // element names it instead, and ReceiveCopy frees it.
+  const std::uint32_t self = OwnProcessId();  // 0 when the kernel will not say: no process's id
+  if (self != 0 && OwnerOf(record) == self) {
+    const int written = WriteElement(record, priority, request, size, selector);
+    if (written == 0) platform::DosFreeSeg(selector);
+    return written;
+  }
   if (platform::DosGiveSeg(selector, OwnerOf(record), given) != platform::dos::kNoError) {
     platform::DosFreeSeg(selector);
     return 0;

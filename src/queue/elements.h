@@ -18,6 +18,8 @@ int WriteElement(FarPtr record, std::uint8_t priority, std::uint16_t request, st
 // and 0 in its high word. The sender's own selector is freed whatever happens; when the
 // segment cannot be allocated or given, nothing is written and nothing is left
 // allocated. Once given, the segment is the owner's, even if the write then fails.
+// An owner sending to its own queue gives nothing: the element names its own
+// selector, which stays allocated for ReceiveCopy, or is freed when the write fails.
 int SendCopy(FarPtr record, std::uint8_t priority, std::uint16_t request, std::uint16_t size, FarPtr data);
 
 // Takes the first element, waiting until there is one; its length goes to the word at

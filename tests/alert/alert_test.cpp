@@ -354,6 +354,38 @@ TEST_F(AlertBuilder, QualifierTextsAndBytesAreCutTo44) {
   EXPECT_EQ(Range(Slot(kInstall, 0, 0), 5), (Bytes{0x04, 1, 0, 0, 0}));
 }
 
+// A later record of the same kind fills the slot an earlier one filled: the slot is
+// written whole, so nothing of the earlier qualifier shows beyond the later one's length.
+TEST_F(AlertBuilder, ASlotFilledAgainByALaterRecordOfItsKindHoldsOnlyTheLaterQualifier) {
+  auto slot = [](Bytes head) {
+    head.resize(48);
+    return head;
+  };
+  platform::CallerMemory tail(dm.machine, {.size = 64});
+  const FarPtr unterminated = tail.PutAtEnd(Bytes(45, 'z'));
+  platform::CallerMemory shortTail(dm.machine, {.size = 64});
+  const FarPtr tooShortToRead = shortTail.PutAtEnd(Bytes{'A', 'B', 0});
+  struct Case {
+    const char* name;
+    std::uint8_t type;
+    FarPtr data;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"a shorter text", 1, QualifierText("AB"), slot({0x02, 0x11, 0x00, 2, 0xC1, 0xC2})},
+      {"fewer bytes", 0, QualifierBytes({2, 0x01, 0x02}), slot({0x02, 0x00, 0x00, 2, 0x01, 0x02})},
+      {"a text without its NUL", 1, unterminated, slot({0x02, 1, 0x00, 0})},
+      {"another type", 7, QualifierBytes({1, 2}), slot({0x02, 7, 0x00, 0})},
+      {"data that cannot be read", 0, tooShortToRead, slot({0x11, 0x00, 0x00, 1, 0x6F})},
+  };
+  const FarPtr first = CauseRecord(0, {0xA000}, {}, 1, Qualifiers({{0x01, 1, QualifierText(std::string(44, 'W'))}}));
+  for (const Case& c : cases) {
+    const FarPtr second = CauseRecord(0, {0xA000}, {}, 1, Qualifiers({{0x02, c.type, c.data}}));
+    Build(Header{.records = 2, .recordArray = Array({first, second})});
+    EXPECT_EQ(Range(Slot(kFailure, 0, 0), 48), c.expected) << c.name;
+  }
+}
+
 TEST_F(AlertBuilder, CauseRecordChecks) {
   platform::CallerMemory tail(dm.machine, {.size = 64});
   const FarPtr shortRecord = tail.PutAtEnd(Bytes(27, 1));

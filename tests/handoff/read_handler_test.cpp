@@ -138,6 +138,41 @@ TEST_F(Delivery, ARecordTheReaderCannotTakeIsKeptAndDeliveredWholeLater) {
   EXPECT_EQ(Number(results[4]), "3") << "not released by the failed reads, delivered whole";
 }
 
+// At the record's length to the byte: one short is refused and keeps the record, the
+// length itself takes it, and nothing is written past it.
+TEST_F(Delivery, ABufferOneByteShortIsRefusedAndOneOfTheRecordsLengthTakesIt) {
+  ReaderThread reader(dm, 1000);
+  ASSERT_EQ(Probe(1), 0);
+  const std::uint16_t length = record::Record().length;
+  struct Case {
+    const char* name;
+    int count;  // relative to the record's length
+    std::uint16_t status, countAfter;
+    bool delivered;
+  };
+  const Case cases[] = {
+      {"one byte short", -1, 0x8113, 0, false},
+      {"the record's length", 0, 0x0100, length, true},
+  };
+  std::size_t reads = 0;
+  for (const Case& c : cases) {
+    std::fill(reader.process.Buffer().begin(), reader.process.Buffer().end(), std::byte{0xEE});
+    reader.Read(static_cast<std::uint16_t>(length + c.count));
+    const auto result = reader.WaitForResults(++reads).back();
+    EXPECT_EQ(result.read.status, c.status) << c.name;
+    EXPECT_EQ(result.read.count, c.countAfter) << c.name;
+    const auto buffer = reader.process.Buffer();
+    const std::size_t written = c.delivered ? length : 0;
+    EXPECT_TRUE(std::all_of(buffer.begin() + written, buffer.end(), [](std::byte b) { return b == std::byte{0xEE}; }))
+        << c.name << ": nothing written past " << written;
+    if (c.delivered) {
+      EXPECT_EQ(Number(result), "1") << c.name;
+    } else {
+      EXPECT_EQ(Probe(2), 2) << c.name << ": the record stays ready";
+    }
+  }
+}
+
 TEST_F(Delivery, CloseAndReopenAfterADeliveryReleasesWithTheFirstRead) {
   ReaderThread reader(dm);
   reader.Do([](platform::ReadingProcess& p) { EXPECT_EQ(p.Open(), 0x0100); });

@@ -11,6 +11,8 @@
 #include "handoff/report_entry.h"
 #include "platform/cpu.h"
 #include "record/record_buffer.h"
+#include "support/data_segment.h"
+#include "support/shared_word.h"
 
 namespace {
 
@@ -66,13 +68,28 @@ TEST_F(ReportEntry, AnotherFunctionCodeIsAnsweredFiveAndLeavesTheHandoffFree) {
 TEST_F(ReportEntry, AStatusThatCannotBeWrittenIsTreatedAsNone) {
   platform::CallerMemory readOnly(dm.machine, {.size = 8, .type = platform::SegmentType::DataReadOnly});
   platform::CallerMemory tight(dm.machine, {.size = 6});
-  const FarPtr statuses[] = {FarPtr{}, FarPtr{0, readOnly.Selector()}, FarPtr{3, tight.Selector()}, FarPtr{0, 0x7FF8}};
+  // The driver's own data passes the write check (its DPL is 0), but a status there
+  // would be written over the handover words or the record it reports on.
+  const std::uint16_t own = dm.idc.dataSelector;
+  const FarPtr statuses[] = {FarPtr{},
+                             FarPtr{0, readOnly.Selector()},
+                             FarPtr{3, tight.Selector()},
+                             FarPtr{0, 0x7FF8},
+                             FarPtr{support::layout::kHandoverState.offset, own},
+                             FarPtr{static_cast<std::uint16_t>(support::layout::kRecordBuffer.offset + 2), own}};
+  const auto ownData = [&] {
+    platform::Machine::KernelSection inKernel;
+    const auto bytes = dm.machine.Bytes(own);
+    return std::vector<std::byte>(bytes.begin(), bytes.end());
+  };
   for (const FarPtr status : statuses) {
     for (std::uint16_t function : {1, 3}) {
       const auto before = std::vector<std::byte>(tight.Bytes().begin(), tight.Bytes().end());
+      const auto ownBefore = ownData();
       const auto r = CallReportEntry(dm.idc, function, 1, probe, status);
       EXPECT_TRUE(r.argumentsIntact);
       EXPECT_EQ(std::vector<std::byte>(tight.Bytes().begin(), tight.Bytes().end()), before);
+      EXPECT_TRUE(ownData() == ownBefore) << std::hex << status.selector << ":" << status.offset << ", function " << function;
       EXPECT_EQ(handoff::Handover().recordReady, 0);
       EXPECT_EQ(handoff::Handover().submitBusy, 0);
     }
@@ -121,6 +138,35 @@ TEST_F(ReportEntry, TheCallerKeepsItsArgumentsSavedRegistersAndInterruptFlag) {
   CallReportEntry(dm.idc, 1, 1, probe, FarPtr{});
   EXPECT_FALSE(platform::InterruptsEnabled()) << "a call that changes nothing leaves the flag alone";
   platform::EnableInterrupts();
+}
+
+// A refused call leaves by another path than an accepted one, and each of its paths
+// gives back the flag the call was made with.
+TEST_F(ReportEntry, ARefusedCallReturnsWithTheInterruptFlagItWasMadeWith) {
+  struct Case {
+    const char* name;
+    support::SharedWord<std::uint16_t> handoff::HandoverState::*word;  // set to 1 for the call; null: none
+    std::uint16_t function, status;
+  };
+  const Case cases[] = {
+      {"a submission runs", &handoff::HandoverState::submitBusy, 1, handoff::status::kSubmissionRunning},
+      {"a record waits", &handoff::HandoverState::recordReady, 1, handoff::status::kRecordWaiting},
+      {"another function code", nullptr, 3, handoff::status::kBadFunction},
+  };
+  auto set = [](support::SharedWord<std::uint16_t> handoff::HandoverState::*word, std::uint16_t value) {
+    platform::Machine::KernelSection inKernel;
+    if (word != nullptr) handoff::Handover().*word = value;
+  };
+  for (const Case& c : cases) {
+    for (const bool enabled : {true, false}) {
+      set(c.word, 1);
+      enabled ? platform::EnableInterrupts() : platform::DisableInterrupts();
+      EXPECT_EQ(Call(c.function).status, c.status) << c.name;
+      EXPECT_EQ(platform::InterruptsEnabled(), enabled) << c.name << (enabled ? ", enabled" : ", disabled");
+      platform::EnableInterrupts();
+      set(c.word, 0);
+    }
+  }
 }
 
 // A call at interrupt time, nested inside a running submission, at every point where

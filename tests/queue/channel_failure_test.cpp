@@ -6,6 +6,7 @@
 #include <string>
 
 #include "parties.h"
+#include "platform/cpu.h"
 #include "platform/process_services.h"
 #include "queue/channel.h"
 #include "queue/elements.h"
@@ -55,6 +56,7 @@ TEST_P(OpenChannelFailure, AnswersNullAndLeavesNothingOfItsOwn) {
     const FarPtr selector = caller.memory.Reserve(2);
     ASSERT_EQ(caller.thread.Run([&] { return platform::DosAllocSeg(sizeof(queue::QueueChannel), selector, 0); }), 0);
     record = FarPtr{0, parties.Word(caller, selector)};
+    std::memset(parties.At(caller, record), 0xFF, sizeof(queue::QueueChannel));  // not zero, as a caller's may be
   }
   const std::size_t heldBefore = objects.SegmentsHeld(caller.proc);
   const FarPtr name = caller.memory.PutText("X");
@@ -177,21 +179,53 @@ TEST_F(Failing, SendCopyThatCannotAllocateOrGiveLeavesNoSegment) {
   }
 }
 
+TEST_F(Failing, AnOwnersCopyToItsOwnChannelThatCannotBeWrittenLeavesNoSegment) {
+  const FarPtr record = owner.memory.Reserve(sizeof(queue::QueueChannel));
+  const FarPtr name = owner.memory.PutText("G");
+  ASSERT_EQ(owner.thread.Run([&] { return queue::OpenChannel(record, name, 1); }), record);
+  owner.thread.Run([&] { queue::CloseChannel(record); });  // the record still names the owner
+  const std::size_t held = objects.SegmentsHeld(owner.proc);
+  const FarPtr data = owner.memory.PutText("lost");
+  EXPECT_EQ(owner.thread.Run([&] { return queue::SendCopy(record, 0, 7, 5, data); }), 0);
+  EXPECT_EQ(objects.SegmentsHeld(owner.proc), held);
+}
+
 TEST_F(Failing, ReceiveCopyWhoseReadFailsCopiesAndFreesNothing) {
   const FarPtr data = writer.memory.PutText("abc");
   ASSERT_EQ(writer.thread.Run([&] { return queue::SendCopy(theirs, 0, 7, 4, data); }), 1);
   const FarPtr length = writer.memory.Reserve(2);
   const FarPtr destination = writer.memory.Reserve(4);
-  std::memset(parties.At(writer, destination), 0xEE, 4);
-  std::memset(parties.At(writer, length), 0xEE, 2);
-  objects.ClearCallLog();
+  // A segment of the writer's own that a read taken as done could be made to copy from
+  // and free: the stack below the caller holds its selector, as an earlier call may
+  // have left it where ReceiveCopy keeps the element address.
+  const FarPtr selector = writer.memory.Reserve(2);
+  ASSERT_EQ(writer.thread.Run([&] { return platform::DosAllocSeg(16, selector, 0); }), 0);
+  const std::uint16_t stale = parties.Word(writer, selector);
+  std::memset(parties.machine.Bytes(stale, &writer.proc).data(), 'S', 16);
+  struct Case {
+    const char* name;
+    std::uint16_t length;  // as the caller left it
+  };
+  const Case cases[] = {{"a length beyond any segment", 0xEEEE}, {"a short length", 4}};
+  for (const Case& c : cases) {
+    std::memset(parties.At(writer, destination), 0xEE, 4);
+    std::memcpy(parties.At(writer, length), &c.length, 2);
+    const std::size_t writerHeld = objects.SegmentsHeld(writer.proc);
+    objects.ClearCallLog();
 
-  // The writer does not own the queue, so its read fails.
-  EXPECT_EQ(writer.thread.Run([&] { return queue::ReceiveCopy(theirs, length, destination); }), 0);
-  EXPECT_EQ(parties.Long(writer, destination), 0xEEEEEEEEu);
-  EXPECT_EQ(parties.Word(writer, length), 0xEEEE);
-  for (const auto& call : objects.CallLog()) EXPECT_NE(call.call, platform::DosCall::FreeSeg);
-  EXPECT_EQ(objects.SegmentsHeld(owner.proc), 2u) << "the element's segment stays with the owner";
+    // The writer does not own the queue, so its read fails.
+    EXPECT_EQ(writer.thread.Run([&] {
+      const platform::Cpu& cpu = platform::ThisCpu();
+      const auto stack = parties.machine.Bytes(cpu.stackSelector);
+      for (std::uint16_t at = cpu.sp - 64; at < cpu.sp; at += 2) std::memcpy(stack.data() + at, &stale, 2);
+      return queue::ReceiveCopy(theirs, length, destination);
+    }), 0) << c.name;
+    EXPECT_EQ(parties.Long(writer, destination), 0xEEEEEEEEu) << c.name;
+    EXPECT_EQ(parties.Word(writer, length), c.length) << c.name;
+    for (const auto& call : objects.CallLog()) EXPECT_NE(call.call, platform::DosCall::FreeSeg) << c.name;
+    EXPECT_EQ(objects.SegmentsHeld(writer.proc), writerHeld) << c.name;
+    EXPECT_EQ(objects.SegmentsHeld(owner.proc), 2u) << c.name << ": the element's segment stays with the owner";
+  }
 }
 
 TEST_F(Failing, ReceiveCopyOfAnElementThatIsNoCopyNeitherCopiesNorFrees) {
@@ -209,6 +243,8 @@ TEST_F(Failing, ACallersRecordIsNeverFreedByClose) {
   const FarPtr selector = writer.memory.Reserve(2);
   ASSERT_EQ(writer.thread.Run([&] { return platform::DosAllocSeg(sizeof(queue::QueueChannel), selector, 0); }), 0);
   const FarPtr record{0, parties.Word(writer, selector)};
+  // Left over from an earlier use: the flag that would have close free the record.
+  parties.At(writer, record)[offsetof(queue::QueueChannel, allocated)] = std::byte{1};
   const FarPtr name = writer.memory.PutText("F");
   ASSERT_EQ(writer.thread.Run([&] { return queue::OpenChannel(record, name, 0); }), record);
   writer.thread.Run([&] { queue::CloseChannel(record); });

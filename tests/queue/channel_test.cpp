@@ -48,6 +48,7 @@ TEST_F(Channel, OneCreatesTwoOpenBothWriteAndTheOwnerReadsInOrder) {
 
   // An opener's own record: not allocated, and its created flag left as it was.
   const FarPtr writerRecord = writer.memory.Reserve(sizeof(queue::QueueChannel));
+  std::memset(parties.At(writer, writerRecord), 0xFF, sizeof(queue::QueueChannel));
   parties.At(writer, writerRecord)[offsetof(queue::QueueChannel, created)] = std::byte{0x5A};
   EXPECT_EQ(Open(writer, "ALPHA", writerRecord), writerRecord);
   const auto opened = parties.Record(writer, writerRecord);
@@ -117,6 +118,63 @@ TEST_F(Channel, ACopyOf100BytesArrivesWithItsRequestCodeAndItsSegmentIsFreed) {
   EXPECT_EQ(parties.Word(owner, length), 100);
   EXPECT_EQ(std::memcmp(parties.At(owner, destination), data.data(), data.size()), 0);
   EXPECT_EQ(objects.SegmentsHeld(owner.proc), 1u) << "the given segment is freed once copied out";
+}
+
+// The owner's own selector is what DosGiveSeg hands back when the owner gives to
+// itself: the element names it, and it stays allocated until ReceiveCopy frees it.
+TEST_F(Channel, ACopyTheOwnerSendsToItsOwnChannelArrives) {
+  const FarPtr own = Create(owner, "SELF");
+  const FarPtr source = owner.memory.PutText("to myself");
+  EXPECT_EQ(owner.thread.Run([&] { return queue::SendCopy(own, 0, 7, 10, source); }), 1);
+  EXPECT_EQ(objects.SegmentsHeld(owner.proc), 2u) << "the record and the copy's segment";
+
+  const FarPtr length = owner.memory.Reserve(2);
+  const FarPtr destination = owner.memory.Reserve(10);
+  EXPECT_EQ(owner.thread.Run([&] { return queue::ReceiveCopy(own, length, destination); }), 7);
+  EXPECT_EQ(parties.Word(owner, length), 10);
+  EXPECT_STREQ(reinterpret_cast<const char*>(parties.At(owner, destination)), "to myself");
+  EXPECT_EQ(objects.SegmentsHeld(owner.proc), 1u) << "the copy's segment is freed once copied out";
+}
+
+// The element address as it lies in the queue, word by word: a round trip alone would
+// not tell a swap made at both ends.
+TEST_F(Channel, ACopysElementHoldsTheOwnersSelectorInItsLowWordAndZeroInItsHigh) {
+  const FarPtr own = Create(owner, "WORDS");
+  const FarPtr theirs = Open(writer, "WORDS");
+  const FarPtr length = owner.memory.Reserve(2);
+  const FarPtr address = owner.memory.Reserve(4);
+  struct Sender {
+    const char* name;
+    Party& party;
+    FarPtr record;
+  };
+  const Sender senders[] = {{"another process", writer, theirs}, {"the owner itself", owner, own}};
+  for (const Sender& s : senders) {
+    const FarPtr source = s.party.memory.PutText("as it lies");
+    ASSERT_EQ(s.party.thread.Run([&] { return queue::SendCopy(s.record, 0, 7, 11, source); }), 1) << s.name;
+    ASSERT_EQ(owner.thread.Run([&] { return queue::ReadElement(own, length, address); }), 7) << s.name;
+    const std::uint16_t low = parties.Word(owner, address);
+    EXPECT_EQ(parties.Word(owner, FarPtr{static_cast<std::uint16_t>(address.offset + 2), address.selector}), 0)
+        << s.name;
+    ASSERT_NE(low, 0) << s.name;
+    EXPECT_STREQ(reinterpret_cast<const char*>(parties.machine.Bytes(low, &owner.proc).data()), "as it lies")
+        << s.name << ": the low word is the owner's selector of the copy";
+    EXPECT_EQ(owner.thread.Run([&] { return platform::DosFreeSeg(low); }), 0) << s.name;
+  }
+
+  // The other end: an element laid out that way by hand is what ReceiveCopy takes.
+  const FarPtr selectors = writer.memory.Reserve(4);
+  const FarPtr ownSelector = selectors, given{static_cast<std::uint16_t>(selectors.offset + 2), selectors.selector};
+  ASSERT_EQ(writer.thread.Run([&] { return platform::DosAllocSeg(5, ownSelector, platform::kSegGiveable); }), 0);
+  std::memcpy(parties.machine.Bytes(parties.Word(writer, ownSelector), &writer.proc).data(), "hand", 5);
+  ASSERT_EQ(writer.thread.Run([&] {
+    return platform::DosGiveSeg(parties.Word(writer, ownSelector), owner.proc.Pid(), given);
+  }), 0);
+  const std::uint32_t element = parties.Word(writer, given);  // high word 0
+  ASSERT_EQ(writer.thread.Run([&] { return queue::WriteElement(theirs, 0, 9, 5, element); }), 1);
+  const FarPtr destination = owner.memory.Reserve(5);
+  EXPECT_EQ(owner.thread.Run([&] { return queue::ReceiveCopy(own, length, destination); }), 9);
+  EXPECT_STREQ(reinterpret_cast<const char*>(parties.At(owner, destination)), "hand");
 }
 
 TEST_F(Channel, ChannelEmptyIsOneOnlyForAnEmptyQueueOfItsOwner) {

@@ -99,6 +99,8 @@ TEST_F(Formatter, ContentsMaskFollowsThePointersAndTheDataAndAlertBlocks) {
   platform::CallerMemory shortSeg(dm.machine, {.size = 24});
   const FarPtr shortEmptyAlert = shortSeg.Put(std::array<std::uint8_t, 24>{'G', 'A'});
   const FarPtr any = mem.PutText("MG");
+  platform::CallerMemory oneByteSeg(dm.machine, {.size = 16});
+  const FarPtr oneByteD = oneByteSeg.PutAtEnd(std::array<std::uint8_t, 1>{'D'});
   struct Case {
     const char* name;
     ProbeSpec probe;
@@ -114,6 +116,7 @@ TEST_F(Formatter, ContentsMaskFollowsThePointersAndTheDataAndAlertBlocks) {
       {"all, non-empty alert", {.alert = alert, .message = any, .data = ds, .error = any}, 0x013F},
       {"all, empty alert", {.alert = emptyAlert, .message = any, .data = ds, .error = any}, 0x033F},
       {"empty alert cut short", {.alert = shortEmptyAlert}, 0x000A},
+      {"data block of one byte, the last of its segment", {.data = oneByteD}, 0x0002},
   };
   for (const Case& c : cases) {
     const FarPtr block = PutProbeBlock(mem, c.probe);

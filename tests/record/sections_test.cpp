@@ -2,6 +2,7 @@
 // repairs of the data section, and callers' blocks that cannot be read whole.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,7 @@ Block Data(char type, FarPtr name, std::uint16_t count, const std::vector<Item>&
 TEST_F(Sections, DataFlagSaysWhetherAMarkedBlockWasSupplied) {
   EXPECT_EQ(Run(record::DataFlag, Put(Block().Chars("DS").U8('R'))), (Entries{TextEntry(0x0500, "1")}));
   EXPECT_EQ(Run(record::DataFlag, PutAtEnd(Block().Chars("DS"))), (Entries{TextEntry(0x0500, "0")}));
+  EXPECT_EQ(Run(record::DataFlag, PutAtEnd(Block().Chars("D"))), (Entries{TextEntry(0x0500, "0")}));
   EXPECT_EQ(Run(record::DataFlag, Put(Block().Chars("DX").U8('R'))), (Entries{TextEntry(0x0500, "0")}));
   EXPECT_EQ(Run(record::DataFlag, FarPtr{0, 0x7FF8}), (Entries{TextEntry(0x0500, "0")}));
   EXPECT_EQ(Run(record::DataFlag, FarPtr{}), Entries{});
@@ -299,6 +301,47 @@ TEST_F(Sections, AnItemNotReadableWholeEndsTheLoop) {
 TEST_F(Sections, DataBlockFaults) {
   EXPECT_EQ(Run(record::DataSection, Put(Data('R', FarPtr{}, 0, {}, "DX"))), (Entries{TextEntry(0x0901, "5015844")}));
   EXPECT_EQ(Run(record::DataSection, PutAtEnd(Block().Chars("DSR").Zeros(5))), (Entries{TextEntry(0x0901, "5010000")}));
+}
+
+// A block that ends at offset 0xFFFF, with bait where an offset past it would land if
+// it wrapped to the start of the segment, or ran on into the next one of a huge object.
+TEST_F(Sections, OffsetsPastTheEndOfASegmentNeitherWrapNorRunOn) {
+  const FarPtr x = mem.PutText("x");
+  const FarPtr bait = mem.PutText("bait");
+  const Block baitText = Block().Chars("wrapped").U8(0);
+  Block baitItems;  // two items, each a text "bait"
+  for (int i = 0; i < 2; ++i) baitItems.U8(0).Far({}).U8(1).Far(bait).U32(0);
+  struct Case {
+    const char* name;
+    void (*section)(FarPtr);
+    Block block;  // the error block's text sub-block, or the data block
+    Block bait;
+    Entries expected;
+  };
+  const Case cases[] = {
+      {"an SS sub-block at 0xFFFE, its text at 0x10000", record::ErrorSection, Block().Chars("SS"), baitText,
+       {TextEntry(0x0201, "1"), TextEntry(0x0202, "2"), TextEntry(0x0205, "")}},
+      {"data items from 0x10000 on", record::DataSection, Data('R', FarPtr{}, 3, {Item{0, {}, 1, x, 0}}),
+       baitItems, {TextEntry(0x0709, "R"), TextEntry(0x070D, "x")}},
+  };
+  for (const Case& c : cases) {
+    for (const bool huge : {false, true}) {
+      std::uint16_t selector = 0, next = 0;
+      if (huge) {
+        selector = dm.machine.AllocHuge(2, 64, {});
+        next = static_cast<std::uint16_t>(selector + 8);
+      } else {
+        selector = next = dm.machine.AllocSegment({});
+      }
+      const auto offset = static_cast<std::uint16_t>(0x10000 - c.block.bytes.size());
+      std::memcpy(dm.machine.Bytes(selector).data() + offset, c.block.bytes.data(), c.block.bytes.size());
+      for (const std::uint16_t baited : {selector, next})
+        std::memcpy(dm.machine.Bytes(baited).data(), c.bait.bytes.data(), c.bait.bytes.size());
+      const FarPtr block{offset, selector};
+      const FarPtr tested = c.section == record::ErrorSection ? Put(Error(1, 2, block, FarPtr{})) : block;
+      EXPECT_EQ(Run(c.section, tested), c.expected) << c.name << (huge ? ", in a huge object" : "");
+    }
+  }
 }
 
 TEST_F(Sections, EntriesThatNoLongerFitAreDroppedWholeAndSmallerOnesStillGoIn) {
