@@ -39,13 +39,16 @@ inline constexpr std::size_t kMostJsonDepth = 64;
 // InputError naming where.
 nlohmann::json ParseJson(const std::string& text);
 
-// What a kind of input file is called in messages, and the most it may hold.
+// What a kind of input file is called in messages, and the most it may hold. The
+// parsed document costs up to some 40 times its file (an empty object is a map of
+// its own), so the limits keep the worst file a few hundred MB in memory while any
+// probe, with 64 KB segments in hexadecimal, or any scenario one writes fits.
 struct InputLimit {
   const char* kind;
   std::size_t most;  // bytes
 };
 inline constexpr InputLimit kProbeFileLimit{"a probe file", std::size_t{4} << 20};
-inline constexpr InputLimit kScenarioFileLimit{"a scenario file", std::size_t{16} << 20};
+inline constexpr InputLimit kScenarioFileLimit{"a scenario file", std::size_t{4} << 20};
 
 // An input file opened for reading, through a buffer of its own. Opening one that
 // cannot be read, or is a directory, is an InputError with an empty path.

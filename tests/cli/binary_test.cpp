@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"record_over_its_limit", "decode", std::string(cli::kRecordMost + 1, '\0'),
                  "holds more than 65535 bytes: a record is at most 65535 bytes"},
         BadInput{"scenario_over_its_limit", "run", std::string(cli::kScenarioFileLimit.most + 1, ' '),
-                 "holds more than 16777216 bytes: a scenario file is at most 16 MiB"},
+                 "holds more than 4194304 bytes: a scenario file is at most 4 MiB"},
         // each field one range, and what is echoed cut and printable
         BadInput{"read_count_above", "format", R"({"segments": [], "read": {"count": 70000}, )" + kRawTail,
                  "read.count: 70000 is out of range (1 to 65535)"},
