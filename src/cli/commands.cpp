@@ -7,6 +7,7 @@
 
 #include "cli/console.h"
 #include "cli/decoder.h"
+#include "cli/log_decode.h"
 #include "cli/probe_file.h"
 #include "cli/probe_run.h"
 #include "cli/record_log.h"
@@ -125,70 +126,33 @@ int Format(const FormatOptions& o) {
 int Decode(const DecodeOptions& o) {
   std::vector<std::uint8_t> bytes;
   try {
-    const std::string text = ReadFile(o.file);
+    InputFile in(o.file);
+    std::uint8_t magic[sizeof kLogMagic];
+    const std::size_t got = in.Read(magic, sizeof magic);
+    if (LooksLikeLog(std::span(magic, got))) return DecodeLogFile(in, o.file, {o.json, o.brief}, stdout);
+    const std::string text = ReadAll(in, {"a record", kRecordMost}, std::string(magic, magic + got));
     bytes.assign(text.begin(), text.end());
   } catch (const InputError& e) {
     Error(e.Line(o.file));
     return kExitBadInput;
   }
-  if (!LooksLikeLog(bytes)) {
-    const Record record = DecodeRecord(bytes);
-    if (o.json) {
-      nlohmann::json j = RecordJson(record);
-      j["file"] = o.file;
-      j["form"] = "record";
-      std::fputs(JsonText(j).c_str(), stdout);
-    } else {
-      std::fputs(RecordText(record, o.brief).c_str(), stdout);
-    }
-    return record.Sound() ? kExitDone : kExitNotDone;
-  }
-  std::string error;
-  const auto log = ReadLog(bytes, error);
-  if (!log) {
-    Error(o.file + ": " + error);
-    return kExitBadInput;
-  }
-  bool sound = !log->cutShort;
-  nlohmann::json records = nlohmann::json::array();
-  std::string out = "record log: version " + std::to_string(log->version) + ", " + std::to_string(log->records.size()) +
-                    " whole record" + (log->records.size() == 1 ? "" : "s") + "\n";
-  for (std::size_t i = 0; i < log->records.size(); ++i) {
-    const Record record = DecodeRecord(log->records[i].bytes);
-    sound = sound && record.Sound();
-    if (o.json) {
-      nlohmann::json j = RecordJson(record);
-      j["index"] = i + 1;
-      j["log_offset"] = log->records[i].offset;
-      records.push_back(std::move(j));
-    } else {
-      out += "\n" + RecordText(record, o.brief,
-                               "record " + std::to_string(i + 1) + " (log offset " +
-                                   std::to_string(log->records[i].offset) + ")");
-    }
-  }
-  if (log->cutShort)
-    out += "\n!! log cut short: " + *log->cutShort + "; decoded up to its last whole record (" +
-           std::to_string(log->records.size()) + ")\n";
+  const Record record = DecodeRecord(bytes);
   if (o.json) {
-    nlohmann::json j = {{"file", o.file},
-                        {"form", "log"},
-                        {"version", log->version},
-                        {"records", records},
-                        {"cut_short", log->cutShort ? nlohmann::json(*log->cutShort) : nlohmann::json()},
-                        {"sound", sound}};
+    nlohmann::json j = RecordJson(record);
+    j["file"] = o.file;
+    j["form"] = "record";
     std::fputs(JsonText(j).c_str(), stdout);
   } else {
-    std::fputs(out.c_str(), stdout);
+    std::fputs(RecordText(record, o.brief).c_str(), stdout);
   }
-  return sound ? kExitDone : kExitNotDone;
+  return record.Sound() ? kExitDone : kExitNotDone;
 }
 
 int Run(const RunCommandOptions& o) {
   const std::string name = o.scenario ? *o.scenario : kDefaultScenarioName;
   Scenario scenario;
   try {
-    scenario = ParseScenario(Node(ParseJson(o.scenario ? ReadFile(*o.scenario) : kDefaultScenarioText), ""));
+    scenario = LoadScenario(o.scenario);
   } catch (const InputError& e) {
     Error(e.Line(name));
     return kExitBadInput;

@@ -1,11 +1,16 @@
 #include "cli/input.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <set>
-#include <sstream>
+#include <string_view>
 
 namespace cli {
 
@@ -18,67 +23,11 @@ std::string InputError::Line(const std::string& file) const {
   return file + ": " + (path_.empty() ? "" : path_ + ": ") + problem_;
 }
 
-std::string ChildPath(const std::string& parent, const std::string& field) {
-  return parent.empty() ? field : parent + "." + field;
-}
-
 std::string ElementPath(const std::string& parent, std::size_t index) {
   return parent + "[" + std::to_string(index) + "]";
 }
 
 namespace {
-
-// Follows the parser's events to know the path of each value, and refuses a field
-// that an object already has: the JSON library would keep only the last one.
-class PathTracker {
- public:
-  bool operator()(int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    using Event = nlohmann::json::parse_event_t;
-    switch (event) {
-      case Event::object_start:
-      case Event::array_start:
-        frames_.push_back({event == Event::array_start, 0, {}, Here()});
-        break;
-      case Event::key: {
-        const std::string key = parsed.get<std::string>();
-        Frame& f = frames_.back();
-        if (!f.keys.insert(key).second) throw InputError(ChildPath(f.path, key), "field given twice");
-        key_ = key;
-        break;
-      }
-      case Event::object_end:
-      case Event::array_end:
-        frames_.pop_back();
-        Done();
-        break;
-      case Event::value:
-        Done();
-        break;
-    }
-    return true;
-  }
-
- private:
-  struct Frame {
-    bool array;
-    std::size_t index;
-    std::set<std::string> keys;
-    std::string path;
-  };
-  std::string Here() const {
-    if (frames_.empty()) return "";
-    const Frame& f = frames_.back();
-    return f.array ? ElementPath(f.path, f.index) : ChildPath(f.path, key_);
-  }
-  void Done() {
-    if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
-  }
-
-  std::vector<Frame> frames_;
-  std::string key_;
-};
-
-std::string Quoted(const std::string& s) { return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
 bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -93,44 +42,249 @@ std::string Hex4(std::uint32_t v) {
   return b;
 }
 
-}  // namespace
+// Bytes outside printable ASCII as \xNN; quotes and backslashes escaped when quoting.
+std::string Escaped(std::string_view s, bool quoting) {
+  std::string out;
+  for (char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (quoting && (c == '"' || c == '\\')) {
+      out += '\\';
+      out += c;
+    } else if (b >= 0x20 && b < 0x7F) {
+      out += c;
+    } else {
+      char x[8];
+      std::snprintf(x, sizeof x, "\\x%02x", b);
+      out += x;
+    }
+  }
+  return out;
+}
 
-nlohmann::json ParseJson(const std::string& text) {
-  try {
-    return nlohmann::json::parse(text, PathTracker{});
-  } catch (const nlohmann::json::parse_error& e) {
-    // Say where, in lines and columns, and keep the parser's own words on what.
+// Unquoted, for names and the parser's words: escaped, and cut after kShownMost bytes.
+std::string CutEscaped(std::string_view s) {
+  return s.size() > kShownMost ? Escaped(s.substr(0, kShownMost), false) + "..." : Escaped(s, false);
+}
+
+std::string SizeText(std::size_t bytes) {
+  return bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
+// Builds the document from the parser's events, knowing at each event where in the
+// file it is: one frame per open object or array (its container and, for an object,
+// the field being read), so that a path costs what the depth costs and is spelt only
+// when a problem is told. Refuses a field an object already has (the JSON library
+// would keep only the last one) and nesting deeper than kMostJsonDepth.
+class DocumentBuilder {
+ public:
+  using Json = nlohmann::json;
+
+  explicit DocumentBuilder(const std::string& text) : text_(text) {}
+  Json Take() { return std::move(root_); }
+
+  bool null() { return Put(nullptr); }
+  bool boolean(bool v) { return Put(v); }
+  bool number_integer(Json::number_integer_t v) { return Put(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return Put(v); }
+  bool number_float(Json::number_float_t v, const std::string&) { return Put(v); }
+  bool string(std::string& v) { return Put(std::move(v)); }
+  bool binary(Json::binary_t& v) { return Put(Json::binary(std::move(v))); }
+  bool start_object(std::size_t) { return Open(Json::object()); }
+  bool start_array(std::size_t) { return Open(Json::array()); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool key(std::string& name) {
+    Frame& f = frames_.back();
+    if (f.container->contains(name)) throw InputError(PathOfNext(name), "field given twice");
+    f.key = name;
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::json::exception& e) {
+    if (e.id == 406) throw InputError(PathOfNext(), Cut(token) + " is too large a number to read");
+    throw InputError("", "not valid JSON at " + Where(position) + ": " + ParserWords(e.what()));
+  }
+
+ private:
+  struct Frame {
+    Json* container;
+    std::string key;  // of an object: the field whose value comes next
+  };
+
+  bool Put(Json v) {
+    Place(std::move(v));
+    return true;
+  }
+  Json* Place(Json v) {
+    if (frames_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Frame& f = frames_.back();
+    if (f.container->is_array()) {
+      f.container->push_back(std::move(v));
+      return &f.container->back();
+    }
+    return &((*f.container)[f.key] = std::move(v));
+  }
+  bool Open(Json empty) {
+    if (frames_.size() >= kMostJsonDepth)
+      throw InputError(PathOfNext(), "nested deeper than " + std::to_string(kMostJsonDepth) + " levels");
+    Json* container = Place(std::move(empty));
+    frames_.push_back({container, {}});
+    return true;
+  }
+  bool Close() {
+    frames_.pop_back();
+    return true;
+  }
+
+  // The path of the value the parser reads next, or of field `name` of the innermost
+  // object; each open container is the last thing placed in the one around it.
+  std::string PathOfNext(const std::optional<std::string>& name = std::nullopt) const {
+    std::string path;
+    for (std::size_t i = 0; i < frames_.size(); ++i) {
+      const Frame& f = frames_[i];
+      const bool innermost = i + 1 == frames_.size();
+      if (f.container->is_array()) {
+        path = ElementPath(path, f.container->size() - (innermost ? 0 : 1));
+      } else {
+        path = ChildPath(path, innermost && name ? *name : f.key);
+      }
+    }
+    return path;
+  }
+  // Line and column of a byte position the parser reports.
+  std::string Where(std::size_t position) const {
     std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-      if (text[i] == '\n') {
+    for (std::size_t i = 0; i + 1 < position && i < text_.size(); ++i) {
+      if (text_[i] == '\n') {
         ++line;
         column = 1;
       } else {
         ++column;
       }
     }
-    std::string what = e.what();
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+  }
+  // The parser's own words on what is wrong, without its position, with the text it
+  // last read cut and its bytes made printable.
+  static std::string ParserWords(std::string what) {
     const auto at = what.find("column ");
     const auto colon = at == std::string::npos ? std::string::npos : what.find(": ", at);
     if (colon != std::string::npos) what = what.substr(colon + 2);
-    throw InputError("", "not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
-                             what);
+    const std::string lastRead = "last read: '";
+    const auto read = what.find(lastRead);
+    if (read == std::string::npos) return Printable(what);
+    std::string token = what.substr(read + lastRead.size());
+    if (!token.empty() && token.back() == '\'') token.pop_back();
+    return Printable(what.substr(0, read)) + lastRead + Cut(token) + "'";
   }
+  static std::string Printable(const std::string& s) { return Escaped(s, false); }
+  static std::string Cut(const std::string& s) { return CutEscaped(s); }
+
+  const std::string& text_;
+  Json root_;
+  std::vector<Frame> frames_;
+};
+
+}  // namespace
+
+std::string Shown(const std::string& value) {
+  const std::string_view v(value);
+  if (v.size() <= kShownMost) return "\"" + Escaped(v, true) + "\"";
+  return "\"" + Escaped(v.substr(0, kShownMost), true) + "\"...";
 }
 
-std::string ReadFile(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw InputError("", std::string("cannot be read: ") + std::strerror(errno));
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) throw InputError("", "cannot be read");
-  return s.str();
+std::string ChildPath(const std::string& parent, const std::string& field) {
+  const std::string name = CutEscaped(field);
+  return parent.empty() ? name : parent + "." + name;
+}
+
+nlohmann::json ParseJson(const std::string& text) {
+  // The parser would take a NUL for the end of the text and never say so.
+  if (const auto nul = text.find('\0'); nul != std::string::npos)
+    throw InputError("", "holds a NUL byte at offset " + std::to_string(nul));
+  DocumentBuilder builder(text);
+  try {
+    nlohmann::json::sax_parse(text, &builder);
+  } catch (const nlohmann::json::exception& e) {
+    throw InputError("", std::string("cannot be read as JSON: ") + Shown(e.what()));
+  }
+  return builder.Take();
+}
+
+InputFile::InputFile(const std::string& file) : buffer_(std::size_t{1} << 16) {
+  fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw InputError("", std::string("cannot be read: ") + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    const int error = errno;
+    ::close(fd_);
+    throw InputError("", std::string("cannot be read: ") + std::strerror(error));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    throw InputError("", "is a directory");
+  }
+  regular_ = S_ISREG(st.st_mode);
+}
+
+InputFile::~InputFile() { ::close(fd_); }
+
+std::size_t InputFile::Read(std::uint8_t* to, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    if (at_ == end_) {
+      const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw InputError("", std::string("cannot be read: ") + std::strerror(errno));
+      if (got == 0) break;
+      at_ = 0;
+      end_ = static_cast<std::size_t>(got);
+    }
+    const std::size_t step = std::min(n - done, end_ - at_);
+    std::memcpy(to + done, buffer_.data() + at_, step);
+    at_ += step;
+    done += step;
+  }
+  return done;
+}
+
+bool InputFile::Rewind() {
+  if (!regular_ || ::lseek(fd_, 0, SEEK_SET) != 0) return false;
+  at_ = end_ = 0;
+  return true;
+}
+
+std::string ReadAll(InputFile& in, const InputLimit& limit, std::string head) {
+  std::string out = std::move(head);
+  std::uint8_t chunk[1 << 14];
+  for (;;) {
+    // One byte past the limit tells a file at the limit from one beyond it.
+    const std::size_t want = std::min(sizeof chunk, limit.most + 1 - std::min(out.size(), limit.most));
+    const std::size_t got = in.Read(chunk, want);
+    out.append(reinterpret_cast<const char*>(chunk), got);
+    if (out.size() > limit.most)
+      throw InputError("", "holds more than " + std::to_string(limit.most) + " bytes: " + limit.kind + " is at most " +
+                               SizeText(limit.most));
+    if (got < want) break;
+  }
+  if (out.empty()) throw InputError("", "is empty");
+  return out;
+}
+
+std::string ReadFile(const std::string& file, const InputLimit& limit) {
+  InputFile in(file);
+  return ReadAll(in, limit);
 }
 
 void Node::Fail(const std::string& problem) const { throw InputError(path_.empty() ? "(top level)" : path_, problem); }
 
 std::string Node::Describe() const {
-  return value_->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (value_->is_string()) return Shown(value_->get<std::string>());
+  // Every byte of an ASCII dump is printable; only its length needs a bound.
+  const std::string dump = value_->dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  return dump.size() > kShownMost ? dump.substr(0, kShownMost) + "..." : dump;
 }
 
 void Node::ExpectObject(std::initializer_list<const char*> allowed) const {
@@ -167,15 +321,22 @@ std::vector<Node> Node::Elements(std::size_t most) const {
   return out;
 }
 
-std::uint32_t Node::Number(std::uint32_t most) const {
+std::uint32_t Node::Number(std::uint32_t least, std::uint32_t most, const char* belowWhy) const {
   const nlohmann::json& v = *value_;
   std::uint64_t n = 0;
   bool hex = false;
+  const auto outOfRange = [&](bool below) {
+    const std::string range = std::to_string(least) + " to " + (hex ? Hex4(most) : std::to_string(most));
+    Fail(Describe() + " is out of range (" + range + ")" + (below && belowWhy ? std::string(": ") + belowWhy : ""));
+  };
   if (v.is_number_unsigned()) {
     n = v.get<std::uint64_t>();
   } else if (v.is_number_integer()) {
-    Fail(Describe() + " is out of range (0 to " + std::to_string(most) + ")");
+    outOfRange(true);
   } else if (v.is_number_float()) {
+    // A whole number beyond 64 bits reaches here as a double.
+    const double d = v.get<double>();
+    if (d == std::floor(d) && (d < least || d > most)) outOfRange(d < least);
     Fail(Describe() + " is not a whole number");
   } else if (v.is_string()) {
     const std::string s = v.get<std::string>();
@@ -183,7 +344,7 @@ std::uint32_t Node::Number(std::uint32_t most) const {
     const std::string digits = hex ? s.substr(2) : s;
     bool ok = !digits.empty() && digits.size() <= 16;
     for (char c : digits) ok = ok && (hex ? IsHexDigit(c) : std::isdigit(static_cast<unsigned char>(c)) != 0);
-    if (!ok) Fail(Quoted(s) + " is not a number (decimal digits, or hexadecimal digits after 0x)");
+    if (!ok) Fail(Shown(s) + " is not a number (decimal digits, or hexadecimal digits after 0x)");
     for (char c : digits) {
       n = n * (hex ? 16 : 10) + static_cast<std::uint64_t>(HexValue(c));
       if (n > 0xFFFFFFFFull) break;
@@ -191,7 +352,7 @@ std::uint32_t Node::Number(std::uint32_t most) const {
   } else {
     Fail("expected a number, found " + Describe());
   }
-  if (n > most) Fail(Describe() + " is out of range (0 to " + (hex ? Hex4(most) : std::to_string(most)) + ")");
+  if (n < least || n > most) outOfRange(n < least);
   return static_cast<std::uint32_t>(n);
 }
 
@@ -212,7 +373,7 @@ std::vector<std::uint8_t> Node::Hex() const {
       continue;
     }
     if (!IsHexDigit(s[i]))
-      Fail("character " + std::to_string(i + 1) + " (" + Quoted(s.substr(i, 1)) + ") is not a hexadecimal digit");
+      Fail("character " + std::to_string(i + 1) + " (" + Shown(s.substr(i, 1)) + ") is not a hexadecimal digit");
     if (i + 1 >= s.size() || !IsHexDigit(s[i + 1]))
       Fail("the hexadecimal digit at character " + std::to_string(i + 1) + " has no partner: bytes are digit pairs");
     out.push_back(static_cast<std::uint8_t>(HexValue(s[i]) << 4 | HexValue(s[i + 1])));
@@ -228,7 +389,7 @@ platform::FarPtr Node::Far() const {
   const std::string s = value_->get<std::string>();
   bool ok = s.size() == 9 && s[4] == ':';
   for (std::size_t i = 0; ok && i < 9; ++i) ok = i == 4 || IsHexDigit(s[i]);
-  if (!ok) Fail(Quoted(s) + problem);
+  if (!ok) Fail(Shown(s) + problem);
   auto word = [&](std::size_t at) {
     std::uint16_t w = 0;
     for (std::size_t i = at; i < at + 4; ++i) w = static_cast<std::uint16_t>(w << 4 | HexValue(s[i]));
@@ -245,7 +406,7 @@ platform::DateTime Node::Clock() const {
   bool ok = s.size() == shape.size();
   for (std::size_t i = 0; ok && i < s.size(); ++i)
     ok = shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(s[i])) != 0 : s[i] == shape[i];
-  if (!ok) Fail(Quoted(s) + problem);
+  if (!ok) Fail(Shown(s) + problem);
   auto num = [&](std::size_t at, std::size_t n) { return std::stoi(s.substr(at, n)); };
   platform::DateTime t;
   const int year = num(0, 4), month = num(5, 2), day = num(8, 2);
@@ -254,8 +415,8 @@ platform::DateTime Node::Clock() const {
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   const bool dateOk = year >= 1 && month >= 1 && month <= 12 && day >= 1 &&
                       day <= (month == 2 && !leap ? 28 : kDays[month - 1]);
-  if (!dateOk) Fail(Quoted(s) + " is not a date of the calendar");
-  if (hour > 23 || minute > 59 || second > 59) Fail(Quoted(s) + " is not a time of day");
+  if (!dateOk) Fail(Shown(s) + " is not a date of the calendar");
+  if (hour > 23 || minute > 59 || second > 59) Fail(Shown(s) + " is not a time of day");
   t.year = static_cast<std::uint16_t>(year);
   t.month = static_cast<std::uint8_t>(month);
   t.day = static_cast<std::uint8_t>(day);

@@ -30,11 +30,58 @@ class InputError : public std::runtime_error {
   std::string problem_;
 };
 
-// The JSON document in `text`; a syntax error or a field given twice in one object
-// is an InputError.
+// How deep a JSON document may nest: the deepest file the tool reads (a scenario's
+// qualifier) is 9 levels, so anything near this is not a probe or a scenario.
+inline constexpr std::size_t kMostJsonDepth = 64;
+
+// The JSON document in `text`; a syntax error, a NUL byte, a number beyond a double,
+// nesting deeper than kMostJsonDepth or a field given twice in one object is an
+// InputError naming where.
 nlohmann::json ParseJson(const std::string& text);
-// The contents of a file; an InputError with an empty path when it cannot be read.
-std::string ReadFile(const std::string& file);
+
+// What a kind of input file is called in messages, and the most it may hold. The
+// parsed document costs up to some 40 times its file (an empty object is a map of
+// its own), so the limits keep the worst file a few hundred MB in memory while any
+// probe, with 64 KB segments in hexadecimal, or any scenario one writes fits.
+struct InputLimit {
+  const char* kind;
+  std::size_t most;  // bytes
+};
+inline constexpr InputLimit kProbeFileLimit{"a probe file", std::size_t{4} << 20};
+inline constexpr InputLimit kScenarioFileLimit{"a scenario file", std::size_t{4} << 20};
+
+// An input file opened for reading, through a buffer of its own. Opening one that
+// cannot be read, or is a directory, is an InputError with an empty path.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& file);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Up to n bytes; fewer only at the end. A failing read is an InputError.
+  std::size_t Read(std::uint8_t* to, std::size_t n);
+  // Back to the first byte; false when the input cannot be read again (a pipe).
+  bool Rewind();
+  bool IsRegular() const { return regular_; }
+
+ private:
+  int fd_ = -1;
+  bool regular_ = false;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t at_ = 0, end_ = 0;
+};
+
+// The rest of `in` after `head`, at most `limit.most` bytes in all; an empty input or
+// more than the limit is an InputError with an empty path.
+std::string ReadAll(InputFile& in, const InputLimit& limit, std::string head = {});
+// The contents of a file, as ReadAll reads them.
+std::string ReadFile(const std::string& file, const InputLimit& limit);
+
+// A value as messages show it: quoted, bytes outside printable ASCII as \xNN, and
+// cut after kShownMost characters with "..." after the closing quote.
+inline constexpr std::size_t kShownMost = 60;
+std::string Shown(const std::string& value);
 
 class Node {
  public:
@@ -53,8 +100,10 @@ class Node {
   // An array of at most `most` elements.
   std::vector<Node> Elements(std::size_t most) const;
 
-  // A JSON integer, or a string of decimal digits or of hexadecimal digits after 0x.
-  std::uint32_t Number(std::uint32_t most) const;
+  // A JSON integer, or a string of decimal digits or of hexadecimal digits after 0x,
+  // from `least` to `most`; `belowWhy`, when given, says why a smaller one will not do.
+  std::uint32_t Number(std::uint32_t most) const { return Number(0, most); }
+  std::uint32_t Number(std::uint32_t least, std::uint32_t most, const char* belowWhy = nullptr) const;
   // A JSON string with no NUL in it.
   std::string Text() const;
   // A string of hexadecimal digit pairs; white space may stand between the pairs.
@@ -64,13 +113,16 @@ class Node {
   // "YYYY-MM-DDTHH:MM:SS" with an optional ".hh" for hundredths.
   platform::DateTime Clock() const;
 
- private:
-  std::string Describe() const;  // the value as the file has it, for messages
+  // The value as the file has it, for messages: cut as Shown cuts.
+  std::string Describe() const;
 
+ private:
   const nlohmann::json* value_;
   std::string path_;
 };
 
+// A field's path; a name from the file is shown with bytes outside printable ASCII as
+// \xNN and cut after kShownMost characters.
 std::string ChildPath(const std::string& parent, const std::string& field);
 std::string ElementPath(const std::string& parent, std::size_t index);
 

@@ -21,7 +21,7 @@ Access ParseAccess(const Node& n) {
                                                        {"system", Access::System}};
   const std::string s = n.Text();
   const auto it = kNames.find(s);
-  if (it == kNames.end()) n.Fail("\"" + s + "\" is not an access (data, readonly, code, execonly or system)");
+  if (it == kNames.end()) n.Fail(n.Describe() + " is not an access (data, readonly, code, execonly or system)");
   return it->second;
 }
 
@@ -70,11 +70,7 @@ const char* AccessName(Access a) {
 std::uint32_t ParseRead(const std::optional<Node>& read) {
   if (!read) return kDefaultReadCount;
   read->ExpectObject({"count"});
-  if (const auto count = read->Field("count")) {
-    const std::uint32_t n = count->Number(0xFFFF);
-    if (n == 0) count->Fail("0 is out of range (1 to 65535): the reader needs a buffer");
-    return n;
-  }
+  if (const auto count = read->Field("count")) return count->Number(1, 0xFFFF, "the reader needs a buffer");
   return kDefaultReadCount;
 }
 

@@ -20,40 +20,75 @@ bool LooksLikeLog(std::span<const std::uint8_t> bytes) {
                                                         [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
 }
 
-std::optional<Log> ReadLog(std::span<const std::uint8_t> bytes, std::string& error) {
-  Log log;
-  if (bytes.size() < kLogHeader) {
-    log.cutShort = "the log ends inside its header (" + std::to_string(bytes.size()) + " of " +
-                   std::to_string(kLogHeader) + " bytes)";
-    return log;
+std::size_t SpanSource::Read(std::uint8_t* to, std::size_t n) {
+  const std::size_t step = std::min(n, bytes_.size() - at_);
+  std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at_), step, to);
+  at_ += step;
+  return step;
+}
+
+bool LogReader::Begin(std::string& error) {
+  std::uint8_t header[kLogHeader];
+  const std::size_t got = in_.Read(header, sizeof header);
+  at_ = got;
+  if (got < sizeof header) {
+    cutShort_ = "the log ends inside its header (" + std::to_string(got) + " of " + std::to_string(kLogHeader) + " bytes)";
+    ended_ = true;
+    return true;
   }
-  log.version = Get32(bytes.data() + sizeof kLogMagic);
-  if (log.version != kLogVersion) {
-    error = "a record log of version " + std::to_string(log.version) + "; this tool reads version " +
+  version_ = Get32(header + sizeof kLogMagic);
+  if (version_ != kLogVersion) {
+    error = "a record log of version " + std::to_string(version_) + "; this tool reads version " +
             std::to_string(kLogVersion);
-    return std::nullopt;
+    ended_ = true;
+    return false;
   }
-  std::size_t at = kLogHeader;
-  while (at < bytes.size()) {
-    const std::size_t left = bytes.size() - at;
-    if (left < 4) {
-      log.cutShort = "record " + std::to_string(log.records.size() + 1) + " at offset " + std::to_string(at) +
-                     ": the log ends inside its length (" + std::to_string(left) + " of 4 bytes)";
-      break;
-    }
-    const std::uint32_t length = Get32(bytes.data() + at);
-    if (length > left - 4) {
-      log.cutShort = "record " + std::to_string(log.records.size() + 1) + " at offset " + std::to_string(at) +
-                     ": claims " + std::to_string(length) + " bytes, " + std::to_string(left - 4) + " are there";
-      break;
-    }
-    LogRecord r;
-    r.offset = at;
-    r.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                   bytes.begin() + static_cast<std::ptrdiff_t>(at + 4 + length));
-    log.records.push_back(std::move(r));
-    at += 4 + length;
+  return true;
+}
+
+std::string LogReader::RecordAt() const {
+  return "record " + std::to_string(records_ + 1) + " at offset " + std::to_string(at_);
+}
+
+const LogRecord* LogReader::Next() {
+  if (ended_) return nullptr;
+  std::uint8_t field[4];
+  const std::size_t got = in_.Read(field, sizeof field);
+  ended_ = got < sizeof field;
+  if (got == 0) return nullptr;
+  if (ended_) {
+    cutShort_ = RecordAt() + ": the log ends inside its length (" + std::to_string(got) + " of 4 bytes)";
+    return nullptr;
   }
+  const std::uint32_t length = Get32(field);
+  if (length > kRecordMost) {
+    // No record is that long: the lengths after it cannot be trusted either.
+    cutShort_ = RecordAt() + ": claims " + std::to_string(length) + " bytes, more than a record can be (at most " +
+                std::to_string(kRecordMost) + ")";
+    ended_ = true;
+    return nullptr;
+  }
+  record_.bytes.resize(length);
+  const std::size_t there = in_.Read(record_.bytes.data(), length);
+  if (there < length) {
+    cutShort_ = RecordAt() + ": claims " + std::to_string(length) + " bytes, " + std::to_string(there) + " are there";
+    ended_ = true;
+    return nullptr;
+  }
+  record_.offset = at_;
+  at_ += 4 + length;
+  ++records_;
+  return &record_;
+}
+
+std::optional<Log> ReadLog(std::span<const std::uint8_t> bytes, std::string& error) {
+  SpanSource source(bytes);
+  LogReader reader(source);
+  if (!reader.Begin(error)) return std::nullopt;
+  Log log;
+  while (const LogRecord* r = reader.Next()) log.records.push_back(*r);
+  log.version = reader.Version();
+  log.cutShort = reader.CutShort();
   return log;
 }
 

@@ -31,6 +31,8 @@ struct Scenario {
 };
 
 Scenario ParseScenario(const Node& root);
+// The scenario in `file`, or the built-in one without; InputError on anything unusable.
+Scenario LoadScenario(const std::optional<std::string>& file);
 
 // The scenario `qordd run` runs when none is named.
 extern const char* const kDefaultScenarioText;

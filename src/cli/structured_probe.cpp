@@ -38,8 +38,9 @@ class Layout {
   using Id = std::size_t;
   static constexpr Id kNone = static_cast<Id>(-1);
 
-  Id Add(Bytes bytes) {
-    objects_.push_back({std::move(bytes), {}});
+  // `from` is the path of the field the bytes were made from, for a block too big.
+  Id Add(Bytes bytes, std::string from) {
+    objects_.push_back({std::move(bytes), std::move(from), {}});
     return objects_.size() - 1;
   }
   // A null far pointer in an object's bytes that will point to `target`.
@@ -48,12 +49,14 @@ class Layout {
   }
   Bytes& BytesOf(Id id) { return objects_[id].bytes; }
 
-  ProbeLayout Finish(Id probeBlock, const Node& where) {
+  ProbeLayout Finish(Id probeBlock) {
     ProbeLayout out;
     std::vector<ProbeLayout::Place> places(objects_.size());
     for (Id id = 0; id < objects_.size(); ++id) {
       const Bytes& b = objects_[id].bytes;
-      if (b.size() > kSegmentSize) where.Fail("a block of " + std::to_string(b.size()) + " bytes does not fit a segment");
+      if (b.size() > kSegmentSize)
+        throw InputError(objects_[id].from, "its block is " + std::to_string(b.size()) +
+                                                " bytes, more than a segment holds (65536)");
       if (out.segments.empty() || out.segments.back().size() + b.size() > kSegmentSize) out.segments.emplace_back();
       places[id] = {out.segments.size() - 1, static_cast<std::uint16_t>(out.segments.back().size())};
       out.segments.back().insert(out.segments.back().end(), b.begin(), b.end());
@@ -69,15 +72,16 @@ class Layout {
  private:
   struct Object {
     Bytes bytes;
+    std::string from;
     std::vector<std::pair<std::size_t, Id>> pointers;
   };
   std::vector<Object> objects_;
 };
 
-Layout::Id TextObject(Layout& l, const std::string& s) {
+Layout::Id TextObject(Layout& l, const Node& text) {
   Bytes b;
-  PutText(b, s);
-  return l.Add(std::move(b));
+  PutText(b, text.Text());
+  return l.Add(std::move(b), text.Path());
 }
 
 // Two letters for an eye-catcher: the block's own unless the file overrides it.
@@ -98,7 +102,7 @@ Layout::Id Product(Layout& l, const Node& n) {
     const std::string e = EyeCatcher(n, "PX");
     b.assign(e.begin(), e.end());
     PutText(b, text->Text());
-    return l.Add(std::move(b));
+    return l.Add(std::move(b), n.Path());
   }
   const std::string e = EyeCatcher(n, "PI");
   b.assign(e.begin(), e.end());
@@ -119,7 +123,7 @@ Layout::Id Product(Layout& l, const Node& n) {
     if (c.size() > 1) ch->Fail("the identification character is one character (or \"\" for none)");
   }
   Put8(b, c.empty() ? 0 : static_cast<std::uint8_t>(c[0]));
-  return l.Add(std::move(b));
+  return l.Add(std::move(b), n.Path());
 }
 
 Layout::Id Message(Layout& l, const Node& n) {
@@ -128,8 +132,8 @@ Layout::Id Message(Layout& l, const Node& n) {
   const std::string e = EyeCatcher(n, "MG");
   b.assign(e.begin(), e.end());
   b.resize(52, 0);
-  const Layout::Id block = l.Add(std::move(b));
-  l.PointAt(block, 2, TextObject(l, n.Required("text").Text()));
+  const Layout::Id block = l.Add(std::move(b), n.Path());
+  l.PointAt(block, 2, TextObject(l, n.Required("text")));
   if (const auto number = n.Field("number")) {
     const std::uint32_t v = number->Number(0xFFFF);
     l.BytesOf(block)[6] = static_cast<std::uint8_t>(v & 0xFF);
@@ -139,9 +143,9 @@ Layout::Id Message(Layout& l, const Node& n) {
     const auto list = inserts->Elements(9);
     l.BytesOf(block)[11] = static_cast<std::uint8_t>(list.size());
     for (std::size_t i = 0; i < list.size(); ++i)
-      if (!list[i].IsNull()) l.PointAt(block, 12 + 4 * i, TextObject(l, list[i].Text()));
+      if (!list[i].IsNull()) l.PointAt(block, 12 + 4 * i, TextObject(l, list[i]));
   }
-  if (const auto optional = n.Field("optional_text")) l.PointAt(block, 48, TextObject(l, optional->Text()));
+  if (const auto optional = n.Field("optional_text")) l.PointAt(block, 48, TextObject(l, *optional));
   return block;
 }
 
@@ -153,18 +157,20 @@ Layout::Id Error(Layout& l, const Node& n) {
   Put32(b, n.Field("first") ? n.Required("first").Number(0xFFFFFFFF) : 0);
   Put32(b, n.Field("second") ? n.Required("second").Number(0xFFFFFFFF) : 0);
   b.resize(18, 0);
-  const Layout::Id block = l.Add(std::move(b));
+  const Layout::Id block = l.Add(std::move(b), n.Path());
   if (const auto text = n.Field("text")) {
     Bytes sub = {'S', 'S'};
     PutText(sub, text->Text());
-    l.PointAt(block, 10, l.Add(std::move(sub)));
+    l.PointAt(block, 10, l.Add(std::move(sub), text->Path()));
   }
   Bytes counted;
   const Bytes data = n.Field("data") ? n.Required("data").Hex() : Bytes{};
-  if (data.size() > 0xFFFF) n.Required("data").Fail("at most 65535 bytes: the count is 16 bits");
+  // The counted area, its 16-bit count first, lies in one 64 KB segment.
+  if (data.size() > kSegmentSize - 2)
+    n.Required("data").Fail(std::to_string(data.size()) + " bytes, at most 65534: with their 2-byte count they fill one segment");
   Put16(counted, static_cast<std::uint32_t>(data.size()));
   counted.insert(counted.end(), data.begin(), data.end());
-  l.PointAt(block, 14, l.Add(std::move(counted)));
+  l.PointAt(block, 14, l.Add(std::move(counted), ChildPath(n.Path(), "data")));
   return block;
 }
 
@@ -183,25 +189,26 @@ Layout::Id Data(Layout& l, const Node& n) {
   const auto items = n.Field("items") ? n.Required("items").Elements(4000) : std::vector<Node>{};
   Put16(b, static_cast<std::uint32_t>(items.size()));
   b.resize(9 + 14 * items.size(), 0);
-  const Layout::Id block = l.Add(std::move(b));
-  if (const auto name = n.Field("name")) l.PointAt(block, 3, TextObject(l, name->Text()));
+  const Layout::Id block = l.Add(std::move(b), n.Path());
+  if (const auto name = n.Field("name")) l.PointAt(block, 3, TextObject(l, *name));
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Node& item = items[i];
     item.ExpectObject({"name", "text", "bytes"});
     const std::size_t at = 9 + 14 * i;
     if (const auto name = item.Field("name")) {
       l.BytesOf(block)[at] = 1;
-      l.PointAt(block, at + 1, TextObject(l, name->Text()));
+      l.PointAt(block, at + 1, TextObject(l, *name));
     }
     if (item.Has("text") == item.Has("bytes")) item.Fail("give either \"text\" or \"bytes\"");
     if (const auto text = item.Field("text")) {
       l.BytesOf(block)[at + 5] = 1;
-      l.PointAt(block, at + 6, TextObject(l, text->Text()));
+      l.PointAt(block, at + 6, TextObject(l, *text));
     } else {
-      Bytes data = item.Required("bytes").Hex();
+      const Node bytes = item.Required("bytes");
+      Bytes data = bytes.Hex();
       const auto length = static_cast<std::uint32_t>(data.size());
       for (int k = 0; k < 4; ++k) l.BytesOf(block)[at + 10 + k] = static_cast<std::uint8_t>(length >> (8 * k));
-      if (!data.empty()) l.PointAt(block, at + 6, l.Add(std::move(data)));
+      if (!data.empty()) l.PointAt(block, at + 6, l.Add(std::move(data), bytes.Path()));
     }
   }
   return block;
@@ -213,12 +220,12 @@ std::uint8_t CauseKind(const Node& n) {
     const std::string s = n.Json().get<std::string>();
     if (const auto it = kKinds.find(s); it != kKinds.end()) return it->second;
     if (s.empty() || !std::isdigit(static_cast<unsigned char>(s[0])))
-      n.Fail("\"" + s + "\" is not a cause kind (failure, user, install, or a number)");
+      n.Fail(n.Describe() + " is not a cause kind (failure, user, install, or a number)");
   }
   return static_cast<std::uint8_t>(n.Number(0xFF));
 }
 
-Layout::Id Qualifiers(Layout& l, const std::vector<Node>& list) {
+Layout::Id Qualifiers(Layout& l, const std::vector<Node>& list, const std::string& where) {
   Bytes records;
   std::vector<Layout::Id> data;
   for (const Node& q : list) {
@@ -238,9 +245,9 @@ Layout::Id Qualifiers(Layout& l, const std::vector<Node>& list) {
     }
     Put32(records, 0);
     if (d.size() < kQualifierDataReach) d.resize(kQualifierDataReach, 0);
-    data.push_back(l.Add(std::move(d)));
+    data.push_back(l.Add(std::move(d), q.Path()));
   }
-  const Layout::Id id = l.Add(std::move(records));
+  const Layout::Id id = l.Add(std::move(records), where);
   for (std::size_t i = 0; i < data.size(); ++i) l.PointAt(id, 6 * i + 2, data[i]);
   return id;
 }
@@ -261,8 +268,8 @@ Layout::Id CauseRecord(Layout& l, const Node& n) {
   CodePoints(b, n.Field("second"), 12);
   const auto qualifiers = n.Field("qualifiers") ? n.Required("qualifiers").Elements(30) : std::vector<Node>{};
   b[23] = static_cast<std::uint8_t>(qualifiers.size());
-  const Layout::Id record = l.Add(std::move(b));
-  if (!qualifiers.empty()) l.PointAt(record, 24, Qualifiers(l, qualifiers));
+  const Layout::Id record = l.Add(std::move(b), n.Path());
+  if (!qualifiers.empty()) l.PointAt(record, 24, Qualifiers(l, qualifiers, n.Required("qualifiers").Path()));
   return record;
 }
 
@@ -271,7 +278,7 @@ Layout::Id Alert(Layout& l, const Node& n) {
   std::string form = "GA";
   if (const auto f = n.Field("form")) {
     form = f->Text();
-    if (form != "GA" && form != "IN" && form != "AP") f->Fail("\"" + form + "\" is not an alert form (GA, IN or AP)");
+    if (form != "GA" && form != "IN" && form != "AP") f->Fail(f->Describe() + " is not an alert form (GA, IN or AP)");
   }
   Bytes b;
   const std::string e = n.Has("eyecatcher") ? EyeCatcher(n, "GA") : form;
@@ -284,9 +291,9 @@ Layout::Id Alert(Layout& l, const Node& n) {
   const auto records = n.Field("causes") ? n.Required("causes").Elements(3) : std::vector<Node>{};
   Put8(b, static_cast<std::uint32_t>(records.size()));
   b.resize(25, 0);
-  const Layout::Id block = l.Add(std::move(b));
+  const Layout::Id block = l.Add(std::move(b), n.Path());
   if (!records.empty()) {
-    const Layout::Id array = l.Add(Bytes(4 * records.size(), 0));
+    const Layout::Id array = l.Add(Bytes(4 * records.size(), 0), n.Required("causes").Path());
     l.PointAt(block, 17, array);
     for (std::size_t i = 0; i < records.size(); ++i) l.PointAt(array, 4 * i, CauseRecord(l, records[i]));
   }
@@ -308,7 +315,7 @@ Layout::Id Alert(Layout& l, const Node& n) {
       data.insert(data.end(), body.begin(), body.end());
     }
     Put8(data, 0);  // a zero length byte ends the subvectors
-    l.PointAt(block, 21, l.Add(std::move(data)));
+    l.PointAt(block, 21, l.Add(std::move(data), subvectors->Path()));
   }
   return block;
 }
@@ -337,15 +344,15 @@ ProbeLayout ParseStructuredProbe(const Node& n) {
 
 ProbeLayout LayOut(const Node& n) {
   Layout l;
-  const Layout::Id block = l.Add(Bytes(24, 0));
+  const Layout::Id block = l.Add(Bytes(24, 0), n.Path());
   // Blocks follow their probe block in the order the formatter reads them.
   l.PointAt(block, 20, Product(l, n.Required("product")));
-  l.PointAt(block, 16, TextObject(l, n.Required("text").Text()));
+  l.PointAt(block, 16, TextObject(l, n.Required("text")));
   if (const auto m = n.Field("message")) l.PointAt(block, 4, Message(l, *m));
   if (const auto e = n.Field("error")) l.PointAt(block, 12, Error(l, *e));
   if (const auto a = n.Field("alert")) l.PointAt(block, 0, Alert(l, *a));
   if (const auto d = n.Field("data")) l.PointAt(block, 8, Data(l, *d));
-  ProbeLayout out = l.Finish(block, n);
+  ProbeLayout out = l.Finish(block);
   if (const auto f = n.Field("function")) out.function = static_cast<std::uint16_t>(f->Number(0xFFFF));
   if (const auto number = n.Field("number")) out.number = number->Number(0xFFFFFFFF);
   return out;

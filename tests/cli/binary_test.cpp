@@ -1,14 +1,21 @@
 // The qordd binary as a user runs it: bad input, the README's raw-image examples,
 // golden outputs, and records that go through --output and --log and decode again.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
+
+#include "cli/input.h"
+#include "cli/record_log.h"
 
 namespace {
 
@@ -91,16 +98,24 @@ struct BadInput {
   const char* command;
   std::string file;
   std::string line;  // after "qordd: FILE: "; a trailing "..." matches any rest
+  bool directory = false;  // FILE is a directory, not a file holding `file`
 };
 
 const std::string kRawTail = R"("call": {"probe": "0100:0000"}})";
 const std::string kProbeTail = R"("text": "t", "product": {"text": "P"})";
 
+std::string Nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+std::string Repeat(const std::string& s, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 class BadInputs : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(BadInputs, AreOneLineNamingFileFieldAndProblem) {
   const BadInput& c = GetParam();
-  const fs::path file = Write("input.json", c.file);
+  const fs::path file = c.directory ? Scratch() : Write("input.json", c.file);
   const Ran r = Qordd(std::string(c.command) + " " + file.string());
   EXPECT_EQ(r.exit, 2);
   EXPECT_EQ(r.out, "");
@@ -195,7 +210,65 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"scenario_names_twice", "run",
                  R"({"drivers": [{"name": "A", "probes": [{)" + kProbeTail + R"(}]}, {"name": "A", "probes": [{)" +
                      kProbeTail + "}]}]}",
-                 "drivers[1].name: \"A\" names two drivers"}),
+                 "drivers[1].name: \"A\" names two drivers"},
+        // a number beyond a double, wherever it stands
+        BadInput{"number_beyond_a_double", "format", R"({"text": 1e400})", "text: 1e400 is too large a number to read"},
+        BadInput{"number_beyond_a_double_in_a_segment", "format", R"({"segments": [{"selector": 8E0499}]})",
+                 "segments[0].selector: 8E0499 is too large a number to read"},
+        BadInput{"number_beyond_a_double_in_a_scenario", "run", R"({"drivers": [{"name": "A", "repeat": -1e400}]})",
+                 "drivers[0].repeat: -1e400 is too large a number to read"},
+        BadInput{"whole_number_beyond_64_bits", "format",
+                 R"({"segments": [], "call": {"probe": null, "number": 99999999999999999999}})",
+                 "call.number: 1e+20 is out of range (0 to 4294967295)"},
+        // nesting: 64 levels are read (and the value shown cut), 65 are not
+        BadInput{"nested_64_levels", "format", Nested(64),
+                 "(top level): expected an object, found " + Nested(64).substr(0, 60) + "..."},
+        BadInput{"nested_65_levels", "format", Nested(65), Repeat("[0]", 64) + ": nested deeper than 64 levels"},
+        BadInput{"nested_65_levels_in_a_scenario", "run", R"({"drivers": [{"name": )" + Nested(65) + "}]}",
+                 "drivers[0].name" + Repeat("[0]", 61) + ": nested deeper than 64 levels"},
+        // what the file is, before what it says
+        BadInput{"nul_byte", "format", std::string("{\"text\": \"t\"}\0{", 15), "holds a NUL byte at offset 13"},
+        BadInput{"nul_byte_in_a_scenario", "run", std::string("\0", 1), "holds a NUL byte at offset 0"},
+        BadInput{"empty_probe_file", "format", "", "is empty"},
+        BadInput{"empty_record", "decode", "", "is empty"},
+        BadInput{"empty_scenario", "run", "", "is empty"},
+        BadInput{"directory_as_probe_file", "format", "", "is a directory", true},
+        BadInput{"directory_as_record", "decode", "", "is a directory", true},
+        BadInput{"directory_as_scenario", "run", "", "is a directory", true},
+        BadInput{"probe_file_over_its_limit", "format", std::string(cli::kProbeFileLimit.most + 1, ' '),
+                 "holds more than 4194304 bytes: a probe file is at most 4 MiB"},
+        BadInput{"record_over_its_limit", "decode", std::string(cli::kRecordMost + 1, '\0'),
+                 "holds more than 65535 bytes: a record is at most 65535 bytes"},
+        BadInput{"scenario_over_its_limit", "run", std::string(cli::kScenarioFileLimit.most + 1, ' '),
+                 "holds more than 4194304 bytes: a scenario file is at most 4 MiB"},
+        // each field one range, and what is echoed cut and printable
+        BadInput{"read_count_above", "format", R"({"segments": [], "read": {"count": 70000}, )" + kRawTail,
+                 "read.count: 70000 is out of range (1 to 65535)"},
+        BadInput{"scenario_tries_above", "run",
+                 R"({"drivers": [{"name": "A", "retry": {"tries": 1000001}, "probes": [{)" + kProbeTail + "}]}]}",
+                 "drivers[0].retry.tries: 1000001 is out of range (1 to 1000000)"},
+        BadInput{"scenario_tries_zero", "run",
+                 R"({"drivers": [{"name": "A", "retry": {"tries": 0}, "probes": [{)" + kProbeTail + "}]}]}",
+                 "drivers[0].retry.tries: 0 is out of range (1 to 1000000): a probe is tried at least once"},
+        BadInput{"long_value_cut", "format", R"({"clock": ")" + std::string(1000, 'a') + R"(", )" + kProbeTail + "}",
+                 "clock: \"" + std::string(60, 'a') +
+                     "\"... is not a date and time (\"YYYY-MM-DDTHH:MM:SS\", optionally with \".hh\" hundredths)"},
+        BadInput{"control_character_in_a_driver_name", "run",
+                 R"({"drivers": [{"name": "A\u001b[2J", "probes": [{)" + kProbeTail + "}]}]}",
+                 "drivers[0].name: \"A\\x1b[2J\": a driver's name is 1 to 16 printable ASCII characters"},
+        BadInput{"control_character_in_a_field_name", "format", R"({"te\u0007xt": "t"})",
+                 "te\\x07xt: unknown field (known here: function, number, text, product, message, error, alert, data, "
+                 "clock, read)"},
+        BadInput{"control_character_echoed_from_a_value", "format",
+                 R"({"alert": {"form": "\u001bXX"}, )" + kProbeTail + "}",
+                 "alert.form: \"\\x1bXX\" is not an alert form (GA, IN or AP)"},
+        // a block too big for a segment is named by the field it was made from
+        BadInput{"text_too_long_for_a_segment", "format",
+                 R"({"text": ")" + std::string(70000, 't') + R"(", "product": {"text": "P"}})",
+                 "text: its block is 70001 bytes, more than a segment holds (65536)"},
+        BadInput{"counted_data_too_long_for_a_segment", "format",
+                 R"({"error": {"data": ")" + std::string(2 * 65535, '0') + R"("}, )" + kProbeTail + "}",
+                 "error.data: 65535 bytes, at most 65534: with their 2-byte count they fill one segment"}),
     [](const ::testing::TestParamInfo<BadInput>& param) { return std::string(param.param.what); });
 
 TEST(BadInput, AFileThatCannotBeReadIsUnusable) {
@@ -206,6 +279,27 @@ TEST(BadInput, AFileThatCannotBeReadIsUnusable) {
   }
   const Ran usage = Qordd("format");
   EXPECT_EQ(usage.exit, 2);
+}
+
+TEST(BadInput, AFifoThatYieldsNothingIsEmpty) {
+  const fs::path fifo = Scratch() / "fifo";
+  fs::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const char* command : {"format", "decode", "run"}) {
+    // The writer's open returns once qordd has opened the other end; it then closes
+    // without writing a byte.
+    std::thread writer([&] { ::close(::open(fifo.c_str(), O_WRONLY)); });
+    const Ran r = Qordd(std::string(command) + " " + fifo.string());
+    writer.join();
+    EXPECT_EQ(r.exit, 2) << command;
+    EXPECT_EQ(r.err, "qordd: " + fifo.string() + ": is empty\n") << command;
+  }
+}
+
+TEST(BadInput, ARecordAtItsLimitIsDecodedNotRefused) {
+  const Ran r = Qordd("decode --brief " + Write("record.bin", std::string(cli::kRecordMost, '\0')).string());
+  EXPECT_EQ(r.exit, 1) << r.err;  // a record of zero-length entries: decoded, and not sound
+  EXPECT_TRUE(r.out.starts_with("record: 65535 bytes")) << r.out.substr(0, 200);
 }
 
 // --- the README's raw-image examples give the records the driver's design gives for them
@@ -381,6 +475,42 @@ TEST(RoundTrip, ALogCutShortDecodesUpToItsLastWholeRecord) {
   const Ran version = Qordd("decode " + Write("v2.log", other).string());
   EXPECT_EQ(version.exit, 2);
   EXPECT_NE(version.err.find("a record log of version 2; this tool reads version 1"), std::string::npos);
+}
+
+TEST(RoundTrip, DecodeJsonOfALogIsOneDocumentWithEveryRecordAndHowItEnds) {
+  const fs::path log = Scratch() / "run.log";
+  ASSERT_EQ(Qordd("run " + Example("scenario-two-drivers.json") + " --log " + log.string()).exit, 0);
+  const std::string whole = Slurp(log);
+  const std::size_t n = RecordBlocks(Qordd("decode " + log.string()).out).size();
+  // The first record's length made one no record can have: nothing after it can be framed.
+  std::string unframed = whole;
+  unframed[cli::kLogHeader + 2] = 1;
+  struct Case {
+    std::string bytes;
+    int exit;
+    std::size_t records;
+    std::string cutShort;  // how it begins; empty: null
+  } cases[] = {
+      {whole, 0, n, ""},
+      {whole.substr(0, whole.size() - 1), 1, n - 1, "record " + std::to_string(n) + " at offset "},
+      {whole.substr(0, cli::kLogHeader), 0, 0, ""},
+      {unframed, 1, 0, "record 1 at offset 12: claims "},
+  };
+  for (const Case& c : cases) {
+    const Ran r = Qordd("decode --json " + Write("case.log", c.bytes).string());
+    EXPECT_EQ(r.exit, c.exit) << c.records << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j.at("form"), "log");
+    EXPECT_EQ(j.at("version"), 1);
+    EXPECT_EQ(j.at("sound"), c.exit == 0);
+    ASSERT_EQ(j.at("records").size(), c.records);
+    for (std::size_t i = 0; i < c.records; ++i) EXPECT_EQ(j.at("records")[i].at("index"), i + 1);
+    if (c.cutShort.empty()) {
+      EXPECT_TRUE(j.at("cut_short").is_null());
+    } else {
+      EXPECT_TRUE(j.at("cut_short").get<std::string>().starts_with(c.cutShort)) << j.at("cut_short");
+    }
+  }
 }
 
 // --- statuses and the rest of format

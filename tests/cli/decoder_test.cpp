@@ -299,4 +299,85 @@ TEST(RecordLog, WholeRecordsUpToWhereTheLogIsCut) {
   EXPECT_NE(error.find("version 9"), std::string::npos);
 }
 
+// A log made as it is read: the header, then `records` records of `length` bytes each.
+class GeneratedLog : public cli::ByteSource {
+ public:
+  GeneratedLog(std::uint64_t records, std::uint32_t length) : records_(records), length_(length) {
+    head_.assign(cli::kLogMagic, cli::kLogMagic + 8);
+    Put32(head_, cli::kLogVersion);
+  }
+  std::size_t Read(std::uint8_t* to, std::size_t n) override {
+    std::size_t done = 0;
+    while (done < n) {
+      if (at_ == piece_.size()) {
+        if (!NextPiece()) break;
+      }
+      const std::size_t step = std::min(n - done, piece_.size() - at_);
+      std::copy_n(piece_.begin() + static_cast<std::ptrdiff_t>(at_), step, to + done);
+      at_ += step;
+      done += step;
+    }
+    return done;
+  }
+
+ private:
+  bool NextPiece() {
+    at_ = 0;
+    if (!headDone_) {
+      piece_ = head_;
+      headDone_ = true;
+      return true;
+    }
+    if (made_ == records_) return false;
+    piece_.clear();
+    Put32(piece_, length_);
+    piece_.resize(4 + length_, static_cast<std::uint8_t>(made_++));
+    return true;
+  }
+  std::uint64_t records_, made_ = 0;
+  std::uint32_t length_;
+  Bytes head_, piece_;
+  std::size_t at_ = 0;
+  bool headDone_ = false;
+};
+
+TEST(RecordLog, ALogIsReadOneRecordAtATimeWhateverItsLength) {
+  GeneratedLog source(200000, 600);
+  cli::LogReader reader(source);
+  std::string error;
+  ASSERT_TRUE(reader.Begin(error));
+  const cli::LogRecord* first = reader.Next();
+  ASSERT_NE(first, nullptr);
+  const std::uint8_t* buffer = first->bytes.data();
+  std::uint64_t n = 1;
+  // Every record comes in the one record the reader holds, its bytes where they were.
+  while (const cli::LogRecord* r = reader.Next()) {
+    ASSERT_EQ(r, first);
+    ASSERT_EQ(r->bytes.data(), buffer);
+    ASSERT_EQ(r->bytes.front(), static_cast<std::uint8_t>(n));
+    ASSERT_EQ(r->offset, cli::kLogHeader + n * 604);
+    ++n;
+  }
+  EXPECT_EQ(n, 200000u);
+  EXPECT_EQ(reader.Records(), 200000u);
+  EXPECT_FALSE(reader.CutShort());
+}
+
+TEST(RecordLog, ALengthNoRecordCanHaveEndsTheLog) {
+  Bytes log(cli::kLogMagic, cli::kLogMagic + 8);
+  Put32(log, cli::kLogVersion);
+  const Bytes a = EntryBytes(0x0008, Text("a"));
+  Put32(log, static_cast<std::uint32_t>(a.size()));
+  log.insert(log.end(), a.begin(), a.end());
+  Put32(log, static_cast<std::uint32_t>(cli::kRecordMost + 1));
+  log.resize(log.size() + cli::kRecordMost + 1 + 100, 0);  // all of it there: still no record
+  std::string error;
+  const auto read = cli::ReadLog(log, error);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->records.size(), 1u);
+  ASSERT_TRUE(read->cutShort);
+  EXPECT_EQ(*read->cutShort, "record 2 at offset " + std::to_string(cli::kLogHeader + 4 + a.size()) +
+                                 ": claims 65536 bytes, more than a record can be (at most 65535)");
+}
+
 }  // namespace
