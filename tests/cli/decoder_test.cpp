@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -378,6 +380,88 @@ TEST(RecordLog, WholeRecordsUpToWhereTheLogIsCut) {
   other[8] = 9;
   EXPECT_FALSE(cli::ReadLog(other, error).has_value());
   EXPECT_NE(error.find("version 9"), std::string::npos);
+}
+
+// A log in memory whose writes fail on cue: the failing write takes only part of its
+// bytes, as a disk that fills in the middle of a record does, and the writes after it
+// succeed again, as they do once space frees up.
+struct FaultySink : cli::LogSink {
+  Bytes& file;
+  int failWrite;          // the number of the write that fails, 1 being the header's
+  int truncateError = 0;  // what a truncate answers
+  int writes = 0;
+  explicit FaultySink(Bytes& f, int fail) : file(f), failWrite(fail) {}
+
+  int Write(std::span<const std::uint8_t> bytes) override {
+    if (++writes == failWrite) {
+      file.insert(file.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+      return ENOSPC;
+    }
+    file.insert(file.end(), bytes.begin(), bytes.end());
+    return 0;
+  }
+  int Truncate(std::uint64_t length) override {
+    if (truncateError) return truncateError;
+    file.resize(length);
+    return 0;
+  }
+  int Close() override { return 0; }
+};
+
+std::vector<Bytes> Delivered(int n) {
+  std::vector<Bytes> records;
+  for (int i = 0; i < n; ++i) records.push_back(Joined({Mask(), EntryBytes(0x0008, Text("record " + std::to_string(i + 1)))}));
+  return records;
+}
+
+TEST(LogWriter, AfterAFailedAppendTheLogIsCutBackToItsLastWholeRecordAndNothingMoreIsAppended) {
+  Bytes file;
+  auto sink = std::make_unique<FaultySink>(file, 4);  // the header, records 1 and 2, then record 3 fails
+  FaultySink& faulty = *sink;
+  cli::LogWriter log;
+  std::string error;
+  ASSERT_TRUE(log.Open(std::move(sink), "run.log", error)) << error;
+  const std::vector<Bytes> records = Delivered(6);
+  std::vector<bool> appended;
+  for (const Bytes& r : records) appended.push_back(log.Append(r));
+
+  EXPECT_EQ(appended, (std::vector<bool>{true, true, false, false, false, false}));
+  EXPECT_EQ(faulty.writes, 4) << "records after the failed one must not be written even when writes succeed again";
+  EXPECT_EQ(log.Logged(), 2u);
+  EXPECT_EQ(log.Stop(), "run.log: logging stopped at record 3: No space left on device");
+  const auto read = cli::ReadLog(file, error);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_FALSE(read->cutShort) << *read->cutShort;
+  ASSERT_EQ(read->records.size(), 2u);
+  EXPECT_EQ(read->records[0].bytes, records[0]);
+  EXPECT_EQ(read->records[1].bytes, records[1]);
+}
+
+TEST(LogWriter, ALogThatCannotBeCutBackEndsInsideTheFailedRecordAndHoldsNoLaterOne) {
+  Bytes file;
+  auto sink = std::make_unique<FaultySink>(file, 3);
+  sink->truncateError = EIO;
+  cli::LogWriter log;
+  std::string error;
+  ASSERT_TRUE(log.Open(std::move(sink), "run.log", error));
+  for (const Bytes& r : Delivered(4)) log.Append(r);
+  EXPECT_EQ(log.Logged(), 1u);
+  EXPECT_EQ(log.Stop(),
+            "run.log: logging stopped at record 2: No space left on device; the log could not be cut back to its last "
+            "whole record: Input/output error");
+  const auto read = cli::ReadLog(file, error);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->records.size(), 1u);
+  EXPECT_TRUE(read->cutShort) << "the part of record 2 is told as a cut, never taken for a record";
+}
+
+TEST(LogWriter, AHeaderThatCannotBeWrittenIsAnErrorAtOpen) {
+  Bytes file;
+  cli::LogWriter log;
+  std::string error;
+  EXPECT_FALSE(log.Open(std::make_unique<FaultySink>(file, 1), "run.log", error));
+  EXPECT_EQ(error, "run.log: cannot be written: No space left on device");
+  EXPECT_FALSE(log.Append(Mask()));
 }
 
 }  // namespace
