@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 
 #include "cli/console.h"
 #include "cli/decoder.h"
 #include "cli/log_decode.h"
+#include "cli/output_file.h"
 #include "cli/probe_file.h"
 #include "cli/probe_run.h"
 #include "cli/record_log.h"
@@ -52,10 +52,25 @@ std::string DiagnosticsText(const std::vector<Diagnostic>& list) {
   return out;
 }
 
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+// The command's exit status once its output is out: output that could not be written
+// is told once, and a command whose output was lost is not done.
+int Finish(const Console& out, int status) {
+  const std::string failure = out.Failure();
+  if (failure.empty()) return status;
+  Error("standard output: " + failure);
+  return kExitNotDone;
+}
+
+// True when done; false when it was not, and said so.
+bool WriteOutput(const std::string& path, const ProbeOutcome& r) {
+  if (!r.Delivered()) {
+    Error(path + ": not written: nothing was delivered");
+    return true;  // the exit status tells already that nothing was delivered
+  }
+  const std::string failure = WriteWholeFile(path, r.record);
+  if (failure.empty()) return true;
+  Error(path + ": cannot be written: " + failure);
+  return false;
 }
 
 }  // namespace
@@ -74,6 +89,7 @@ int Format(const FormatOptions& o) {
     return kExitNotDone;
   }
   const Record record = DecodeRecord(r.record);
+  Console console(stdout, nullptr);
   if (o.json) {
     nlohmann::json j = RecordJson(record);
     j["file"] = o.file;
@@ -89,7 +105,7 @@ int Format(const FormatOptions& o) {
     j["read"] = r.readIssued ? nlohmann::json{{"status", r.readStatus}, {"count", r.readCount}} : nlohmann::json();
     j["delivered"] = r.Delivered();
     j["diagnostics"] = o.diagnostics ? DiagnosticsJson(r.diagnostics) : nlohmann::json();
-    std::fputs(JsonText(j).c_str(), stdout);
+    console.Print(JsonText(j));
   } else {
     std::string out = "report entry: function " + std::to_string(image.function) + ", probe number " +
                       Hex16(image.number) + ", probe block " + FarText(image.probe) + ", SubmitStatus " +
@@ -110,26 +126,23 @@ int Format(const FormatOptions& o) {
     }
     if (o.diagnostics) out += DiagnosticsText(r.diagnostics);
     if (r.Delivered()) out += RecordText(record, false);
-    std::fputs(out.c_str(), stdout);
+    console.Print(out);
   }
-  if (o.output) {
-    if (!r.Delivered()) {
-      Error(*o.output + ": not written: nothing was delivered");
-    } else if (!WriteBytes(*o.output, r.record)) {
-      Error(*o.output + ": cannot be written");
-      return kExitNotDone;
-    }
-  }
-  return r.Accepted() && r.Delivered() ? kExitDone : kExitNotDone;
+  const bool written = !o.output || WriteOutput(*o.output, r);
+  // A record the decoder finds fault with was delivered, but it is not the record the
+  // driver should have made: not done.
+  const bool done = r.Accepted() && r.Delivered() && record.Sound() && written;
+  return Finish(console, done ? kExitDone : kExitNotDone);
 }
 
 int Decode(const DecodeOptions& o) {
+  Console console(stdout, nullptr);
   std::vector<std::uint8_t> bytes;
   try {
     InputFile in(o.file);
     std::uint8_t magic[sizeof kLogMagic];
     const std::size_t got = in.Read(magic, sizeof magic);
-    if (LooksLikeLog(std::span(magic, got))) return DecodeLogFile(in, o.file, {o.json, o.brief}, stdout);
+    if (LooksLikeLog(std::span(magic, got))) return Finish(console, DecodeLogFile(in, o.file, {o.json, o.brief}, console));
     const std::string text = ReadAll(in, {"a record", kRecordMost}, std::string(magic, magic + got));
     bytes.assign(text.begin(), text.end());
   } catch (const InputError& e) {
@@ -141,11 +154,11 @@ int Decode(const DecodeOptions& o) {
     nlohmann::json j = RecordJson(record);
     j["file"] = o.file;
     j["form"] = "record";
-    std::fputs(JsonText(j).c_str(), stdout);
+    console.Print(JsonText(j));
   } else {
-    std::fputs(RecordText(record, o.brief).c_str(), stdout);
+    console.Print(RecordText(record, o.brief));
   }
-  return record.Sound() ? kExitDone : kExitNotDone;
+  return Finish(console, record.Sound() ? kExitDone : kExitNotDone);
 }
 
 int Run(const RunCommandOptions& o) {
@@ -168,7 +181,8 @@ int Run(const RunCommandOptions& o) {
     return kExitNotDone;
   }
   console.Print(SummaryText(result, options));
-  return result.Whole() ? kExitDone : kExitNotDone;
+  if (!result.logError.empty()) Error(result.logError);
+  return Finish(console, result.Whole() ? kExitDone : kExitNotDone);
 }
 
 }  // namespace cli

@@ -1,5 +1,8 @@
 #include "cli/console.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace cli {
 
 void Console::Clear() {
@@ -9,15 +12,20 @@ void Console::Clear() {
   }
 }
 
-void Console::Print(const std::string& text) {
+bool Console::Print(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (!failure_.empty()) return false;
   Clear();
-  std::fputs(text.c_str(), out_);
-  std::fflush(out_);
+  // A fully buffered stream (a file, a pipe) reports a full disk or a closed
+  // descriptor only when it flushes, so the flush is what tells.
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0)
+    failure_ = errno != 0 ? std::strerror(errno) : "the write failed";
   if (progress_ && !shown_.empty()) {
     std::fputs(shown_.c_str(), progress_);
     std::fflush(progress_);
   }
+  return failure_.empty();
 }
 
 void Console::Progress(const std::string& line, bool now) {
@@ -36,6 +44,11 @@ void Console::EndProgress() {
   std::lock_guard<std::mutex> lock(mutex_);
   Clear();
   shown_.clear();
+}
+
+std::string Console::Failure() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failure_;
 }
 
 }  // namespace cli

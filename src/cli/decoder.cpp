@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::size_t kHeader = 8;
 constexpr std::size_t kRecordCapacity = 50000;
+constexpr std::uint32_t kContentsMaskKey = 0x0118;
 
 std::uint32_t Get32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
@@ -213,6 +214,17 @@ void DecodeData(const Entry& e, Item& item) {
   }
 }
 
+// The formatter writes the contents mask first in every record, whatever else the
+// probe gave or lacked, so a record without it there (the empty one too) is not one
+// the driver made.
+void BeginsWithContentsMask(Record& r) {
+  const std::string why = "every record of the driver begins with its contents mask (key 0x0118)";
+  if (r.entries.empty())
+    r.anomalies.push_back("no entries: " + why);
+  else if (r.entries.front().key != kContentsMaskKey)
+    r.anomalies.push_back(Format("the first entry is key 0x%04llx: ", r.entries.front().key) + why);
+}
+
 }  // namespace
 
 bool Item::Sound() const {
@@ -316,6 +328,7 @@ Record DecodeRecord(std::span<const std::uint8_t> bytes) {
     }
     at += step;
   }
+  BeginsWithContentsMask(r);
   return r;
 }
 

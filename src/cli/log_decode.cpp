@@ -64,7 +64,7 @@ std::string Nested(const nlohmann::json& j, int depth) {
 // records streamed between "form" and "sound".
 class JsonLog {
  public:
-  JsonLog(std::FILE* out, const std::string& file, const LogShape& shape) : out_(out), shape_(shape) {
+  JsonLog(Console& out, const std::string& file, const LogShape& shape) : out_(out), shape_(shape) {
     Put("{\n  \"cut_short\": " + (shape.cutShort ? Dump(*shape.cutShort) : "null") + ",\n  \"file\": " + Dump(file) +
         ",\n  \"form\": \"log\",\n  \"records\": [");
   }
@@ -81,8 +81,8 @@ class JsonLog {
   }
 
  private:
-  void Put(const std::string& s) { std::fputs(s.c_str(), out_); }
-  std::FILE* out_;
+  void Put(const std::string& s) { out_.Print(s); }
+  Console& out_;
   const LogShape& shape_;
   bool any_ = false;
 };
@@ -94,7 +94,7 @@ std::string Heading(const LogShape& shape) {
 
 }  // namespace
 
-int DecodeLogFile(InputFile& in, const std::string& file, const LogDecodeOptions& o, std::FILE* out) {
+int DecodeLogFile(InputFile& in, const std::string& file, const LogDecodeOptions& o, Console& out) {
   const LogShape shape = Measure(in);
   Rewind(in);
   FileSource source(in);
@@ -106,7 +106,7 @@ int DecodeLogFile(InputFile& in, const std::string& file, const LogDecodeOptions
   if (o.json) {
     json.emplace(out, file, shape);
   } else {
-    std::fputs(Heading(shape).c_str(), out);
+    out.Print(Heading(shape));
   }
   bool sound = !shape.cutShort;
   // Only the records the first pass counted: what a run appends meanwhile is not shown.
@@ -118,21 +118,17 @@ int DecodeLogFile(InputFile& in, const std::string& file, const LogDecodeOptions
     if (json) {
       json->Record(record, reader.Records(), r->offset);
     } else {
-      std::fputs(("\n" + RecordText(record, o.brief,
-                                    "record " + std::to_string(reader.Records()) + " (log offset " +
-                                        std::to_string(r->offset) + ")"))
-                     .c_str(),
-                 out);
+      out.Print("\n" + RecordText(record, o.brief,
+                                   "record " + std::to_string(reader.Records()) + " (log offset " +
+                                       std::to_string(r->offset) + ")"));
     }
   }
   const bool whole = reader.Records() == shape.records;
   if (json) {
     json->End(sound && whole);
   } else if (shape.cutShort) {
-    std::fputs(("\n!! log cut short: " + *shape.cutShort + "; decoded up to its last whole record (" +
-                std::to_string(shape.records) + ")\n")
-                   .c_str(),
-               out);
+    out.Print("\n!! log cut short: " + *shape.cutShort + "; decoded up to its last whole record (" +
+              std::to_string(shape.records) + ")\n");
   }
   if (!whole) {
     std::fprintf(stderr, "qordd: %s: changed while it was read: %llu of its %llu records were there the second time\n",

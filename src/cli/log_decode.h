@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/console.h"
 #include "cli/input.h"
 
 namespace cli {
@@ -17,6 +18,6 @@ struct LogDecodeOptions {
 
 // Decodes the log `in` (named `file`) to `out`; answers the exit status. An input that
 // cannot be read twice, or a version this tool does not read, is an InputError.
-int DecodeLogFile(InputFile& in, const std::string& file, const LogDecodeOptions& options, std::FILE* out);
+int DecodeLogFile(InputFile& in, const std::string& file, const LogDecodeOptions& options, Console& out);
 
 }  // namespace cli

@@ -1,12 +1,39 @@
 // qordd: probes formatted from files, records decoded, the whole system run, all on
 // the OS/2 stand-in.
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/commands.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// A descriptor 0 to 2 that the caller closed would be the next one a file opens, and
+// what the tool prints would land in that file (a record log). Each takes /dev/null
+// instead, opened the other way round (standard output and error for reading only),
+// so that what the tool prints fails plainly and is told, not lost as if printed.
+bool TakeClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    if (opened != fd) return false;  // the lowest free descriptor is this one, unless /dev/null is missing
+  }
+  return true;
+}
+
+// Output still buffered is written at the close; a failure there is told unless a
+// command told the failure of an earlier write already.
+int CloseStandardOutput(int status) {
+  const bool told = std::ferror(stdout) != 0;
+  if (std::fclose(stdout) == 0 || told) return status;
+  std::fprintf(stderr, "qordd: standard output: %s\n", std::strerror(errno));
+  return status == cli::kExitDone ? cli::kExitNotDone : status;
+}
+
+int Dispatch(int argc, char** argv) {
   CLI::App app{"qordd: the problem-report driver on the OS/2 stand-in", "qordd"};
   app.require_subcommand(1);
 
@@ -38,4 +65,14 @@ int main(int argc, char** argv) {
   if (f->parsed()) return cli::Format(format);
   if (d->parsed()) return cli::Decode(decode);
   return cli::Run(run);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!TakeClosedStandardDescriptors()) {
+    std::fprintf(stderr, "qordd: /dev/null: cannot be opened for a closed standard descriptor\n");
+    return cli::kExitNotDone;
+  }
+  return CloseStandardOutput(Dispatch(argc, argv));
 }

@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace cli {
 
 namespace {
@@ -92,31 +95,103 @@ std::optional<Log> ReadLog(std::span<const std::uint8_t> bytes, std::string& err
   return log;
 }
 
+namespace {
+
+class FileSink : public LogSink {
+ public:
+  explicit FileSink(int fd) : fd_(fd) {}
+  ~FileSink() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
+
+  int Write(std::span<const std::uint8_t> bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) return EIO;  // a regular file takes some bytes or answers why not
+      bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return 0;
+  }
+  int Truncate(std::uint64_t length) override {
+    return ::ftruncate(fd_, static_cast<off_t>(length)) == 0 ? 0 : errno;
+  }
+  int Close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<LogSink> CreateLogFile(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = path + ": cannot be written: " + std::strerror(errno);
+    return nullptr;
+  }
+  return std::make_unique<FileSink>(fd);
+}
+
 LogWriter::~LogWriter() {
-  if (file_) std::fclose(file_);
+  if (sink_) sink_->Close();
 }
 
 bool LogWriter::Open(const std::string& path, std::string& error) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) {
-    error = path + ": cannot be written: " + std::strerror(errno);
-    return false;
-  }
+  auto sink = CreateLogFile(path, error);
+  return sink && Open(std::move(sink), path, error);
+}
+
+bool LogWriter::Open(std::unique_ptr<LogSink> sink, const std::string& name, std::string& error) {
+  sink_ = std::move(sink);
+  name_ = name;
   std::uint8_t header[kLogHeader];
   std::copy(std::begin(kLogMagic), std::end(kLogMagic), header);
   Put32(header + sizeof kLogMagic, kLogVersion);
-  if (std::fwrite(header, 1, sizeof header, file_) != sizeof header || std::fflush(file_) != 0) {
-    error = path + ": cannot be written: " + std::strerror(errno);
+  if (const int e = sink_->Write(header)) {
+    error = name_ + ": cannot be written: " + std::strerror(e);
+    sink_.reset();
     return false;
   }
+  end_ = kLogHeader;
   return true;
 }
 
 bool LogWriter::Append(std::span<const std::uint8_t> record) {
-  std::uint8_t length[4];
-  Put32(length, static_cast<std::uint32_t>(record.size()));
-  return std::fwrite(length, 1, 4, file_) == 4 && std::fwrite(record.data(), 1, record.size(), file_) == record.size() &&
-         std::fflush(file_) == 0;
+  if (!sink_ || !stop_.empty()) return false;
+  // The length and the bytes in one write, so that a record is either all there or,
+  // once cut back, not there at all.
+  std::vector<std::uint8_t> bytes(4 + record.size());
+  Put32(bytes.data(), static_cast<std::uint32_t>(record.size()));
+  std::copy(record.begin(), record.end(), bytes.begin() + 4);
+  if (const int e = sink_->Write(bytes)) {
+    StopAt(e);
+    return false;
+  }
+  end_ += bytes.size();
+  ++logged_;
+  return true;
+}
+
+void LogWriter::StopAt(int error) {
+  stop_ = name_ + ": logging stopped at record " + std::to_string(logged_ + 1) + ": " + std::strerror(error);
+  if (const int e = sink_->Truncate(end_))
+    stop_ += "; the log could not be cut back to its last whole record: " + std::string(std::strerror(e));
+}
+
+bool LogWriter::Close() {
+  if (!sink_) return true;
+  const int e = sink_->Close();
+  sink_.reset();
+  if (e != 0 && stop_.empty()) stop_ = name_ + ": cannot be closed: " + std::strerror(e);
+  return e == 0;
 }
 
 }  // namespace cli

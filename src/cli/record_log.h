@@ -1,9 +1,10 @@
 #pragma once
 // The record log: a fixed magic and a version, then for each record its length as a
-// 32-bit number (low byte first) and its bytes. Written append-only and flushed per
-// record, so a crash loses at most the record being written.
+// 32-bit number (low byte first) and its bytes. Written append-only, each record with
+// one write of its own as it is delivered, so a crash loses at most the record being
+// written.
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -79,6 +80,26 @@ struct Log {
 // record before the cut.
 std::optional<Log> ReadLog(std::span<const std::uint8_t> bytes, std::string& error);
 
+// Where a log's bytes go: the log file, or in tests a sink that fails on cue.
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+  // Writes all of `bytes` at the end, or answers the errno of the failure (some of
+  // them may have been written); 0 when all were.
+  virtual int Write(std::span<const std::uint8_t> bytes) = 0;
+  // Cuts the log back to its first `length` bytes; 0 or the errno.
+  virtual int Truncate(std::uint64_t length) = 0;
+  // 0 or the errno of the last deferred failure.
+  virtual int Close() = 0;
+};
+
+// The log file, created (or emptied); null with the reason in `error`.
+std::unique_ptr<LogSink> CreateLogFile(const std::string& path, std::string& error);
+
+// Writes the header, then each record handed to Append. A log never holds a record
+// that was not delivered whole: after the first append that fails, the log is cut
+// back to its last whole record and nothing more is appended, even should space free
+// up later, since what follows would no longer be the records in the order delivered.
 class LogWriter {
  public:
   LogWriter() = default;
@@ -88,11 +109,26 @@ class LogWriter {
 
   // Creates (or empties) the file and writes the header; false with the reason in error.
   bool Open(const std::string& path, std::string& error);
+  // The same on a sink of the caller's; `name` is what messages call it.
+  bool Open(std::unique_ptr<LogSink> sink, const std::string& name, std::string& error);
+  // False when the record was not logged: this append failed, or an earlier one did.
   bool Append(std::span<const std::uint8_t> record);
-  bool IsOpen() const { return file_ != nullptr; }
+  // Closes the log; false with the reason in Stop() when that fails.
+  bool Close();
+
+  bool IsOpen() const { return sink_ != nullptr; }
+  std::uint64_t Logged() const { return logged_; }  // records written whole
+  // Why logging stopped ("NAME: logging stopped at record N: reason"); empty while it has not.
+  const std::string& Stop() const { return stop_; }
 
  private:
-  std::FILE* file_ = nullptr;
+  void StopAt(int error);
+
+  std::unique_ptr<LogSink> sink_;
+  std::string name_;
+  std::uint64_t end_ = 0;  // bytes of the header and the whole records
+  std::uint64_t logged_ = 0;
+  std::string stop_;
 };
 
 }  // namespace cli

@@ -175,7 +175,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options, Conso
       const std::uint64_t n = ++h.delivered;
       ++delivered;
       lock.unlock();
-      if (log.IsOpen() && !log.Append(bytes)) result.logError = *options.log + ": a record could not be written";
+      if (log.IsOpen()) log.Append(bytes);  // after a failure it logs nothing more, and says why in Stop()
       console.Print(RecordText(DecodeRecord(bytes), true, "record " + std::to_string(n)) + "\n");
       progress(false);
       lock.lock();
@@ -266,6 +266,9 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options, Conso
   lock.unlock();
   readerThread.join();
   result.delivered = h.delivered;
+  log.Close();
+  result.logged = log.Logged();
+  result.logError = log.Stop();
   progress(true);
   console.EndProgress();
   return result;
@@ -295,10 +298,9 @@ std::string SummaryText(const RunResult& r, const RunOptions& options) {
   for (const DriverTally& d : r.drivers) out += row(d);
   out += row(r.Total());
   out += "  delivered: " + std::to_string(r.delivered) + (r.delivered == 1 ? " record" : " records");
-  if (options.log) out += ", logged to " + *options.log;
+  if (options.log) out += ", logged " + std::to_string(r.logged) + " of " + std::to_string(r.delivered) + " to " + *options.log;
   out += "\n";
   if (r.readErrors) out += "  reads that ended in an error: " + std::to_string(r.readErrors) + "\n";
-  if (!r.logError.empty()) out += "  log: " + r.logError + "\n";
   return out;
 }
 

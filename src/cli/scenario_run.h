@@ -29,7 +29,8 @@ struct RunResult {
   std::vector<DriverTally> drivers;
   std::uint64_t delivered = 0;
   std::uint64_t readErrors = 0;
-  std::string logError;
+  std::uint64_t logged = 0;  // records written whole to the log, the first `logged` delivered
+  std::string logError;      // why logging stopped, when it did
 
   DriverTally Total() const;
   // Every probe was placed, every accepted probe delivered, and the log is whole.

@@ -2,7 +2,10 @@
 // that are cut short or malformed, the alert work area, and the record log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,7 +56,7 @@ TEST_P(Entries, DecodeByTheirKeysEncoding) {
   const cli::Entry& e = Only(r);
   EXPECT_EQ(e.item.shown, c.shown);
   EXPECT_EQ(e.item.note, c.note);
-  EXPECT_EQ(r.Sound(), c.sound);
+  EXPECT_EQ(e.item.Sound(), c.sound);  // the record has no contents mask: the entry alone is judged
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,14 +111,14 @@ TEST(ErrorEntries, SplitIntoCodeAndValueWithTheCodesMeaning) {
     EXPECT_EQ(item.children[1].value, c.value) << c.text;
     EXPECT_EQ(item.children[1].note, c.valueNote) << c.text;
     EXPECT_FALSE(item.note.empty()) << c.text;
-    EXPECT_TRUE(r.Sound()) << c.text;
+    EXPECT_TRUE(item.Sound()) << c.text;
   }
   const cli::Record unknown = cli::DecodeRecord(EntryBytes(0x0901, Text("9990001")));
-  EXPECT_FALSE(unknown.Sound());
+  EXPECT_FALSE(Only(unknown).item.Sound());
 }
 
 TEST(MalformedRecords, DecodeAsFarAsTheyAreSoundAndTellTheRest) {
-  Bytes two = EntryBytes(0x0008, Text("one"));
+  Bytes two = EntryBytes(0x0118, Text("2"));  // a contents mask first, as every record of the driver begins
   const Bytes second = EntryBytes(0x0009, Text("2"));
   two.insert(two.end(), second.begin(), second.end());
 
@@ -156,7 +159,6 @@ TEST(MalformedRecords, DecodeAsFarAsTheyAreSoundAndTellTheRest) {
     EXPECT_EQ(r.entries[0].data, Bytes{0xAA});
     EXPECT_FALSE(r.Sound());
   }
-  EXPECT_TRUE(cli::DecodeRecord(Bytes{}).Sound());  // the empty record has no entries
 }
 
 // A work area made field by field, as the builder would leave it for one GA block.
@@ -268,6 +270,87 @@ TEST(WorkArea, ACutShortAreaDecodesUpToItsEndAndNoFurther) {
   EXPECT_FALSE(cli::DecodeRecord(record).Sound());
 }
 
+// --- records the driver never writes: each a sound record with one thing changed
+
+Bytes Joined(std::initializer_list<Bytes> parts) {
+  Bytes b;
+  for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+  return b;
+}
+
+Bytes Mask() { return EntryBytes(0x0118, Text("13f")); }
+
+// A record as the driver writes one for a GA alert: the contents mask, then the work area.
+Bytes AlertRecord(const Bytes& area = WorkArea()) { return Joined({Mask(), EntryBytes(0x0406, area)}); }
+
+// A record of exactly `size` bytes: the contents mask and a raw data item.
+Bytes RecordOfSize(std::size_t size) { return Joined({Mask(), EntryBytes(0x0204, Bytes(size - Mask().size() - 8, 0x5A))}); }
+
+Bytes AreaWith(std::size_t at, std::initializer_list<std::uint8_t> bytes) {
+  Bytes a = WorkArea();
+  std::copy(bytes.begin(), bytes.end(), a.begin() + static_cast<std::ptrdiff_t>(at));
+  return a;
+}
+
+Bytes AreaOfSize(std::size_t size) {
+  Bytes a = WorkArea();
+  a.resize(size);
+  return a;
+}
+
+void Anomalies(const cli::Item& item, std::vector<std::string>& out) {
+  out.insert(out.end(), item.anomalies.begin(), item.anomalies.end());
+  for (const cli::Item& c : item.children) Anomalies(c, out);
+}
+
+std::vector<std::string> Anomalies(const cli::Record& r) {
+  std::vector<std::string> out = r.anomalies;
+  for (const cli::Entry& e : r.entries) Anomalies(e.item, out);
+  return out;
+}
+
+TEST(DriverRecords, TheRecordsTheCasesBelowChangeAreSound) {
+  EXPECT_TRUE(cli::DecodeRecord(AlertRecord()).Sound());
+  EXPECT_TRUE(cli::DecodeRecord(RecordOfSize(50000)).Sound());
+  EXPECT_TRUE(cli::DecodeRecord(Mask()).Sound());  // the least a record holds
+}
+
+struct NeverWritten {
+  const char* what;
+  Bytes record;
+  std::string mark;  // an anomaly that must be among those shown
+};
+
+class NeverWrittenRecords : public ::testing::TestWithParam<NeverWritten> {};
+
+TEST_P(NeverWrittenRecords, AreMarkedWhereItShowsAndAreNotSound) {
+  const NeverWritten& c = GetParam();
+  const cli::Record r = cli::DecodeRecord(c.record);
+  EXPECT_FALSE(r.Sound());
+  const std::vector<std::string> shown = Anomalies(r);
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const std::string& a) { return a.find(c.mark) != std::string::npos; }))
+      << "no anomaly holds \"" << c.mark << "\"; shown: " << ::testing::PrintToString(shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NeverWrittenRecords,
+    ::testing::Values(
+        NeverWritten{"empty", Bytes{}, "no entries: every record of the driver begins with its contents mask"},
+        NeverWritten{"without_a_contents_mask", EntryBytes(0x0008, Text("t")),
+                     "the first entry is key 0x0008: every record of the driver begins with its contents mask"},
+        NeverWritten{"contents_mask_not_first", Joined({EntryBytes(0x0008, Text("t")), Mask()}),
+                     "the first entry is key 0x0008"},
+        NeverWritten{"over_50000_bytes", RecordOfSize(50001), "50001 bytes: longer than the driver's 50000-byte record"},
+        NeverWritten{"work_area_of_9510_bytes", AlertRecord(AreaOfSize(9510)), "work area of 9510 bytes, short of 9511"},
+        NeverWritten{"work_area_of_9512_bytes", AlertRecord(AreaOfSize(9512)), "1 bytes beyond the 9511-byte work area"},
+        NeverWritten{"subvector_slot_with_another_key", AlertRecord(AreaWith(6781 + 1, {0x93})), "holds key 0x93, not 0x92"},
+        NeverWritten{"subvector_slot_too_short_for_a_key", AlertRecord(AreaWith(6781, {1})), "holds key 0x00, not 0x92"},
+        NeverWritten{"host_text_54_longer_than_its_field", AlertRecord(AreaWith(93, {0x2D, 0x01})),
+                     "its length 301 exceeds the field's 300 bytes"},
+        NeverWritten{"host_text_354_longer_than_its_field", AlertRecord(AreaWith(395, {134, 0})),
+                     "its length 134 exceeds the field's 133 bytes"}),
+    [](const ::testing::TestParamInfo<NeverWritten>& param) { return std::string(param.param.what); });
+
 TEST(RecordLog, WholeRecordsUpToWhereTheLogIsCut) {
   Bytes log(cli::kLogMagic, cli::kLogMagic + 8);
   Put32(log, cli::kLogVersion);
@@ -378,6 +461,88 @@ TEST(RecordLog, ALengthNoRecordCanHaveEndsTheLog) {
   ASSERT_TRUE(read->cutShort);
   EXPECT_EQ(*read->cutShort, "record 2 at offset " + std::to_string(cli::kLogHeader + 4 + a.size()) +
                                  ": claims 65536 bytes, more than a record can be (at most 65535)");
+}
+
+// A log in memory whose writes fail on cue: the failing write takes only part of its
+// bytes, as a disk that fills in the middle of a record does, and the writes after it
+// succeed again, as they do once space frees up.
+struct FaultySink : cli::LogSink {
+  Bytes& file;
+  int failWrite;          // the number of the write that fails, 1 being the header's
+  int truncateError = 0;  // what a truncate answers
+  int writes = 0;
+  explicit FaultySink(Bytes& f, int fail) : file(f), failWrite(fail) {}
+
+  int Write(std::span<const std::uint8_t> bytes) override {
+    if (++writes == failWrite) {
+      file.insert(file.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+      return ENOSPC;
+    }
+    file.insert(file.end(), bytes.begin(), bytes.end());
+    return 0;
+  }
+  int Truncate(std::uint64_t length) override {
+    if (truncateError) return truncateError;
+    file.resize(length);
+    return 0;
+  }
+  int Close() override { return 0; }
+};
+
+std::vector<Bytes> Delivered(int n) {
+  std::vector<Bytes> records;
+  for (int i = 0; i < n; ++i) records.push_back(Joined({Mask(), EntryBytes(0x0008, Text("record " + std::to_string(i + 1)))}));
+  return records;
+}
+
+TEST(LogWriter, AfterAFailedAppendTheLogIsCutBackToItsLastWholeRecordAndNothingMoreIsAppended) {
+  Bytes file;
+  auto sink = std::make_unique<FaultySink>(file, 4);  // the header, records 1 and 2, then record 3 fails
+  FaultySink& faulty = *sink;
+  cli::LogWriter log;
+  std::string error;
+  ASSERT_TRUE(log.Open(std::move(sink), "run.log", error)) << error;
+  const std::vector<Bytes> records = Delivered(6);
+  std::vector<bool> appended;
+  for (const Bytes& r : records) appended.push_back(log.Append(r));
+
+  EXPECT_EQ(appended, (std::vector<bool>{true, true, false, false, false, false}));
+  EXPECT_EQ(faulty.writes, 4) << "records after the failed one must not be written even when writes succeed again";
+  EXPECT_EQ(log.Logged(), 2u);
+  EXPECT_EQ(log.Stop(), "run.log: logging stopped at record 3: No space left on device");
+  const auto read = cli::ReadLog(file, error);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_FALSE(read->cutShort) << *read->cutShort;
+  ASSERT_EQ(read->records.size(), 2u);
+  EXPECT_EQ(read->records[0].bytes, records[0]);
+  EXPECT_EQ(read->records[1].bytes, records[1]);
+}
+
+TEST(LogWriter, ALogThatCannotBeCutBackEndsInsideTheFailedRecordAndHoldsNoLaterOne) {
+  Bytes file;
+  auto sink = std::make_unique<FaultySink>(file, 3);
+  sink->truncateError = EIO;
+  cli::LogWriter log;
+  std::string error;
+  ASSERT_TRUE(log.Open(std::move(sink), "run.log", error));
+  for (const Bytes& r : Delivered(4)) log.Append(r);
+  EXPECT_EQ(log.Logged(), 1u);
+  EXPECT_EQ(log.Stop(),
+            "run.log: logging stopped at record 2: No space left on device; the log could not be cut back to its last "
+            "whole record: Input/output error");
+  const auto read = cli::ReadLog(file, error);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->records.size(), 1u);
+  EXPECT_TRUE(read->cutShort) << "the part of record 2 is told as a cut, never taken for a record";
+}
+
+TEST(LogWriter, AHeaderThatCannotBeWrittenIsAnErrorAtOpen) {
+  Bytes file;
+  cli::LogWriter log;
+  std::string error;
+  EXPECT_FALSE(log.Open(std::make_unique<FaultySink>(file, 1), "run.log", error));
+  EXPECT_EQ(error, "run.log: cannot be written: No space left on device");
+  EXPECT_FALSE(log.Append(Mask()));
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#include "cli/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace cli {
+
+namespace {
+
+// 0, or the errno of the first write that failed.
+int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+// The mode a file created with 0666 would have had: mkstemp gives 0600.
+mode_t CreatedMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+std::string WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  int e = WriteAll(fd, bytes);
+  if (::close(fd) != 0 && e == 0) e = errno;
+  return e ? std::strerror(e) : "";
+}
+
+std::string WriteAndRename(const std::string& path, std::span<const std::uint8_t> bytes) {
+  const std::filesystem::path target(path);
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return std::strerror(errno);
+  int e = ::fchmod(fd, CreatedMode()) == 0 ? 0 : errno;
+  if (e == 0) e = WriteAll(fd, bytes);
+  if (::close(fd) != 0 && e == 0) e = errno;
+  if (e == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) e = errno;
+  if (e != 0) ::unlink(temporary.c_str());
+  return e ? std::strerror(e) : "";
+}
+
+}  // namespace
+
+std::string WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return WriteInPlace(path, bytes);
+  return WriteAndRename(path, bytes);
+}
+
+}  // namespace cli
