@@ -4,17 +4,14 @@ namespace fuzzing {
 
 namespace {
 
-// How many looks a side takes before it sleeps, some tens of microseconds apart in
-// all; between looks it lets the processor rest a moment, so that a look that takes
-// the kernel lock does not keep the other thread from it.
+// How many looks a side takes before it sleeps; between looks it gives its processor
+// to any other thread that is ready, the other side among them, which matters most
+// when the machine has fewer free processors than threads.
 constexpr int kLooks = 2000;
-constexpr int kPausesBetweenLooks = 32;
 
 template <typename Ready>
 void LookAWhile(Ready ready) {
-  for (int i = 0; i < kLooks && !ready(); ++i) {
-    for (int j = 0; j < kPausesBetweenLooks; ++j) __builtin_ia32_pause();
-  }
+  for (int i = 0; i < kLooks && !ready(); ++i) std::this_thread::yield();
 }
 
 }  // namespace
