@@ -12,8 +12,9 @@
 #                the target's machine carried something from one input to the next
 #
 # The dictionary fuzz/dictionaries/TARGET.dict is used when it exists. Crashes, leaks,
-# timeouts and out-of-memory inputs are written to BUILD/fuzz/crashes/TARGET/ and fail
-# the run; README.md ("A crash the fuzzers found") says how one becomes a seed.
+# timeouts and out-of-memory inputs are written to BUILD/fuzz/crashes/TARGET/, named
+# after the mode that found them (seeds-crash-..., empty-leak-...), and fail the run;
+# README.md ("A crash the fuzzers found") says how one becomes a seed.
 set -euo pipefail
 binary="$1" mode="$2" seconds="$3"
 shift 3
@@ -25,11 +26,12 @@ corpus="$work/corpus/$target"
 crashes="$work/crashes/$target"
 mkdir -p "$corpus" "$crashes"
 
-options=(-print_final_stats=1 -timeout=25 "-artifact_prefix=$crashes/")
+options=(-print_final_stats=1 -timeout=25 "-artifact_prefix=$crashes/$mode-")
 dict="$here/dictionaries/$target.dict"
 [ -f "$dict" ] && options+=("-dict=$dict")
 
-count_findings() { find "$crashes" -maxdepth 1 -type f | wc -l; }
+# This run's own: the seeds and empty runs of one target may run at the same time.
+count_findings() { find "$crashes" -maxdepth 1 -type f -name "$mode-*" | wc -l; }
 before="$(count_findings)"
 
 finish() {
@@ -38,7 +40,7 @@ finish() {
   after="$(count_findings)"
   if [ "$status" -ne 0 ] || [ "$after" -ne "$before" ]; then
     echo "fuzz: $target ($mode) failed with status $status; findings in $crashes:" >&2
-    find "$crashes" -maxdepth 1 -type f -newer "$stamp" >&2 || true
+    find "$crashes" -maxdepth 1 -type f -name "$mode-*" -newer "$stamp" >&2 || true
     echo "fuzz: to keep a finding as a regression seed, see README.md, \"A crash the fuzzers found\"" >&2
     exit 1
   fi
