@@ -1,22 +1,23 @@
 // BuildAlert alone over arbitrary alert blocks, cause records, qualifiers and
-// subvector data: no fault, and every count of the work area within its range.
+// subvector data: no fault, and every count of the work area within its range. One
+// booted machine serves every input: BuildAlert clears the work area before it builds,
+// and each input's segments are freed after it, which the machine's check at rest
+// confirms.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "alert/builder.h"
 #include "alert/work_area.h"
-#include "driver/module.h"
+#include "fuzz/booted_machine.h"
 #include "fuzz/caller_image.h"
-#include "platform/loader.h"
-#include "platform/requests.h"
+#include "fuzz/outcomes.h"
 
 namespace {
 
-[[noreturn]] void Broken(const char* what) {
-  std::fprintf(stderr, "alert builder fuzz: %s\n", what);
-  std::abort();
-}
+constexpr const char* kTarget = "alert builder";
+
+[[noreturn]] void Broken(const char* what) { fuzzing::Broken(kTarget, what); }
 
 void CheckCauseBlock(const alert::CauseBlock& b) {
   const bool filled = b.firstCount != 0 || b.secondCount != 0 || b.qualifierCount != 0;
@@ -50,15 +51,21 @@ void CheckWorkArea(const alert::AlertWorkArea& w, std::uint16_t result) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static fuzzing::BootedMachine booted{kTarget};
   fuzzing::Input input(data, size);
-  platform::Machine machine;
-  platform::Machine::Binding self(machine, machine.KernelProcess());
-  if (!platform::Boot(machine, driver::Module())) Broken("the driver did not load");
-  fuzzing::CallerImage image(machine, input);
-  const platform::FarPtr block = image.Pointer(input);
-  const auto before = image.Snapshot();
-  const std::uint16_t result = alert::BuildAlert(block, alert::Work());
-  CheckWorkArea(alert::Work(), result);
-  if (image.Snapshot() != before) Broken("caller memory written");
+  fuzzing::Outcome outcome;
+  {
+    fuzzing::CallerImage image(booted.machine, input);
+    const platform::FarPtr block = image.Pointer(input);
+    const auto before = image.Snapshot();
+    const std::uint16_t result = alert::BuildAlert(block, alert::Work());
+    CheckWorkArea(alert::Work(), result);
+    if (image.Snapshot() != before) Broken("caller memory written");
+    outcome.Add(result);
+    outcome.Add(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&alert::Work()),
+                                              sizeof(alert::AlertWorkArea)));
+  }
+  booted.CheckAtRest();
+  outcome.Write(data, size);
   return 0;
 }

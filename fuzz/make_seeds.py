@@ -169,8 +169,51 @@ def build_alert_seeds():
     return seeds
 
 
-def write(target, seeds):
-    folder = os.path.join(HERE, "seeds", target)
+def report_entry_findings():
+    """Inputs the fuzzers found that the driver does not yet cope with: kept in readable
+    form here and written to findings/, not seeds/, until the driver is fixed; then
+    they move to report_entry_seeds() and replay in every run."""
+    findings = {}
+
+    # A data item whose pointer names the driver's own data segment (0x0028 on the
+    # stand-in as the targets boot it: kernel code, information segments, the calling
+    # thread's stack, then the driver's data), 0x2600 bytes from just below the record
+    # buffer: the data section copies it into the record from memory that overlaps
+    # the place where the entry goes.
+    img = Image()
+    s = img.segment()
+    text = img.put(s, b"own data\0")
+    px = img.put(s, b"PXQORDD\0")
+    data = img.put(s, b"DSR", u32(0), u16(1), 0, u32(0), 0, struct.pack("<HH", 0x00FF, 0x0028), u32(0x2600))
+    block = img.put(s, u32(0), u32(0), Ptr(s, data), u32(0), Ptr(s, text), Ptr(s, px))
+    status = img.put(s, b"\xee" * 4)
+    findings["data_item_in_own_data_segment"] = (img.encode() + u16(1) + u32(4) + pointer(s, block) +
+                                                 pointer(s, status) + u16(50000))
+
+    # A SubmitStatus in the driver's own data segment, over the record's length word
+    # (offset 0x100): the refusal of function code 2 writes 0 and 5 there, and the record
+    # that was delivered last claims 0x0500 bytes.
+    img = Image()
+    img.segment(0x000F)
+    findings["status_over_own_record_length"] = (img.encode() + u16(2) + u32(0) + pointer(0xFF, 0) +
+                                                 struct.pack("<BHH", 0xFE, 0x00FF, 0x0028) + u16(0))
+
+    # A SubmitStatus in the driver's own data segment, over the handoff words (offset
+    # 0x37: the high byte of deliveryState and the reader's event): the accepted call's
+    # first answer overwrites the event the waiting reader sleeps on, and the wake-up goes
+    # to another event; the reader sleeps on with a record ready.
+    img = Image()
+    s = img.segment()
+    text = img.put(s, b"probe\0")
+    px = img.put(s, b"PXQORDD\0")
+    block = img.put(s, u32(0), u32(0), u32(0), u32(0), Ptr(s, text), Ptr(s, px))
+    findings["status_over_own_handoff_words"] = (img.encode() + u16(1) + u32(1) + pointer(s, block) +
+                                                 struct.pack("<BHH", 0xFE, 0x0037, 0x0028) + u16(50000))
+    return findings
+
+
+def write(target, seeds, kind="seeds"):
+    folder = os.path.join(HERE, kind, target)
     os.makedirs(folder, exist_ok=True)
     for name, data in seeds.items():
         with open(os.path.join(folder, name), "wb") as f:
@@ -178,4 +221,5 @@ def write(target, seeds):
 
 
 write("fuzz_report_entry", report_entry_seeds())
+write("fuzz_report_entry", report_entry_findings(), "findings")
 write("fuzz_build_alert", build_alert_seeds())

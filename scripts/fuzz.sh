@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the fuzz targets with clang's libFuzzer, and runs
-# each of them for as long as asked. Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
-# New inputs collect in build/fuzz/fuzz/corpus/TARGET; crashes are written to
-# build/fuzz/fuzz/crash-TARGET-* and stop the run.
+# each of them for as long as asked: from its seeds and the corpus kept in
+# build/fuzz/fuzz/corpus/TARGET, then from an empty corpus, each for SECONDS, with
+# fuzz/dictionaries/TARGET.dict when there is one; then the determinism check of the
+# targets that keep one machine across inputs. Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+# A crash, leak, timeout or out-of-memory input is written to
+# build/fuzz/fuzz/crashes/TARGET/ and stops the run with status 1 (see README.md, "A
+# crash the fuzzers found").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-600}"
@@ -13,8 +17,9 @@ scripts/setup.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" >/dev/null
 for t in "${targets[@]}"; do
-  mkdir -p "build/fuzz/fuzz/corpus/$t"
-  echo "fuzz: $t for ${seconds}s"
-  "build/fuzz/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="build/fuzz/fuzz/crash-$t-" "build/fuzz/fuzz/corpus/$t" "fuzz/seeds/$t"
+  fuzz/run_target.sh "build/fuzz/fuzz/$t" seeds "$seconds"
+  fuzz/run_target.sh "build/fuzz/fuzz/$t" empty "$seconds"
+  case "$t" in
+    fuzz_report_entry | fuzz_build_alert) fuzz/run_target.sh "build/fuzz/fuzz/$t" determinism 0 ;;
+  esac
 done
