@@ -170,9 +170,8 @@ def build_alert_seeds():
 
 
 def report_entry_findings():
-    """Inputs the fuzzers found that the driver does not yet cope with: kept in readable
-    form here and written to findings/, not seeds/, until the driver is fixed; then
-    they move to report_entry_seeds() and replay in every run."""
+    """Inputs the fuzzers found, in readable form: each replays from the seeds in every
+    later run, so that the fault it found cannot come back unseen."""
     findings = {}
 
     # A data item whose pointer names the driver's own data segment (0x0028 on the
@@ -221,5 +220,5 @@ def write(target, seeds, kind="seeds"):
 
 
 write("fuzz_report_entry", report_entry_seeds())
-write("fuzz_report_entry", report_entry_findings(), "findings")
+write("fuzz_report_entry", report_entry_findings())
 write("fuzz_build_alert", build_alert_seeds())

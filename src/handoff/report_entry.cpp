@@ -18,18 +18,11 @@ namespace {
 
 constexpr std::uint32_t kSubmitStatusSize = 4;
 
-// The driver's own data segment passes the write check, having DPL 0, but a status
-// there would be written over the handover words or the record it reports on. The RPL
-// bits are not part of which descriptor a selector names.
-bool InOwnData(support::FarPtr p) {
-  constexpr std::uint16_t kRplBits = 3;
-  return (p.selector & ~kRplBits) == (support::DataSelector() & ~kRplBits);
-}
-
 // A status that cannot be written is no status: such a call, like one with a null
-// pointer, changes nothing.
+// pointer, changes nothing. One in the driver's own data segment is not writable by
+// the probe, or it would be written over the handover words or the record.
 bool StatusWritable(support::FarPtr status) {
-  return !status.IsNull() && !InOwnData(status) && support::WritableLength(status) >= kSubmitStatusSize;
+  return !status.IsNull() && support::WritableLength(status) >= kSubmitStatusSize;
 }
 
 // Writes both words of the caller's SubmitStatus: 0, then the status.

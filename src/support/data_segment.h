@@ -56,5 +56,11 @@ T& InDataSegment() {
 std::uint16_t DataSelector();
 std::uint16_t* DataSelectorSlot();
 inline FarPtr OwnData(std::uint16_t offset) { return FarPtr{offset, DataSelector()}; }
+// Whether p points into the driver's own data segment. The RPL bits are not part of
+// which descriptor a selector names.
+inline bool InOwnData(FarPtr p) {
+  constexpr std::uint16_t kRplBits = 3;
+  return DataSelector() != 0 && (p.selector & ~kRplBits) == (DataSelector() & ~kRplBits);
+}
 
 }  // namespace support

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/cpu.h"
+#include "support/data_segment.h"
 
 namespace support {
 
@@ -27,8 +28,13 @@ void Step(FarPtr& p, std::uint32_t chunk) {
   if (end == 0x10000) p.selector = static_cast<std::uint16_t>(p.selector + HugeIncrement());
 }
 
+// The driver's own data segment passes the processor's checks (it is the driver's, at
+// privilege 0), but no caller's block may lie in it: read, it would copy the record
+// into itself or hand the driver's state to the reader; written, it would overwrite the
+// handover words or the record. The probes, which only caller memory goes through,
+// answer that none of it is reachable.
 std::uint32_t Reach(FarPtr p, bool (*check)(std::uint16_t)) {
-  if (!check(p.selector)) return 0;
+  if (InOwnData(p) || !check(p.selector)) return 0;
   const auto limit = platform::SegmentLimit(p.selector);
   if (!limit || p.offset > *limit) return 0;
   return std::uint32_t{*limit} - p.offset + 1;

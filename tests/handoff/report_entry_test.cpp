@@ -97,6 +97,22 @@ TEST_F(ReportEntry, AStatusThatCannotBeWrittenIsTreatedAsNone) {
   EXPECT_EQ(Call(1).status, handoff::status::kAccepted) << "a following valid call behaves as if nothing had happened";
 }
 
+// Blocks and texts that point into the driver's own data read as unreadable ones: the
+// record neither copies itself nor shows the driver's state.
+TEST_F(ReportEntry, BlocksInTheDriversOwnDataAreNotRead) {
+  const std::uint16_t own = dm.idc.dataSelector;
+  const FarPtr record{support::layout::kRecordBuffer.offset, own};
+  const FarPtr handover{support::layout::kHandoverState.offset, own};
+  const FarPtr block = PutProbeBlock(mem, {.alert = handover, .message = handover, .data = FarPtr{0x00FF, own},
+                                           .error = record, .probeText = record, .productId = handover});
+  EXPECT_EQ(Submit(dm.idc, mem, 1, 1, block).status, handoff::status::kAccepted);
+  const auto entries = CurrentRecord();
+  EXPECT_EQ(TextOf(entries, 0x0008), "") << "the probe text reads as the empty text";
+  for (const auto& e : entries) {
+    EXPECT_TRUE(e.key == 0x0901 || e.key < 0x0200 || e.key == 0x0500) << std::hex << e.key << ": no section was read";
+  }
+}
+
 TEST_F(ReportEntry, BlocksThatFailEveryCheckStillAnswerZero) {
   const FarPtr garbage = mem.PutText("??????????????????????????????????????????");
   const FarPtr block =
