@@ -20,17 +20,6 @@
 
 namespace platform {
 
-namespace devhlp {
-inline constexpr std::uint8_t kDevDone = 0x01;
-inline constexpr std::uint8_t kProcBlock = 0x04;
-inline constexpr std::uint8_t kProcRun = 0x05;
-inline constexpr std::uint8_t kLock = 0x13;
-inline constexpr std::uint8_t kVirtToPhys = 0x16;
-inline constexpr std::uint8_t kPhysToUVirt = 0x17;
-inline constexpr std::uint8_t kGetDOSVar = 0x24;
-inline constexpr std::uint8_t kAllocGDTSelector = 0x2D;
-}  // namespace devhlp
-
 namespace {
 
 constexpr std::uint16_t kErrorInvalidFunction = 1;

@@ -19,14 +19,14 @@ struct ServiceContexts {
 // must reach the current process's LDT is refused at interrupt time; what needs the
 // current process is refused at initialization when the kernel gives none there.
 constexpr std::array kContexts{
-    ServiceContexts{0x01, "DevDone", Context::Task | Context::Interrupt},
-    ServiceContexts{0x04, "ProcBlock", static_cast<unsigned>(Context::Task)},
-    ServiceContexts{0x05, "ProcRun", Context::Task | Context::Interrupt},
-    ServiceContexts{0x13, "Lock", Context::Task | Context::Init},
-    ServiceContexts{0x16, "VirtToPhys", Context::Task | Context::Init},
-    ServiceContexts{0x17, "PhysToUVirt", Context::Task | Context::Init},
-    ServiceContexts{0x24, "GetDOSVar", Context::Task | Context::Init | Context::Interrupt},
-    ServiceContexts{0x2D, "AllocGDTSelector", Context::Init | Context::Task},
+    ServiceContexts{devhlp::kDevDone, "DevDone", Context::Task | Context::Interrupt},
+    ServiceContexts{devhlp::kProcBlock, "ProcBlock", static_cast<unsigned>(Context::Task)},
+    ServiceContexts{devhlp::kProcRun, "ProcRun", Context::Task | Context::Interrupt},
+    ServiceContexts{devhlp::kLock, "Lock", Context::Task | Context::Init},
+    ServiceContexts{devhlp::kVirtToPhys, "VirtToPhys", Context::Task | Context::Init},
+    ServiceContexts{devhlp::kPhysToUVirt, "PhysToUVirt", Context::Task | Context::Init},
+    ServiceContexts{devhlp::kGetDOSVar, "GetDOSVar", Context::Task | Context::Init | Context::Interrupt},
+    ServiceContexts{devhlp::kAllocGDTSelector, "AllocGDTSelector", Context::Init | Context::Task},
 };
 
 }  // namespace

@@ -416,7 +416,7 @@ TEST_F(AlertBuilder, CauseRecordChecks) {
   EXPECT_EQ(Range(8058, 3), (Bytes{0, 0, 0}));
 }
 
-// The block of the fixture: subvectors 0x92, 0x93 and 0x96 among others, and
+// A full alert block: subvectors 0x92, 0x93 and 0x96 among others, and
 // three cause records with qualifiers of both types, checked field by field.
 TEST_F(AlertBuilder, AFullGenericAlertFieldByField) {
   const Bytes sv92 = Subvector(0x92, {0x00, 0x00, 0x02, 0x40, 0x12});
