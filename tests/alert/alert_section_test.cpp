@@ -37,7 +37,7 @@ TEST_F(AlertSection, TheEmptyBlockIsABareMarkerAndLeavesTheWorkAreaAlone) {
   const FarPtr empty = mem.Put(Block().Chars("GA").Zeros(23).bytes);
   const auto e = Run(empty);
   ASSERT_EQ(e.size(), 1u);
-  EXPECT_EQ(e[0].key, 0x0401u);
+  EXPECT_EQ(e[0].key, QORDD_KEY_EMPTY_ALERT);
   EXPECT_TRUE(e[0].data.empty()) << "entry length 8";
   EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&alert::Work())[15], 0x5A);
 }
@@ -49,7 +49,7 @@ TEST_F(AlertSection, EveryOtherAcceptedBlockGivesTheWholeWorkArea) {
   for (const FarPtr b : blocks) {
     const auto e = Run(b);
     ASSERT_EQ(e.size(), 1u);
-    EXPECT_EQ(e[0].key, 0x0406u);
+    EXPECT_EQ(e[0].key, QORDD_KEY_ALERT_WORK_AREA);
     EXPECT_EQ(e[0].data.size(), alert::kWorkAreaSize) << "entry length 9519";
     EXPECT_EQ(std::memcmp(e[0].data.data(), &alert::Work(), alert::kWorkAreaSize), 0);
   }
@@ -70,8 +70,11 @@ TEST_F(AlertSection, AWorkAreaThatNoLongerFitsIsDroppedWholeAndTheDataSectionSti
   probe.Far(alertBlock).Far({}).Far(data).Far(error).Far(text).Far(mem.PutText("PX"));
   record::EmptyRecord();
   record::FormatProbe(mem.Put(probe.bytes), 1);
-  EXPECT_EQ(Keys(CurrentRecord()), (std::vector<std::uint32_t>{0x0118, 7, 0x0008, 0x0009, 0x0101, 0x0102, 0x0104, 0x0201,
-                                                               0x0202, 0x0204, 0x0500, 0x0709, 0x070D}));
+  EXPECT_EQ(Keys(CurrentRecord()),
+            (std::vector<std::uint32_t>{QORDD_KEY_CONTENTS_MASK, QORDD_KEY_PRODUCT_ID, QORDD_KEY_PROBE_TEXT,
+                                        QORDD_KEY_PROBE_NUMBER, QORDD_KEY_DATE, QORDD_KEY_TIME, QORDD_KEY_PROBE_TEXT_AGAIN,
+                                        QORDD_KEY_ERROR_FIRST_NUMBER, QORDD_KEY_ERROR_SECOND_NUMBER, QORDD_KEY_ERROR_DATA,
+                                        QORDD_KEY_DATA_FLAG, QORDD_KEY_DATA_TYPE, QORDD_KEY_ITEM_TEXT}));
 }
 
 }  // namespace

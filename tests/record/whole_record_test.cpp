@@ -128,23 +128,23 @@ TEST_F(WholeRecord, EverySectionButTheAlertInTheFixedOrder) {
                              {0x0301, 0x0303, 0x0305, 0x0305, 0x0302},
                              {0x0201, 0x0202, 0x0205, 0x0204},
                              {0x0500, 0x070A, 0x0709, 0x070B, 0x0715, 0x070D}}));
-  EXPECT_EQ(TextOf(e, 0x0118), "137");
-  EXPECT_EQ(TextOf(e, 3), "DISK01");
-  EXPECT_EQ(TextOf(e, 6), "D");
-  EXPECT_EQ(TextOf(e, 0x0009), "c0ffee");
-  EXPECT_EQ(TextOf(e, 0x0101), "19930305");
-  EXPECT_EQ(TextOf(e, 0x0303), "4711");
-  EXPECT_EQ(TextOf(e, 0x0302), "press retry");
-  EXPECT_EQ(TextOf(e, 0x0201), "12");
-  EXPECT_EQ(TextOf(e, 0x0205), "seek failed");
-  EXPECT_EQ(TextOf(e, 0x0500), "1");
-  EXPECT_EQ(TextOf(e, 0x070A), "regs");
-  EXPECT_EQ(TextOf(e, 0x0709), "A");
-  EXPECT_EQ(TextOf(e, 0x070D), "ok");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_CONTENTS_MASK), "137");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_PRODUCT_TEXT_3), "DISK01");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_PRODUCT_CHARACTER), "D");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_PROBE_NUMBER), "c0ffee");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_DATE), "19930305");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_MESSAGE_NUMBER), "4711");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_MESSAGE_OPTIONAL_TEXT), "press retry");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_ERROR_FIRST_NUMBER), "12");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_ERROR_TEXT), "seek failed");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_DATA_FLAG), "1");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_DATA_NAME), "regs");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_DATA_TYPE), "A");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_ITEM_TEXT), "ok");
   std::vector<std::uint8_t> crossing = {0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77};
   for (int i = 0; i < 16; ++i) crossing.push_back(static_cast<std::uint8_t>(0x80 + i));
   for (const Entry& x : e)
-    if (x.key == 0x0715) {
+    if (x.key == QORDD_KEY_ITEM_BYTES) {
       EXPECT_EQ(x.data, crossing) << "item data read whole across the 64 KB boundary";
     }
   EXPECT_EQ(record::Record().length, [&] {
@@ -161,12 +161,12 @@ TEST_F(WholeRecord, WithAnAlertEverySectionReadsInTheDocumentedOrder) {
                                 {0x0201, 0x0202, 0x0205, 0x0204},
                                 {0x0406},
                                 {0x0500, 0x070A, 0x0709, 0x070B, 0x0715, 0x070D}}));
-  EXPECT_EQ(TextOf(full, 0x0118), "13f");
+  EXPECT_EQ(TextOf(full, QORDD_KEY_CONTENTS_MASK), "13f");
   const auto empty = Format(Variant{.alertEye = "GA", .emptyAlert = true});
-  EXPECT_EQ(TextOf(empty, 0x0118), "33f");
+  EXPECT_EQ(TextOf(empty, QORDD_KEY_CONTENTS_MASK), "33f");
   EXPECT_EQ(Keys(empty)[Keys(full).size() - 7], 0x0401u);
   const auto gb = Format(Variant{.alertEye = "GB"});
-  EXPECT_EQ(TextOf(gb, 0x0901), "7174247");
+  EXPECT_EQ(TextOf(gb, QORDD_KEY_ERROR_ENTRY), "7174247");
 }
 
 TEST_F(WholeRecord, EachMalformedVariantHasItsErrorEntriesInPlaceAndNothingElse) {
@@ -202,7 +202,7 @@ TEST_F(WholeRecord, EachMalformedVariantHasItsErrorEntriesInPlaceAndNothingElse)
     EXPECT_EQ(Keys(e), c.keys) << c.variant.name;
     std::vector<std::string> errors;
     for (const Entry& x : e)
-      if (x.key == 0x0901) errors.push_back(x.Text());
+      if (x.key == QORDD_KEY_ERROR_ENTRY) errors.push_back(x.Text());
     EXPECT_EQ(errors, c.errors) << c.variant.name;
   }
 }
