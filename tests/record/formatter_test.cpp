@@ -21,7 +21,6 @@ using testing_support::PutProbeBlock;
 using testing_support::TextEntry;
 using testing_support::TextOf;
 
-
 class Formatter : public ::testing::Test {
  protected:
   DriverMachine dm;
