@@ -106,15 +106,14 @@ static_assert(offsetof(AlertWorkArea, reserved9440) == 9440);
 inline AlertWorkArea& Work() { return support::InDataSegment<AlertWorkArea, support::layout::kAlertWorkArea>(); }
 inline support::FarPtr WorkAddress() { return support::OwnData(support::layout::kAlertWorkArea.offset); }
 
-// Host-order words in the work area's byte fields.
-inline std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-inline void Put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v & 0xFF);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
+// The far address of byte `at` (below kWorkAreaSize) of the work area: the work area lies whole within the data
+// segment, so its offsets never pass the segment's last.
+static_assert(std::uint32_t{support::layout::kAlertWorkArea.offset} + kWorkAreaSize <= 0x10000);
+inline support::FarPtr WorkAddressOf(std::size_t at) {
+  return support::OwnData(static_cast<std::uint16_t>(support::layout::kAlertWorkArea.offset + at));
 }
-inline void PutFar(std::uint8_t* p, support::FarPtr f) {
-  Put16(p, f.offset);
-  Put16(p + 2, f.selector);
-}
+
+// The host-order word at p, for readers of a work area outside the builder.
+inline std::uint16_t Get16(const std::uint8_t* p) { return support::WordAt(p); }
 
 }  // namespace alert
