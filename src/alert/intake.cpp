@@ -16,8 +16,8 @@ namespace {
 constexpr std::uint8_t kInFlag = 0x49;  // the host-code letter I
 constexpr std::uint16_t kDefaultDescription = 0x2100;
 constexpr std::uint16_t kDefaultProbableCause = 0x1001;
-constexpr std::size_t kLongText = 300;
-constexpr std::size_t kShortText = 133;
+constexpr std::size_t kLongText = host::kText54.size;
+constexpr std::size_t kShortText = host::kText354.size;
 
 // The header fields from the alert type to the cause record count lie as the work
 // area's fields from its alert type on, and are taken over as they lie.
@@ -69,21 +69,22 @@ void ClearWorkArea(AlertWorkArea& w) {
   const std::uint8_t* h = w.hostTextArea;
 
   support::Store16(w.one, 1);
-  std::memcpy(w.hostBytes, h, sizeof w.hostBytes);
-  support::ToEbcdicBytes(w.text489, h + 489, sizeof w.text489);
-  support::ToEbcdicBytes(w.text10, h + 10, sizeof w.text10);
-  support::ToEbcdicBytes(w.text522, h + 522, sizeof w.text522);
-  support::ToEbcdicBytes(w.text25, h + 25, sizeof w.text25);
+  std::memcpy(w.hostBytes, h + host::kBytes.at, sizeof w.hostBytes);
+  support::ToEbcdicBytes(w.text489, h + host::kText489.at, sizeof w.text489);
+  support::ToEbcdicBytes(w.text10, h + host::kText10.at, sizeof w.text10);
+  support::ToEbcdicBytes(w.text522, h + host::kText522.at, sizeof w.text522);
+  support::ToEbcdicBytes(w.text25, h + host::kText25.at, sizeof w.text25);
   // Nothing fills the host text area, so these lengths stay within their fields;
   // longer ones would be cut to the field.
-  const auto l1 = static_cast<std::uint16_t>(strnlen(reinterpret_cast<const char*>(h + 54), kLongText));
+  const auto l1 = static_cast<std::uint16_t>(strnlen(reinterpret_cast<const char*>(h + host::kText54.at), kLongText));
   support::Store16(w.length54, l1);
-  support::ToEbcdicBytes(w.text54, h + 54, l1);
-  const auto l2 = static_cast<std::uint16_t>(std::min<std::size_t>(support::Load16<487>(w.hostTextArea), kShortText));
+  support::ToEbcdicBytes(w.text54, h + host::kText54.at, l1);
+  const auto l2 = static_cast<std::uint16_t>(
+      std::min<std::size_t>(support::Load16<host::kLength354.at>(w.hostTextArea), kShortText));
   support::Store16(w.length354, l2);
-  support::ToEbcdicBytes(w.text354, h + 354, l2);
-  w.blockFlag = h[52];
-  support::ToEbcdicBytes(w.text513, h + 513, sizeof w.text513);
+  support::ToEbcdicBytes(w.text354, h + host::kText354.at, l2);
+  w.blockFlag = h[host::kFlag.at];
+  support::ToEbcdicBytes(w.text513, h + host::kText513.at, sizeof w.text513);
 }
 
 void TakeSubvectorData(const AlertHeader& h, AlertWorkArea& w) {
