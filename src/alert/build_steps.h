@@ -17,8 +17,6 @@ namespace alert {
 using CallerHeader = qordd_alert_header;
 using CallerCauseRecord = qordd_cause_record;
 using CallerQualifierRecord = qordd_qualifier_record;
-inline constexpr std::uint32_t kHeaderSize = sizeof(CallerHeader);
-inline constexpr std::uint32_t kCauseRecordSize = sizeof(CallerCauseRecord);
 inline constexpr std::uint32_t kQualifierRecordSize = sizeof(CallerQualifierRecord);
 inline constexpr std::uint32_t kCausePointerSize = sizeof(qordd_far_ptr);
 
