@@ -264,13 +264,10 @@ std::string Quote(std::span<const std::uint8_t> chars) {
   return s + "\"";
 }
 
-std::string EbcdicText(std::span<const std::uint8_t> bytes) {
-  std::string s;
-  for (std::uint8_t e : bytes) {
-    const std::uint8_t host = support::EbcdicTable[e];
-    s += host >= 0x20 && host < 0x7F ? static_cast<char>(host) : '.';
-  }
-  return s;
+std::string FarText(std::uint16_t selector, std::uint16_t offset) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%04x:%04x", selector, offset);
+  return b;
 }
 
 Record DecodeRecord(std::span<const std::uint8_t> bytes) {

@@ -117,6 +117,8 @@ inline constexpr CodeInfo kDiagnosticCodes[] = {
 
 const CodeInfo* FindErrorCode(std::uint16_t code);
 const CodeInfo* FindDiagnostic(std::uint16_t code);
+// What a diagnostic code means, or that it is none of the builder's.
+const char* DiagnosticMeaning(std::uint16_t code);
 
 struct MaskBit {
   std::uint32_t bits;
