@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cpu.h"
+#include "support/far_chunks.h"
 
 namespace support {
 
@@ -68,32 +69,27 @@ void ToEbcdicBytes(std::uint8_t* destination, const std::uint8_t* source, std::u
   ConvertSpan(destination, source, count);
 }
 
+// Offsets wrap within their segments: at most two runs on each side.
 void ToEbcdic(FarPtr destination, FarPtr source, std::uint16_t count) {
-  // Offsets wrap within their segments: at most two runs on each side.
-  std::uint32_t done = 0;
-  while (done < count) {
-    const auto so = static_cast<std::uint16_t>(source.offset + done);
-    const auto dof = static_cast<std::uint16_t>(destination.offset + done);
-    const std::uint32_t chunk = std::min({std::uint32_t{count} - done, 0x10000u - so, 0x10000u - dof});
-    const auto* s = reinterpret_cast<const std::uint8_t*>(
-        platform::Access(FarPtr{so, source.selector}, chunk, platform::AccessKind::Read));
-    auto* d = reinterpret_cast<std::uint8_t*>(
-        platform::Access(FarPtr{dof, destination.selector}, chunk, platform::AccessKind::Write));
-    ConvertSpan(d, s, chunk);
-    done += chunk;
-  }
+  ForEachChunk<AtSegmentEnd::Wrap>(
+      count,
+      [](std::uint32_t chunk, FarPtr d, FarPtr s) {
+        const auto* from = reinterpret_cast<const std::uint8_t*>(platform::Access(s, chunk, platform::AccessKind::Read));
+        auto* to = reinterpret_cast<std::uint8_t*>(platform::Access(d, chunk, platform::AccessKind::Write));
+        ConvertSpan(to, from, chunk);
+      },
+      destination, source);
 }
 
 void ToEbcdicNear(std::uint8_t* destination, FarPtr source, std::uint16_t count) {
-  std::uint32_t done = 0;
-  while (done < count) {
-    const auto so = static_cast<std::uint16_t>(source.offset + done);
-    const std::uint32_t chunk = std::min(std::uint32_t{count} - done, 0x10000u - so);
-    const auto* s = reinterpret_cast<const std::uint8_t*>(
-        platform::Access(FarPtr{so, source.selector}, chunk, platform::AccessKind::Read));
-    ConvertSpan(destination + done, s, chunk);
-    done += chunk;
-  }
+  ForEachChunk<AtSegmentEnd::Wrap>(
+      count,
+      [&destination](std::uint32_t chunk, FarPtr s) {
+        const auto* from = reinterpret_cast<const std::uint8_t*>(platform::Access(s, chunk, platform::AccessKind::Read));
+        ConvertSpan(destination, from, chunk);
+        destination += chunk;
+      },
+      source);
 }
 
 }  // namespace support

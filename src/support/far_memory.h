@@ -20,7 +20,8 @@ std::uint16_t StringLength(FarPtr p);
 // text at p, or -1 when p is null or no zero byte lies among its reachable bytes.
 std::int32_t TerminatedLength(FarPtr p);
 
-// Counted areas; each may run across the 64 KB boundaries of a huge object.
+// Counted areas; each may run across the 64 KB boundaries of a huge object, walked by
+// ForEachChunk (far_chunks.h).
 FarPtr FarSearch(FarPtr p, std::uint8_t byte, std::uint16_t count);
 int FarCompare(FarPtr a, FarPtr b, std::uint16_t count);
 FarPtr FarCopy(FarPtr destination, FarPtr source, std::uint16_t count);
@@ -38,7 +39,11 @@ void SwapCopy(FarPtr source, FarPtr destination, std::int16_t count);
 std::uint8_t FarByte(FarPtr p);
 std::uint16_t FarWord(FarPtr p);
 std::uint32_t FarLong(FarPtr p);
+// A far pointer as it lies in memory: offset word, then selector word.
+FarPtr FarPointer(FarPtr p);
+void StoreFarByte(FarPtr p, std::uint8_t value);
 void StoreFarWord(FarPtr p, std::uint16_t value);
 void StoreFarLong(FarPtr p, std::uint32_t value);
+void StoreFarPointer(FarPtr p, FarPtr value);
 
 }  // namespace support

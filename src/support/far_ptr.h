@@ -2,8 +2,10 @@
 // Far pointers as the driver holds them: plain 4-byte values, offset first. Only the
 // routines of far_memory.h turn one into bytes, after a probe has said how far.
 #include <cstdint>
+#include <optional>
 
 #include "platform/far_ptr.h"
+#include "support/byte_order.h"
 
 namespace support {
 
@@ -12,9 +14,18 @@ using FarPtr = platform::FarPtr;
 inline constexpr FarPtr kNullFar{};
 
 // A little-endian word, and a far pointer as it lies in memory (offset word first),
-// from bytes already copied out of far memory.
-constexpr std::uint16_t WordAt(const std::uint8_t* b) { return static_cast<std::uint16_t>(b[0] | b[1] << 8); }
-constexpr FarPtr FarPtrAt(const std::uint8_t* b) { return FarPtr{WordAt(b), WordAt(b + 2)}; }
+// from bytes already copied out of far memory. Unchecked: the caller vouches for the
+// bytes; byte_order.h has the checked forms.
+constexpr std::uint16_t WordAt(const std::uint8_t* b) { return *Load16(std::span<const std::uint8_t, 2>(b, 2), 0); }
+constexpr FarPtr FarPtrAt(const std::uint8_t* b) { return *LoadFar(std::span<const std::uint8_t, 4>(b, 4), 0); }
+
+// The pointer n bytes further on within p's segment, or nothing when that would take
+// the offset past 0xFFFF: a block of the caller's lies within one segment, and an
+// offset that wrapped would name the segment's first bytes instead.
+constexpr std::optional<FarPtr> StepWithin(FarPtr p, std::uint32_t n) {
+  if (n > 0xFFFFu - p.offset) return std::nullopt;
+  return FarPtr{static_cast<std::uint16_t>(p.offset + n), p.selector};
+}
 
 // The huge-segment increment, imported from the process services at load time.
 std::uint16_t HugeIncrement();

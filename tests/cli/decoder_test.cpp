@@ -47,6 +47,7 @@ struct EntryCase {
   std::string note;
   bool sound;
 };
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.what; }
 
 class Entries : public ::testing::TestWithParam<EntryCase> {};
 
@@ -320,6 +321,7 @@ struct NeverWritten {
   Bytes record;
   std::string mark;  // an anomaly that must be among those shown
 };
+void PrintTo(const NeverWritten& c, std::ostream* os) { *os << c.what; }
 
 class NeverWrittenRecords : public ::testing::TestWithParam<NeverWritten> {};
 

@@ -1,0 +1,159 @@
+#pragma once
+// Caller memory as a probe found it. Probe() asks once how far a far pointer reaches and
+// answers a Reached: the pointer and its reach together. Every read of the caller's
+// memory goes through one, and each refuses, by answering nothing or false, what lies
+// beyond the reach, so that no read can stray from the probe that permits it.
+//
+// A block of a known layout T is probed once with ProbeFixed<T>(), which succeeds only
+// when all of T is reachable; its fields are then read at offsets of T, checked at
+// compile time, with no further probe. Reading beyond T means going back to Reach().
+//
+// The reach lies within one segment (a probe never reaches past the end of its
+// segment), so no offset computed here wraps. The stand-in's protection fault stays
+// behind it all: a read these let through and the processor would refuse still stops
+// the machine.
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <type_traits>
+
+#include "support/far_memory.h"
+#include "support/far_ptr.h"
+
+namespace support {
+
+template <typename T>
+class Fixed;
+
+class Reached {
+ public:
+  FarPtr Pointer() const { return at_; }
+  // Bytes readable from the pointer: 0 to 65536.
+  std::uint32_t Length() const { return reach_; }
+  bool Empty() const { return reach_ == 0; }
+  // Whether count bytes from the pointer are readable.
+  bool Covers(std::uint32_t count) const { return count <= reach_; }
+
+  std::optional<std::uint8_t> Byte(std::uint32_t at) const {
+    if (!Holds(at, 1)) return std::nullopt;
+    return FarByte(Address(at));
+  }
+  std::optional<std::uint16_t> Word(std::uint32_t at) const {
+    if (!Holds(at, 2)) return std::nullopt;
+    return FarWord(Address(at));
+  }
+  std::optional<std::uint32_t> Long(std::uint32_t at) const {
+    if (!Holds(at, 4)) return std::nullopt;
+    return FarLong(Address(at));
+  }
+  std::optional<FarPtr> Far(std::uint32_t at) const {
+    if (!Holds(at, 4)) return std::nullopt;
+    return FarPointer(Address(at));
+  }
+
+  // Copies to.size() bytes from offset at into the driver's memory: all of them, or
+  // none and false when they are not all reachable.
+  bool CopyOut(std::uint32_t at, std::span<std::uint8_t> to) const {
+    if (!Holds(at, to.size())) return false;
+    if (!to.empty()) CopyFromFar(to.data(), Address(at), static_cast<std::uint16_t>(to.size()));
+    return true;
+  }
+
+  // The offset of the first byte equal to `byte` at or after `from` within the reach.
+  std::optional<std::uint32_t> Find(std::uint8_t byte, std::uint32_t from = 0) const;
+
+  // The count bytes from offset at, as a reach of their own; nothing unless they begin
+  // at a reachable byte and all lie within this reach.
+  std::optional<Reached> Sub(std::uint32_t at, std::uint32_t count) const {
+    if (at >= reach_ || count > reach_ - at) return std::nullopt;
+    return Reached(Address(at), count);
+  }
+  // Everything reachable from offset at on.
+  std::optional<Reached> From(std::uint32_t at) const {
+    if (at >= reach_) return std::nullopt;
+    return Reached(Address(at), reach_ - at);
+  }
+  // The block of layout T at offset at, when all of it is reachable.
+  template <typename T>
+  std::optional<Fixed<T>> As(std::uint32_t at = 0) const;
+
+ private:
+  friend Reached Probe(FarPtr p);
+  template <typename T>
+  friend class Fixed;
+
+  constexpr Reached(FarPtr at, std::uint32_t reach) : at_(at), reach_(reach) {}
+
+  // Whether n bytes at offset at lie within the reach, computed so that it cannot wrap.
+  constexpr bool Holds(std::uint64_t at, std::uint64_t n) const { return at <= reach_ && n <= reach_ - at; }
+  // Only for offsets below the reach: the offset plus at stays within the segment.
+  constexpr FarPtr Address(std::uint32_t at) const {
+    return FarPtr{static_cast<std::uint16_t>(at_.offset + at), at_.selector};
+  }
+
+  FarPtr at_;
+  std::uint32_t reach_;
+};
+
+// How far p reaches, with p: readable bytes to the end of its segment, none for memory
+// that cannot be read or that is the driver's own (ReachableLength).
+inline Reached Probe(FarPtr p) { return Reached(p, ReachableLength(p)); }
+
+// A block of layout T whose every byte a probe has found readable. T is a plain layout
+// (trivially copyable, standard layout) whose size is the block's.
+template <typename T>
+class Fixed {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T>);
+
+ public:
+  FarPtr Pointer() const { return reached_.Pointer(); }
+  // The whole block, copied out once.
+  T Copy() const {
+    T t;
+    CopyFromFar(&t, Pointer(), static_cast<std::uint16_t>(sizeof(T)));
+    return t;
+  }
+  template <std::size_t At>
+  std::uint8_t Byte() const {
+    static_assert(At + 1 <= sizeof(T), "a byte beyond the block");
+    return FarByte(reached_.Address(At));
+  }
+  template <std::size_t At>
+  std::uint16_t Word() const {
+    static_assert(At + 2 <= sizeof(T), "a word beyond the block");
+    return FarWord(reached_.Address(At));
+  }
+  template <std::size_t At>
+  std::uint32_t Long() const {
+    static_assert(At + 4 <= sizeof(T), "a long beyond the block");
+    return FarLong(reached_.Address(At));
+  }
+  template <std::size_t At>
+  FarPtr Far() const {
+    static_assert(At + 4 <= sizeof(T), "a far pointer beyond the block");
+    return FarPointer(reached_.Address(At));
+  }
+  // What the probe found, which may reach beyond the block.
+  const Reached& Reach() const { return reached_; }
+
+ private:
+  friend class Reached;
+  explicit Fixed(const Reached& r) : reached_(r) {}
+  Reached reached_;
+};
+
+template <typename T>
+std::optional<Fixed<T>> Reached::As(std::uint32_t at) const {
+  const std::optional<Reached> from = From(at);
+  if (!from || !from->Covers(sizeof(T))) return std::nullopt;
+  return Fixed<T>(*from);
+}
+
+// The block of layout T at p, probed once: nothing unless all sizeof(T) bytes are readable.
+template <typename T>
+std::optional<Fixed<T>> ProbeFixed(FarPtr p) {
+  return Probe(p).As<T>();
+}
+
+}  // namespace support
