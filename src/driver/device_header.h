@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qordd/report_entry.h"
+
 namespace driver {
 
 namespace attribute {
@@ -21,7 +23,7 @@ struct DeviceHeader {
   std::uint16_t attribute;
   std::uint16_t strategy;      // offset in the resident code segment
   std::uint16_t idc;           // offset in the resident code segment: the report entry
-  char name[8];                // no terminator
+  char name[QORDD_DEVICE_NAME_SIZE];  // no terminator
   std::uint8_t reserved[8];
 };
 static_assert(sizeof(DeviceHeader) == 26);
@@ -29,10 +31,17 @@ static_assert(offsetof(DeviceHeader, attribute) == 4 && offsetof(DeviceHeader, s
 static_assert(offsetof(DeviceHeader, idc) == 8 && offsetof(DeviceHeader, name) == 10);
 static_assert(offsetof(DeviceHeader, reserved) == 18);
 
-inline constexpr DeviceHeader kDeviceHeader{
-    0xFFFF, 0xFFFF,
-    attribute::kCharacterDevice | attribute::kIdcEntry | attribute::kOpenClose | attribute::kLevel1,
-    0x0000, 0x0008, {'$', 'Q', 'O', 'R', 'D', 'D', '$', '$'}, {}};
+// The name by which calling drivers attach, without its NUL.
+static_assert(sizeof(QORDD_DEVICE_NAME) == QORDD_DEVICE_NAME_SIZE + 1);
+constexpr DeviceHeader MakeDeviceHeader() {
+  DeviceHeader h{0xFFFF, 0xFFFF,
+                 attribute::kCharacterDevice | attribute::kIdcEntry | attribute::kOpenClose | attribute::kLevel1,
+                 0x0000, 0x0008, {}, {}};
+  for (std::size_t i = 0; i < QORDD_DEVICE_NAME_SIZE; ++i) h.name[i] = QORDD_DEVICE_NAME[i];
+  return h;
+}
+
+inline constexpr DeviceHeader kDeviceHeader = MakeDeviceHeader();
 static_assert(kDeviceHeader.attribute == 0xC880);
 
 // The data segment's contents as the module brings them: the header, then zeros.

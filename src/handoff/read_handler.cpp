@@ -46,10 +46,10 @@ std::uint16_t Deliver(support::FarPtr packet) {
   HandoverState& h = Handover();
   const std::uint16_t length = record::Record().length;
   const std::uint16_t count = support::FarWord(Field(packet, kCount));
-  if (count < length) return KeepRecord(packet, read_status::kShortBuffer);
+  if (count < length) return KeepRecord(packet, QORDD_READ_SHORT_BUFFER);
   const std::uint32_t transfer = support::FarLong(Field(packet, kTransfer));
   const support::FarPtr buffer = kernel::PhysToUVirt(transfer, count);
-  if (buffer.IsNull()) return KeepRecord(packet, read_status::kMappingFailed);
+  if (buffer.IsNull()) return KeepRecord(packet, QORDD_READ_MAPPING_FAILED);
 
   support::FarCopy(buffer, record::RecordDataFar(), length);
   kernel::ReleaseUVirt(buffer.selector);
@@ -57,7 +57,7 @@ std::uint16_t Deliver(support::FarPtr packet) {
   kernel::DisableInterrupts();
   h.deliveryState = kDelivered;
   kernel::EnableInterrupts();
-  return read_status::kDone;
+  return QORDD_READ_DONE;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "kernel/interrupts.h"
 #include "kernel/services.h"
 #include "record/formatter.h"
+#include "record/probe_block.h"
 #include "record/record_buffer.h"
 #include "support/data_segment.h"
 #include "support/shared_word.h"
@@ -16,19 +17,19 @@ namespace handoff {
 
 namespace {
 
-constexpr std::uint32_t kSubmitStatusSize = 4;
-
 // A status that cannot be written is no status: such a call, like one with a null
 // pointer, changes nothing. One in the driver's own data segment is not writable by
 // the probe, or it would be written over the handover words or the record.
 bool StatusWritable(support::FarPtr status) {
-  return !status.IsNull() && support::WritableLength(status) >= kSubmitStatusSize;
+  return !status.IsNull() && support::WritableLength(status) >= sizeof(qordd_submit_status);
 }
 
 // Writes both words of the caller's SubmitStatus: 0, then the status.
 void Answer(support::FarPtr submitStatus, std::uint16_t value) {
   support::StoreFarWord(submitStatus, 0);
-  support::StoreFarWord(support::FarPtr{static_cast<std::uint16_t>(submitStatus.offset + 2), submitStatus.selector},
+  support::StoreFarWord(support::FarPtr{static_cast<std::uint16_t>(submitStatus.offset +
+                                                                   offsetof(qordd_submit_status, status)),
+                                        submitStatus.selector},
                         value);
 }
 
@@ -47,7 +48,7 @@ void SaveFrame(const EntryFrame& frame) {
 // Formats the probe into the emptied record and marks it ready, waking the reader.
 std::uint16_t FormatAndHandOver(const ReportArguments& args) {
   record::EmptyRecord();
-  const std::uint32_t result = record::FormatProbe(args.probeBlock, args.ProbeNumber());
+  const std::uint32_t result = record::FormatProbe(record::Far(args.probe_block), args.ProbeNumber());
   HandoverState& h = Handover();
   // The woken reader runs only once this thread has left the driver, by when the
   // record is marked ready.
@@ -58,15 +59,16 @@ std::uint16_t FormatAndHandOver(const ReportArguments& args) {
 // The steps from the SubmitStatus test on, entered with interrupts disabled.
 void SubmitProbe(const EntryFrame& frame, bool interrupts) {
   const ReportArguments& args = frame.args;
-  if (!StatusWritable(args.submitStatus)) {
+  const support::FarPtr submitStatus = record::Far(args.submit_status);
+  if (!StatusWritable(submitStatus)) {
     kernel::RestoreInterrupts(interrupts);
     return;
   }
-  Answer(args.submitStatus, 0);
+  Answer(submitStatus, 0);
 
   HandoverState& h = Handover();
   if (h.submitBusy == 1 || h.recordReady == 1) {
-    Answer(args.submitStatus, h.submitBusy == 1 ? status::kSubmissionRunning : status::kRecordWaiting);
+    Answer(submitStatus, h.submitBusy == 1 ? QORDD_STATUS_SUBMISSION_RUNNING : QORDD_STATUS_RECORD_WAITING);
     kernel::RestoreInterrupts(interrupts);
     return;
   }
@@ -76,14 +78,14 @@ void SubmitProbe(const EntryFrame& frame, bool interrupts) {
 
   // The last masked section gives the caller back the flag it called with: a caller at
   // interrupt time must not return into its handler with interrupts enabled.
-  if (args.function == kSubmitProbe) {
-    Answer(args.submitStatus, FormatAndHandOver(args));
+  if (args.function == QORDD_FUNCTION_SUBMIT_PROBE) {
+    Answer(submitStatus, FormatAndHandOver(args));
     kernel::DisableInterrupts();
     h.submitBusy = 0;
     h.recordReady = 1;
     kernel::RestoreInterrupts(interrupts);
   } else {
-    Answer(args.submitStatus, status::kBadFunction);
+    Answer(submitStatus, QORDD_STATUS_BAD_FUNCTION);
     kernel::DisableInterrupts();
     h.submitBusy = 0;
     kernel::RestoreInterrupts(interrupts);

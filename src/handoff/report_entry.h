@@ -4,40 +4,34 @@
 #include <cstdint>
 
 #include "kernel/entry.h"
+#include "qordd/report_entry.h"
 #include "support/data_segment.h"
 #include "support/far_ptr.h"
 
 namespace handoff {
 
-// The answers in status word 1 of the caller's SubmitStatus.
+// The answers by their interface names, for the callers still moving to them.
 namespace status {
-inline constexpr std::uint16_t kAccepted = 0;
-inline constexpr std::uint16_t kSubmissionRunning = 1;
-inline constexpr std::uint16_t kRecordWaiting = 2;
-inline constexpr std::uint16_t kBadFunction = 5;
+inline constexpr std::uint16_t kAccepted = QORDD_STATUS_ACCEPTED;
+inline constexpr std::uint16_t kSubmissionRunning = QORDD_STATUS_SUBMISSION_RUNNING;
+inline constexpr std::uint16_t kRecordWaiting = QORDD_STATUS_RECORD_WAITING;
+inline constexpr std::uint16_t kBadFunction = QORDD_STATUS_BAD_FUNCTION;
 }  // namespace status
 
-inline constexpr std::uint16_t kSubmitProbe = 1;
-
-// The seven argument words as the caller pushed them, lowest address first.
-struct ReportArguments {
-  std::uint16_t function;
-  std::uint16_t numberLow;
-  std::uint16_t numberHigh;
-  support::FarPtr probeBlock;
-  support::FarPtr submitStatus;
-
-  std::uint32_t ProbeNumber() const { return std::uint32_t{numberHigh} << 16 | numberLow; }
+// The seven argument words as the caller pushed them.
+struct ReportArguments : qordd_report_arguments {
+  // The probe number from its two words, low word first.
+  constexpr std::uint32_t ProbeNumber() const { return std::uint32_t{number_high} << 16 | number_low; }
 };
-static_assert(sizeof(ReportArguments) == 14);
-static_assert(offsetof(ReportArguments, probeBlock) == 6 && offsetof(ReportArguments, submitStatus) == 10);
+static_assert(sizeof(ReportArguments) == sizeof(qordd_report_arguments));
 
-// What a call finds on its stack: the far return address, then the arguments.
+// What a call finds on its stack: the far return address, then the seven words.
 struct EntryFrame {
   support::FarPtr returnAddress;
   ReportArguments args;
 };
-static_assert(sizeof(EntryFrame) == 18);
+static_assert(offsetof(EntryFrame, args) == sizeof(support::FarPtr));
+static_assert(sizeof(EntryFrame) == sizeof(support::FarPtr) + sizeof(ReportArguments));
 
 // The entry save area: the frame of the call that holds the handoff.
 inline EntryFrame& EntrySaveArea() { return support::InDataSegment<EntryFrame, support::layout::kEntrySaveArea>(); }

@@ -1,4 +1,5 @@
 #include "alert/builder.h"
+#include "qordd/record.h"
 #include "record/block_checks.h"
 #include "record/contents_mask.h"
 #include "record/record_buffer.h"
@@ -7,25 +8,21 @@
 
 namespace record {
 
-namespace {
-constexpr std::uint32_t kEmptyAlertKey = 0x0401;
-constexpr std::uint32_t kWorkAreaKey = 0x0406;
-constexpr std::uint32_t kEyeCatcherSize = 2;
-}  // namespace
-
 // The empty alert block is a bare marker; any other accepted block is built into the
 // work area, which goes into the record whole. A block too short to hold a header is
 // built too: the builder reports it, and the work area shows what it kept.
 void AlertSection(support::FarPtr block) {
   if (block.IsNull()) return;
-  if (!CheckBlock(block, kEyeCatcherSize, "GAINAP", error_code::kAlertBlock)) return;
+  if (!CheckBlock(block, QORDD_EYE_CATCHER_SIZE, QORDD_EYE_ALERT QORDD_EYE_ALERT_IN QORDD_EYE_ALERT_AP,
+                  QORDD_ERROR_ALERT_BLOCK))
+    return;
   if (IsEmptyAlertBlock(block)) {
-    AppendEntry(kEmptyAlertKey, support::kNullFar, 0);
+    AppendEntry(QORDD_KEY_EMPTY_ALERT, support::kNullFar, 0);
     return;
   }
   alert::AlertWorkArea& w = alert::Work();
   alert::BuildAlert(block, w);
-  AppendNear(kWorkAreaKey, &w, sizeof w);
+  AppendNear(QORDD_KEY_ALERT_WORK_AREA, &w, sizeof w);
 }
 
 }  // namespace record

@@ -1,6 +1,6 @@
 #include "record/block_checks.h"
 
-#include "record/keys.h"
+#include "qordd/record.h"
 #include "record/record_buffer.h"
 #include "support/far_memory.h"
 
@@ -10,14 +10,10 @@ namespace {
 
 constexpr std::uint16_t kHex = 16;
 
-std::uint16_t Pair(const char* two) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(two[0]) | static_cast<std::uint8_t>(two[1]) << 8);
-}
-
 }  // namespace
 
 void RecordError(std::uint16_t code, std::uint16_t value) {
-  AppendNumber(key::kError, std::uint32_t{code} << 16 | value, kHex);
+  AppendNumber(QORDD_KEY_ERROR_ENTRY, std::uint32_t{code} << 16 | value, kHex);
 }
 
 std::uint16_t EyeCatcher(support::FarPtr block) { return support::FarWord(block); }
@@ -26,7 +22,7 @@ bool CheckEyeCatcher(support::FarPtr block, const char* accepted, std::uint16_t 
   const std::uint16_t w = EyeCatcher(block);
   // The list is walked two bytes at a time, so only codes at even places match.
   for (const char* at = accepted; at[0] != '\0'; at += 2) {
-    if (w == Pair(at)) return true;
+    if (w == EyeCatcherOf(at)) return true;
     if (at[1] == '\0') break;
   }
   RecordError(code, w);

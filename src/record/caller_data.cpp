@@ -1,5 +1,8 @@
 #include "record/caller_data.h"
 
+#include <cstring>
+
+#include "qordd/probe_block.h"
 #include "record/record_buffer.h"
 #include "support/far_memory.h"
 
@@ -25,10 +28,10 @@ void AppendText(std::uint32_t key, support::FarPtr text) {
   AppendEntry(key, text, static_cast<std::uint32_t>(length) + 1);
 }
 
-void AppendSlotText(std::uint32_t key, support::FarPtr slot, std::uint16_t width) {
+void AppendSlotText(std::uint32_t key, const char* slot, std::uint16_t width) {
   char text[kMaxSlot + 1];
   if (width > kMaxSlot) width = kMaxSlot;
-  support::CopyFromFar(text, slot, width);
+  std::memcpy(text, slot, width);
   std::uint16_t length = 0;
   while (length < width && text[length] != '\0') ++length;
   text[length] = '\0';
@@ -55,9 +58,9 @@ void AppendRaw(std::uint32_t key, support::FarPtr data, std::uint32_t length) {
 }
 
 void AppendCounted(std::uint32_t key, support::FarPtr counted) {
-  if (support::ReachableLength(counted) < 2) return;
+  if (support::ReachableLength(counted) < sizeof(qordd_counted_data)) return;
   const std::uint16_t count = support::FarWord(counted);
-  AppendRaw(key, support::Advance(counted, 2), count);
+  AppendRaw(key, support::Advance(counted, QORDD_COUNTED_DATA_BYTES), count);
 }
 
 }  // namespace record

@@ -1,39 +1,41 @@
 #include "record/contents_mask.h"
 
+#include <cstring>
+
+#include "qordd/alert_block.h"
+#include "qordd/record.h"
+#include "record/block_checks.h"
 #include "support/far_memory.h"
 
 namespace record {
 
 namespace {
 
-constexpr std::uint16_t kEmptyAlertSize = 25;
-constexpr std::uint8_t kEmptyAlert[kEmptyAlertSize] = {'G', 'A'};
-
 bool BeginsWithDS(support::FarPtr block) {
-  if (support::ReachableLength(block) < 2) return false;
-  return support::FarByte(block) == 'D' && support::FarByte(support::Advance(block, 1)) == 'S';
+  if (support::ReachableLength(block) < QORDD_EYE_CATCHER_SIZE) return false;
+  return support::FarWord(block) == EyeCatcherOf(QORDD_EYE_DATA);
 }
 
 }  // namespace
 
 bool IsEmptyAlertBlock(support::FarPtr block) {
-  if (support::ReachableLength(block) < kEmptyAlertSize) return false;
-  std::uint8_t head[kEmptyAlertSize];
-  support::CopyFromFar(head, block, kEmptyAlertSize);
-  for (std::uint16_t i = 0; i < kEmptyAlertSize; ++i)
-    if (head[i] != kEmptyAlert[i]) return false;
-  return true;
+  qordd_alert_header empty{};
+  std::memcpy(empty.eye_catcher, QORDD_EYE_ALERT, sizeof empty.eye_catcher);
+  if (support::ReachableLength(block) < sizeof empty) return false;
+  qordd_alert_header head;
+  support::CopyFromFar(&head, block, sizeof head);
+  return std::memcmp(&head, &empty, sizeof head) == 0;
 }
 
-std::uint32_t ContentsMask(const ProbeBlock& probe) {
-  std::uint32_t m = mask::kAlways;
-  if (!probe.message.IsNull()) m |= mask::kMessage;
-  if (!probe.error.IsNull()) m |= mask::kError;
-  if (!probe.alert.IsNull()) {
-    m |= mask::kAlert;
-    if (IsEmptyAlertBlock(probe.alert)) m |= mask::kEmptyAlert;
+std::uint32_t ContentsMask(const qordd_probe_block& probe) {
+  std::uint32_t m = QORDD_MASK_ALWAYS;
+  if (!Far(probe.message).IsNull()) m |= QORDD_MASK_MESSAGE;
+  if (!Far(probe.error).IsNull()) m |= QORDD_MASK_ERROR;
+  if (!Far(probe.alert).IsNull()) {
+    m |= QORDD_MASK_ALERT;
+    if (IsEmptyAlertBlock(Far(probe.alert))) m |= QORDD_MASK_EMPTY_ALERT;
   }
-  if (!probe.data.IsNull() && BeginsWithDS(probe.data)) m |= mask::kData;
+  if (!Far(probe.data).IsNull() && BeginsWithDS(Far(probe.data))) m |= QORDD_MASK_DATA;
   return m;
 }
 

@@ -1,5 +1,7 @@
+#include "qordd/record.h"
 #include "record/block_checks.h"
 #include "record/caller_data.h"
+#include "record/probe_block.h"
 #include "record/record_buffer.h"
 #include "record/sections.h"
 #include "support/far_memory.h"
@@ -8,45 +10,27 @@ namespace record {
 
 namespace {
 
-constexpr std::uint32_t kFixedPart = 18;
-constexpr std::uint32_t kTextBlockFixedPart = 2;
-constexpr std::uint16_t kFirstNumber = 2;
-constexpr std::uint16_t kSecondNumber = 6;
-constexpr std::uint16_t kTextBlock = 10;
-constexpr std::uint16_t kCountedData = 14;
-
-namespace key {
-constexpr std::uint32_t kFirst = 0x0201, kSecond = 0x0202, kText = 0x0205, kData = 0x0204;
-}
-
-std::uint32_t LongAt(support::FarPtr block, std::uint16_t offset) {
-  std::uint32_t v = 0;
-  support::CopyFromFar(&v, FieldAt(block, offset), sizeof v);
-  return v;
-}
-
-support::FarPtr PointerAt(support::FarPtr block, std::uint16_t offset) {
-  support::FarPtr p;
-  support::CopyFromFar(&p, FieldAt(block, offset), sizeof p);
-  return p;
-}
+constexpr std::uint16_t kHex = 16;
 
 // The sub-block has a guard of its own: its failure skips only the text.
 void ErrorText(support::FarPtr textBlock) {
   if (textBlock.IsNull()) return;
-  if (!CheckBlock(textBlock, kTextBlockFixedPart, "SS", error_code::kErrorText)) return;
-  AppendText(key::kText, FieldAt(textBlock, 2));
+  if (!CheckBlock(textBlock, sizeof(qordd_error_text_block), QORDD_EYE_ERROR_TEXT, QORDD_ERROR_ERROR_TEXT_BLOCK))
+    return;
+  AppendText(QORDD_KEY_ERROR_TEXT, FieldAt(textBlock, QORDD_ERROR_TEXT_BLOCK_TEXT));
 }
 
 }  // namespace
 
 void ErrorSection(support::FarPtr block) {
   if (block.IsNull()) return;
-  if (!CheckBlock(block, kFixedPart, "ER", error_code::kErrorBlock)) return;
-  AppendNumber(key::kFirst, LongAt(block, kFirstNumber), 16);
-  AppendNumber(key::kSecond, LongAt(block, kSecondNumber), 16);
-  ErrorText(PointerAt(block, kTextBlock));
-  AppendCounted(key::kData, PointerAt(block, kCountedData));
+  if (!CheckBlock(block, sizeof(qordd_error_block), QORDD_EYE_ERROR, QORDD_ERROR_ERROR_BLOCK)) return;
+  qordd_error_block e;
+  support::CopyFromFar(&e, block, sizeof e);
+  AppendNumber(QORDD_KEY_ERROR_FIRST_NUMBER, e.first_number, kHex);
+  AppendNumber(QORDD_KEY_ERROR_SECOND_NUMBER, e.second_number, kHex);
+  ErrorText(Far(e.text_block));
+  AppendCounted(QORDD_KEY_ERROR_DATA, Far(e.counted_data));
 }
 
 }  // namespace record

@@ -1,8 +1,8 @@
 #include "record/formatter.h"
 
+#include "qordd/record.h"
 #include "record/caller_data.h"
 #include "record/contents_mask.h"
-#include "record/keys.h"
 #include "record/probe_block.h"
 #include "record/record_buffer.h"
 #include "record/sections.h"
@@ -17,18 +17,18 @@ constexpr std::uint16_t kHex = 16;
 }  // namespace
 
 std::uint32_t FormatProbe(support::FarPtr probeBlock, std::uint32_t probeNumber) {
-  const ProbeBlock probe = ReadProbeBlock(probeBlock);
-  AppendNumber(key::kContentsMask, ContentsMask(probe), kHex);
-  ProductIdSection(probe.productId);
-  AppendText(key::kProbeText, probe.probeText);
-  AppendNumber(key::kProbeNumber, probeNumber, kHex);
+  const qordd_probe_block probe = ReadProbeBlock(probeBlock);
+  AppendNumber(QORDD_KEY_CONTENTS_MASK, ContentsMask(probe), kHex);
+  ProductIdSection(Far(probe.product_id));
+  AppendText(QORDD_KEY_PROBE_TEXT, Far(probe.probe_text));
+  AppendNumber(QORDD_KEY_PROBE_NUMBER, probeNumber, kHex);
   AppendDateAndTime();
-  AppendText(key::kProbeTextAgain, probe.probeText);
-  MessageSection(probe.message);
-  ErrorSection(probe.error);
-  AlertSection(probe.alert);
-  DataFlag(probe.data);
-  DataSection(probe.data);
+  AppendText(QORDD_KEY_PROBE_TEXT_AGAIN, Far(probe.probe_text));
+  MessageSection(Far(probe.message));
+  ErrorSection(Far(probe.error));
+  AlertSection(Far(probe.alert));
+  DataFlag(Far(probe.data));
+  DataSection(Far(probe.data));
   return 0;
 }
 

@@ -4,9 +4,9 @@
 
 namespace record {
 
-ProbeBlock ReadProbeBlock(support::FarPtr block) {
-  ProbeBlock b{};
-  if (support::ReachableLength(block) >= sizeof(ProbeBlock)) support::CopyFromFar(&b, block, sizeof b);
+qordd_probe_block ReadProbeBlock(support::FarPtr block) {
+  qordd_probe_block b{};
+  if (support::ReachableLength(block) >= sizeof b) support::CopyFromFar(&b, block, sizeof b);
   return b;
 }
 

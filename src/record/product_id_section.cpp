@@ -1,5 +1,9 @@
+#include <cstddef>
+
+#include "qordd/record.h"
 #include "record/block_checks.h"
 #include "record/caller_data.h"
+#include "record/probe_block.h"
 #include "record/record_buffer.h"
 #include "record/sections.h"
 #include "support/far_memory.h"
@@ -8,37 +12,41 @@ namespace record {
 
 namespace {
 
-constexpr std::uint32_t kLongForm = 45;
-constexpr std::uint32_t kShortForm = 2;
-constexpr std::uint32_t kCharacter = 44;
-
 struct Slot {
   std::uint32_t key;
-  std::uint16_t offset;
+  const char* text;
   std::uint16_t width;
 };
-constexpr Slot kSlots[] = {{1, 2, 10}, {2, 12, 5}, {3, 17, 9}, {4, 26, 9}, {5, 35, 9}};
 
 void LongForm(support::FarPtr block) {
-  for (const Slot& s : kSlots) AppendSlotText(s.key, FieldAt(block, s.offset), s.width);
-  const char character[2] = {static_cast<char>(support::FarByte(FieldAt(block, kCharacter))), '\0'};
-  AppendNear(6, character, character[0] == '\0' ? 1 : 2);
+  qordd_product_id_long p;
+  support::CopyFromFar(&p, block, sizeof p);
+  const Slot slots[] = {{QORDD_KEY_PRODUCT_TEXT_1, p.text_1, sizeof p.text_1},
+                        {QORDD_KEY_PRODUCT_TEXT_2, p.text_2, sizeof p.text_2},
+                        {QORDD_KEY_PRODUCT_TEXT_3, p.text_3, sizeof p.text_3},
+                        {QORDD_KEY_PRODUCT_TEXT_4, p.text_4, sizeof p.text_4},
+                        {QORDD_KEY_PRODUCT_TEXT_5, p.text_5, sizeof p.text_5}};
+  for (const Slot& s : slots) AppendSlotText(s.key, s.text, s.width);
+  const char character[2] = {p.character, '\0'};
+  AppendNear(QORDD_KEY_PRODUCT_CHARACTER, character, character[0] == '\0' ? 1 : 2);
 }
 
 }  // namespace
 
-// Keys 1 to 6 for the long form (PI), key 7 for the short form (PX). The block is
+// The long form (PI) gives keys 1 to 6, the short form (PX) key 7. The block is
 // required; a null one, or one too short for its form, fails like a wrong eye-catcher.
 void ProductIdSection(support::FarPtr block) {
-  if (!CheckBlock(block, kShortForm, "PIPX", error_code::kProductId)) return;
-  if (support::FarByte(FieldAt(block, 1)) == 'I') {
-    if (support::ReachableLength(block) < kLongForm) {
-      RecordError(error_code::kProductId, 0);
+  if (!CheckBlock(block, sizeof(qordd_product_id_short), QORDD_EYE_PRODUCT_ID_LONG QORDD_EYE_PRODUCT_ID_SHORT,
+                  QORDD_ERROR_PRODUCT_ID_BLOCK))
+    return;
+  if (EyeCatcher(block) == EyeCatcherOf(QORDD_EYE_PRODUCT_ID_LONG)) {
+    if (support::ReachableLength(block) < sizeof(qordd_product_id_long)) {
+      RecordError(QORDD_ERROR_PRODUCT_ID_BLOCK, 0);
       return;
     }
     LongForm(block);
   } else {
-    AppendText(7, FieldAt(block, 2));
+    AppendText(QORDD_KEY_PRODUCT_ID, FieldAt(block, QORDD_PRODUCT_ID_SHORT_TEXT));
   }
 }
 

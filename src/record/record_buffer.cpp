@@ -1,5 +1,6 @@
 #include "record/record_buffer.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "support/far_memory.h"
@@ -23,8 +24,8 @@ std::uint8_t* OpenEntry(std::uint32_t key, std::uint32_t length) {
   const std::uint64_t end = std::uint64_t{r.length} + kEntryHeaderSize + length;
   if (end > kRecordCapacity) return nullptr;
   std::uint8_t* at = r.data + r.length;
-  Put32(at, length + kEntryHeaderSize);
-  Put32(at + 4, key);
+  Put32(at + offsetof(qordd_entry_header, length), length + kEntryHeaderSize);
+  Put32(at + offsetof(qordd_entry_header, key), key);
   return at + kEntryHeaderSize;
 }
 
@@ -40,7 +41,7 @@ void EmptyRecord() { Record().length = 0; }
 void AppendEntry(std::uint32_t key, support::FarPtr data, std::uint32_t length) {
   std::uint8_t* to = OpenEntry(key, length);
   if (to == nullptr) return;
-  support::CopyFromFar(to, data, static_cast<std::uint16_t>(length));  // fits: length <= 50000 - 8
+  support::CopyFromFar(to, data, static_cast<std::uint16_t>(length));  // fits: the entry is within the capacity
   CloseEntry(length);
 }
 

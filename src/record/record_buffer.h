@@ -4,29 +4,22 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qordd/record.h"
 #include "support/data_segment.h"
 #include "support/far_ptr.h"
 #include "support/shared_word.h"
 
 namespace record {
 
-inline constexpr std::uint16_t kRecordCapacity = 50000;
-inline constexpr std::uint32_t kEntryHeaderSize = 8;
+inline constexpr std::uint16_t kRecordCapacity = QORDD_RECORD_CAPACITY;
+inline constexpr std::uint32_t kEntryHeaderSize = sizeof(qordd_entry_header);
 
 struct RecordBuffer {
   support::SharedWord<std::uint16_t> length;  // bytes of entries in use
   std::uint8_t data[kRecordCapacity];    // the entries
 };
 static_assert(offsetof(RecordBuffer, length) == 0 && offsetof(RecordBuffer, data) == 2);
-static_assert(sizeof(RecordBuffer) == 50002);
-
-// The entry header as it lies in the record.
-struct RecordEntryHeader {
-  std::uint32_t entryLength;  // 8 + data length
-  std::uint32_t key;
-};
-static_assert(sizeof(RecordEntryHeader) == kEntryHeaderSize);
-static_assert(offsetof(RecordEntryHeader, key) == 4);
+static_assert(sizeof(RecordBuffer) == sizeof(std::uint16_t) + kRecordCapacity);
 
 inline RecordBuffer& Record() {
   return support::InDataSegment<RecordBuffer, support::layout::kRecordBuffer>();

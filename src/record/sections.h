@@ -5,11 +5,11 @@
 
 namespace record {
 
-void ProductIdSection(support::FarPtr block);  // keys 1 to 7
-void MessageSection(support::FarPtr block);    // 0x03xx
-void ErrorSection(support::FarPtr block);      // 0x02xx
-void AlertSection(support::FarPtr block);      // 0x0401 or 0x0406
-void DataFlag(support::FarPtr block);          // 0x0500
-void DataSection(support::FarPtr block);       // 0x07xx
+void ProductIdSection(support::FarPtr block);  // QORDD_KEY_PRODUCT_*
+void MessageSection(support::FarPtr block);    // QORDD_KEY_MESSAGE_*
+void ErrorSection(support::FarPtr block);      // QORDD_KEY_ERROR_*
+void AlertSection(support::FarPtr block);      // QORDD_KEY_EMPTY_ALERT or QORDD_KEY_ALERT_WORK_AREA
+void DataFlag(support::FarPtr block);          // QORDD_KEY_DATA_FLAG
+void DataSection(support::FarPtr block);       // QORDD_KEY_DATA_* and QORDD_KEY_ITEM_*
 
 }  // namespace record

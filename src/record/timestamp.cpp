@@ -1,7 +1,7 @@
 #include "record/timestamp.h"
 
 #include "kernel/kernel_data.h"
-#include "record/keys.h"
+#include "qordd/record.h"
 #include "record/record_buffer.h"
 #include "support/far_memory.h"
 
@@ -50,8 +50,8 @@ void AppendDateAndTime() {
   FormatDigits(f.Byte(gis::kDay), date + 6, kDecimal, 2);
   date[8] = '\0';
 
-  AppendNear(key::kDate, date, kStampLength);
-  AppendNear(key::kTime, time, kStampLength);
+  AppendNear(QORDD_KEY_DATE, date, kStampLength);
+  AppendNear(QORDD_KEY_TIME, time, kStampLength);
 }
 
 }  // namespace record
