@@ -1,5 +1,5 @@
 // ToEbcdic over 1 MiB of text beside the converter a C++ programmer would otherwise
-// reach for, glibc's iconv into IBM1047, and beside the bare loop over a 256-entry
+// reach for, glibc's iconv into CP1047, and beside the bare loop over a 256-entry
 // table that it cannot beat. All three convert the same bytes: the 16 segments of a
 // huge object, into the 16 segments of another, the same two for all three, since
 // where the host blocks fall against each other (4 KB aliasing of loads and stores)
@@ -108,9 +108,9 @@ BENCHMARK(BM_TableLoop1MiB);
 
 void BM_Iconv1MiB(benchmark::State& state) {
   Text& t = SharedText();
-  iconv_t cd = iconv_open("IBM1047", "ISO-8859-1");
+  iconv_t cd = iconv_open("CP1047", "ISO-8859-1");
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    state.SkipWithError("glibc's iconv has no converter into IBM1047 here");
+    state.SkipWithError("glibc's iconv has no converter into CP1047 here");
     return;
   }
   const auto run = [&] {
@@ -130,7 +130,7 @@ void BM_Iconv1MiB(benchmark::State& state) {
   const std::vector<std::uint8_t> ours = t.Converted();
   if (!run() || t.Converted() != ours) {
     iconv_close(cd);
-    state.SkipWithError("iconv into IBM1047 did not convert the text as ToEbcdic does");
+    state.SkipWithError("iconv into CP1047 did not convert the text as ToEbcdic does");
     return;
   }
   for (auto _ : state) {
@@ -146,7 +146,7 @@ const Pair kIconv({.id = "3",
                    .title = "ToEbcdic, 1 MiB of text",
                    .subject = "BM_ToEbcdic1MiB",
                    .peer = "BM_Iconv1MiB",
-                   .peerTitle = "glibc iconv into IBM1047",
+                   .peerTitle = "glibc iconv into CP1047",
                    .goal = Goal::ThroughputAtLeast,
                    .limit = 5});
 const Pair kTable({.id = "3b",

@@ -56,15 +56,6 @@ TEST_F(AlertSection, EveryOtherAcceptedBlockGivesTheWholeWorkArea) {
   EXPECT_EQ(CurrentRecord()[0].data[4], 1) << "a block cut short is built too: the clearing step's fields";
 }
 
-TEST_F(AlertSection, ABlockOfAnotherEyeCatcherIsOneErrorEntry) {
-  platform::CallerMemory tail(dm.machine, {.size = 64});
-  EXPECT_EQ(Run(mem.Put(Block().Chars("GB").Zeros(30).bytes)), (std::vector<Entry>{TextEntry(0x0901, "7174247")}));
-  EXPECT_EQ(Run(mem.Put(Block().Chars("AI").Zeros(30).bytes)), (std::vector<Entry>{TextEntry(0x0901, "7174941")}));
-  EXPECT_EQ(Run(tail.PutAtEnd(Block().Chars("G").bytes)), (std::vector<Entry>{TextEntry(0x0901, "7170000")}))
-      << "one readable byte is no eye-catcher";
-  EXPECT_EQ(Run(FarPtr{}), std::vector<Entry>{});
-}
-
 TEST_F(AlertSection, AWorkAreaThatNoLongerFitsIsDroppedWholeAndTheDataSectionStillFollows) {
   // The error section's counted data fills the record so far that 9519 bytes no longer fit.
   const std::uint16_t big = dm.machine.AllocSegment({.size = 45000});

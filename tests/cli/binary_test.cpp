@@ -120,6 +120,7 @@ struct BadInput {
   std::string line;  // after "qordd: FILE: "; a trailing "..." matches any rest
   bool directory = false;  // FILE is a directory, not a file holding `file`
 };
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.what; }
 
 const std::string kRawTail = R"("call": {"probe": "0100:0000"}})";
 const std::string kProbeTail = R"("text": "t", "product": {"text": "P"})";

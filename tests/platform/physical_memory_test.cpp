@@ -124,6 +124,7 @@ struct Allocation {
   const char* what;
   std::function<std::uint16_t(Machine&)> make;
 };
+void PrintTo(const Allocation& c, std::ostream* os) { *os << c.what; }
 
 class WhenMemoryIsOut : public ::testing::TestWithParam<Allocation> {};
 

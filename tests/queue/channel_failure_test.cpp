@@ -30,7 +30,11 @@ struct OpenFailure {
 };
 void PrintTo(const OpenFailure& c, std::ostream* os) { *os << c.what; }
 
-class OpenChannelFailure : public ::testing::TestWithParam<std::tuple<OpenFailure, bool>> {
+// The record the caller passes: none, so that the channel allocates its own, or one of its own.
+enum class Record { Null, Callers };
+void PrintTo(Record r, std::ostream* os) { *os << (r == Record::Callers ? "CallersRecord" : "NullRecord"); }
+
+class OpenChannelFailure : public ::testing::TestWithParam<std::tuple<OpenFailure, Record>> {
  protected:
   Parties parties{2};
   Party& caller = parties[0];
@@ -39,7 +43,8 @@ class OpenChannelFailure : public ::testing::TestWithParam<std::tuple<OpenFailur
 };
 
 TEST_P(OpenChannelFailure, AnswersNullAndLeavesNothingOfItsOwn) {
-  const auto [failure, callerRecord] = GetParam();
+  const auto [failure, given] = GetParam();
+  const bool callerRecord = given == Record::Callers;
   const FarPtr handle = other.memory.Reserve(4);
   if (failure.before == Before::Queue) {
     const FarPtr name = other.memory.PutText(kQueue);
@@ -81,10 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
                                          OpenFailure{"OpenWhereNothingExists", 0, Before::Nothing},
                                          OpenFailure{"OpenWhereOnlyTheQueueExists", 0, Before::Queue},
                                          OpenFailure{"OpenWhereOnlyTheSemaphoreExists", 0, Before::Semaphore}),
-                       ::testing::Bool()),
+                       ::testing::Values(Record::Null, Record::Callers)),
     [](const auto& testCase) {
-      const char* record = std::get<1>(testCase.param) ? "_CallersRecord" : "_NullRecord";
-      return std::string(std::get<0>(testCase.param).what) + record;
+      return std::string(std::get<0>(testCase.param).what) + "_" + ::testing::PrintToString(std::get<1>(testCase.param));
     });
 
 struct NameCase {

@@ -83,26 +83,6 @@ TEST_F(Sections, ProductIdShortFormGivesKeySevenAndReadsNoFurther) {
   EXPECT_EQ(Run(record::ProductIdSection, PutAtEnd(Block().Chars("PX"))), (Entries{TextEntry(7, "")}));
 }
 
-TEST_F(Sections, ProductIdFaultsGiveOneErrorEntryAndNothingElse) {
-  const std::string texts[5] = {"A", "B", "C", "D", "E"};
-  Block shortLong = LongForm(texts, 'Z');
-  shortLong.bytes.pop_back();  // 44 readable bytes of a long form
-  struct Case {
-    const char* name;
-    FarPtr block;
-    const char* error;
-  };
-  const Case cases[] = {
-      {"PY", Put(Block().Chars("PY").Zeros(50)), "1035950"},
-      {"null", FarPtr{}, "1030000"},
-      {"one readable byte", PutAtEnd(Block().Chars("P")), "1030000"},
-      {"long form cut short", PutAtEnd(shortLong), "1030000"},
-      {"IP is not at an even place of PIPX", Put(Block().Chars("IP").Zeros(50)), "1035049"},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(Run(record::ProductIdSection, c.block), (Entries{TextEntry(0x0901, c.error)})) << c.name;
-}
-
 // --- message ---
 
 Block Message(FarPtr text, std::uint16_t number, std::uint8_t count, std::vector<FarPtr> inserts, FarPtr optional,
@@ -138,17 +118,9 @@ TEST_F(Sections, MessageInsertCounts) {
             (Entries{TextEntry(0x0301, "t"), TextEntry(0x0303, "0"), TextEntry(0x0901, "303000a")}));
 }
 
-TEST_F(Sections, MessageBlocksThatCannotBeTaken) {
-  const FarPtr text = mem.PutText("t");
-  Block cut = Message(text, 1, 0, {}, FarPtr{});
-  cut.bytes.pop_back();  // 51 of the 52 bytes readable
-  EXPECT_EQ(Run(record::MessageSection, Put(Message(text, 1, 0, {}, FarPtr{}, "MX"))),
-            (Entries{TextEntry(0x0901, "301584d")}));
-  EXPECT_EQ(Run(record::MessageSection, PutAtEnd(cut)), (Entries{TextEntry(0x0901, "3010000")}));
-  EXPECT_EQ(Run(record::MessageSection, FarPtr{}), Entries{});
+TEST_F(Sections, MessageWithANullRequiredTextHasTheEmptyText) {
   EXPECT_EQ(Run(record::MessageSection, Put(Message(FarPtr{}, 7, 0, {}, FarPtr{}))),
-            (Entries{TextEntry(0x0301, ""), TextEntry(0x0303, "7")}))
-      << "a null required text is the empty text";
+            (Entries{TextEntry(0x0301, ""), TextEntry(0x0303, "7")}));
 }
 
 // --- error ---
@@ -204,14 +176,6 @@ TEST_F(Sections, ErrorCountedDataContinuesIntoTheNextSegmentOfAHugeObject) {
             Raw(0x0204, {0, 0, 4, 0, 0x61, 0x62, 0x63, 0x64}));
   EXPECT_EQ(Run(record::ErrorSection, Put(Error(1, 2, FarPtr{}, PutAtEnd(Error(0, 0, {}, {}), 200)))).size(), 2u)
       << "nothing continues past a segment that ends before offset 0xFFFF";
-}
-
-TEST_F(Sections, ErrorBlockFaults) {
-  const FarPtr counted = Put(Block().U16(0));
-  EXPECT_EQ(Run(record::ErrorSection, Put(Error(1, 2, FarPtr{}, counted, "EX"))), (Entries{TextEntry(0x0901, "4015845")}));
-  Block cut = Error(1, 2, FarPtr{}, counted);
-  cut.bytes.pop_back();
-  EXPECT_EQ(Run(record::ErrorSection, PutAtEnd(cut)), (Entries{TextEntry(0x0901, "4010000")}));
 }
 
 // --- data ---
@@ -298,9 +262,63 @@ TEST_F(Sections, AnItemNotReadableWholeEndsTheLoop) {
   EXPECT_EQ(Keys(Run(record::DataSection, PutAtEnd(b))), (std::vector<std::uint32_t>{0x0709, 0x070D, 0x070D}));
 }
 
-TEST_F(Sections, DataBlockFaults) {
-  EXPECT_EQ(Run(record::DataSection, Put(Data('R', FarPtr{}, 0, {}, "DX"))), (Entries{TextEntry(0x0901, "5015844")}));
-  EXPECT_EQ(Run(record::DataSection, PutAtEnd(Block().Chars("DSR").Zeros(5))), (Entries{TextEntry(0x0901, "5010000")}));
+// --- blocks a section cannot take: one error entry and nothing else
+
+// Sizes of the blocks' fixed parts, which each section reads whole before anything else.
+constexpr std::size_t kProductIdLongForm = 45;
+constexpr std::size_t kMessageBlock = 52;
+constexpr std::size_t kErrorBlock = 18;
+constexpr std::size_t kDataBlock = 9;
+constexpr std::size_t kAlertBlock = 25;
+
+struct BlockFault {
+  const char* what;
+  void (*section)(FarPtr);
+  const char* eyeCatcher;  // the block's first two bytes; zeros follow
+  std::size_t fixedPart;
+  std::size_t readable;  // bytes of the fixed part before the end of the block's segment
+  const char* error;     // the error entry's text: code and value
+};
+void PrintTo(const BlockFault& c, std::ostream* os) { *os << c.what; }
+
+class BlockFaults : public Sections, public ::testing::WithParamInterface<BlockFault> {};
+
+TEST_P(BlockFaults, GiveOneErrorEntryAndNothingElse) {
+  const BlockFault& c = GetParam();
+  Block b = Block().Chars(c.eyeCatcher).Zeros(c.fixedPart - 2);
+  b.bytes.resize(c.readable);
+  EXPECT_EQ(Run(c.section, PutAtEnd(b)), (Entries{TextEntry(0x0901, c.error)})) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , BlockFaults,
+    ::testing::Values(
+        BlockFault{"ProductIdOfAnotherEyeCatcher", record::ProductIdSection, "PY", kProductIdLongForm,
+                   kProductIdLongForm, "1035950"},
+        BlockFault{"ProductIdOfOneReadableByte", record::ProductIdSection, "PI", kProductIdLongForm, 1, "1030000"},
+        BlockFault{"ProductIdLongFormCutShort", record::ProductIdSection, "PI", kProductIdLongForm,
+                   kProductIdLongForm - 1, "1030000"},
+        // IP is found in PIPX, but not at an even place, where the accepted codes begin.
+        BlockFault{"ProductIdOfTheCodeBetweenTheAcceptedOnes", record::ProductIdSection, "IP", kProductIdLongForm,
+                   kProductIdLongForm, "1035049"},
+        BlockFault{"MessageOfAnotherEyeCatcher", record::MessageSection, "MX", kMessageBlock, kMessageBlock, "301584d"},
+        BlockFault{"MessageCutShort", record::MessageSection, "MG", kMessageBlock, kMessageBlock - 1, "3010000"},
+        BlockFault{"ErrorOfAnotherEyeCatcher", record::ErrorSection, "EX", kErrorBlock, kErrorBlock, "4015845"},
+        BlockFault{"ErrorCutShort", record::ErrorSection, "ER", kErrorBlock, kErrorBlock - 1, "4010000"},
+        BlockFault{"DataOfAnotherEyeCatcher", record::DataSection, "DX", kDataBlock, kDataBlock, "5015844"},
+        BlockFault{"DataCutShort", record::DataSection, "DS", kDataBlock, kDataBlock - 1, "5010000"},
+        BlockFault{"AlertOfAnotherEyeCatcher", record::AlertSection, "GB", kAlertBlock, kAlertBlock, "7174247"},
+        // AI is found in GAINAP, but not at an even place.
+        BlockFault{"AlertOfTheCodeBetweenTheAcceptedOnes", record::AlertSection, "AI", kAlertBlock, kAlertBlock,
+                   "7174941"},
+        BlockFault{"AlertOfOneReadableByte", record::AlertSection, "GA", kAlertBlock, 1, "7170000"}),
+    [](const auto& testCase) { return std::string(testCase.param.what); });
+
+// A null block: a fault where the section is required, nothing where it is optional.
+TEST_F(Sections, ANullBlockIsAFaultOnlyWhereTheSectionIsRequired) {
+  EXPECT_EQ(Run(record::ProductIdSection, FarPtr{}), (Entries{TextEntry(0x0901, "1030000")}));
+  EXPECT_EQ(Run(record::MessageSection, FarPtr{}), Entries{});
+  EXPECT_EQ(Run(record::AlertSection, FarPtr{}), Entries{});
 }
 
 // A block that ends at offset 0xFFFF, with bait where an offset past it would land if

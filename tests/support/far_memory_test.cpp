@@ -6,6 +6,7 @@
 #include <numeric>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "common/driver_machine.h"
 #include "support/ebcdic.h"
@@ -77,32 +78,6 @@ class HugeObject : public FarMemory {
   }
 };
 
-TEST_F(HugeObject, FarCopyStepsIntoTheNextSegmentOnTheSourceSide) {
-  const std::uint16_t dst = m.AllocSegment({.size = 64});
-  support::FarCopy({0, dst}, {0xFFFA, first}, 10);
-  const std::uint8_t expected[10] = {0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xB0, 0xB1, 0xB2, 0xB3};
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(At({static_cast<std::uint16_t>(i), dst}), expected[i]) << i;
-  EXPECT_EQ(At({10, dst}), 0) << "nothing beyond the count";
-}
-
-TEST_F(HugeObject, FarCopyStepsIntoTheNextSegmentOnTheDestinationSide) {
-  platform::CallerMemory src(m, {.size = 64});
-  const FarPtr from = src.Put(std::array<std::uint8_t, 7>{1, 2, 3, 4, 5, 6, 7});
-  EXPECT_EQ(support::FarCopy({0xFFFD, first}, from, 7), (FarPtr{0xFFFD, first}));
-  EXPECT_EQ(At({0xFFFD, first}), 1);
-  EXPECT_EQ(At({0xFFFF, first}), 3);
-  EXPECT_EQ(At({0, second}), 4);
-  EXPECT_EQ(At({3, second}), 7);
-  EXPECT_EQ(At({4, second}), 0xB4);
-}
-
-TEST_F(HugeObject, FarCopyOfAnOddCountCopiesTheLastByte) {
-  const std::uint16_t dst = m.AllocSegment({.size = 8});
-  support::FarCopy({0, dst}, {1, first}, 3);
-  EXPECT_EQ(At({2, dst}), 0xA3);
-  EXPECT_EQ(At({3, dst}), 0);
-}
-
 TEST_F(HugeObject, FarSearchFindsPastTheBoundaryWithTheAdvancedSelector) {
   EXPECT_EQ(support::FarSearch({0xFFFE, first}, 0xB2, 10), (FarPtr{2, second}));
   EXPECT_EQ(support::FarSearch({0xFFFE, first}, 0xAE, 10), (FarPtr{0xFFFE, first}));
@@ -123,24 +98,84 @@ TEST_F(HugeObject, FarCompareAcrossTheBoundaryAndUnsigned) {
   EXPECT_EQ(support::FarCompare(ab, ac, 0), 0);
 }
 
-TEST_F(HugeObject, FarFillCrossesTheBoundary) {
-  support::FarFill({0xFFFF, first}, 0x11, 3);
-  EXPECT_EQ(At({0xFFFE, first}), 0xAE);
-  EXPECT_EQ(At({0xFFFF, first}), 0x11);
-  EXPECT_EQ(At({1, second}), 0x11);
-  EXPECT_EQ(At({2, second}), 0xB2);
+// Counted operations on the huge object, from near the end of its first segment on into
+// its second (and one of an odd count, whose last byte is copied alone). One that reads
+// from the object hands out `bytes`; one that writes into it is given 1, 2, 3... and
+// leaves `bytes` there; the bytes on either side of the count are untouched.
+enum class Direction { ReadsFromIt, WritesIntoIt };
+using IoBytes = std::vector<std::uint8_t>;
+
+struct HugeOperation {
+  const char* what;
+  Direction direction;
+  // Reads `count` bytes at `at` into `io`, or writes `io`'s first `count` bytes at `at`.
+  void (*run)(platform::Machine& m, FarPtr at, std::uint16_t count, IoBytes& io);
+  std::uint16_t start;  // the offset in the first segment
+  std::uint16_t count;
+  IoBytes bytes;
+};
+void PrintTo(const HugeOperation& c, std::ostream* os) { *os << c.what; }
+
+class HugeOperations : public HugeObject, public ::testing::WithParamInterface<HugeOperation> {
+ protected:
+  // The object's byte at a distance from the start, in whichever segment it falls.
+  std::uint8_t ObjectAt(std::uint32_t linear) {
+    return At({static_cast<std::uint16_t>(linear), linear < 0x10000 ? first : second});
+  }
+  static std::uint8_t Pattern(std::uint32_t linear) {
+    return static_cast<std::uint8_t>((linear < 0x10000 ? 0xA0 : 0xB0) + linear % 16);
+  }
+};
+
+TEST_P(HugeOperations, MoveTheirCountOfBytesAcrossTheSegmentBoundary) {
+  const HugeOperation& c = GetParam();
+  ASSERT_EQ(c.bytes.size(), c.count);
+  IoBytes io(c.count + 1u);
+  if (c.direction == Direction::WritesIntoIt) std::iota(io.begin(), io.end(), std::uint8_t{1});
+  c.run(m, FarPtr{c.start, first}, c.count, io);
+  if (c.direction == Direction::ReadsFromIt) {
+    EXPECT_EQ(IoBytes(io.begin(), io.begin() + c.count), c.bytes) << c.what;
+    EXPECT_EQ(io.back(), 0) << c.what << ": nothing beyond the count";
+    return;
+  }
+  const std::uint32_t end = std::uint32_t{c.start} + c.count;
+  IoBytes written;
+  for (std::uint32_t i = c.start; i < end; ++i) written.push_back(ObjectAt(i));
+  EXPECT_EQ(written, c.bytes) << c.what;
+  EXPECT_EQ(ObjectAt(c.start - 1u), Pattern(c.start - 1u)) << c.what << ": nothing before the start";
+  EXPECT_EQ(ObjectAt(end), Pattern(end)) << c.what << ": nothing beyond the count";
 }
 
-TEST_F(HugeObject, NearCopiesCrossTheBoundaryBothWays) {
-  std::uint8_t in[4] = {};
-  support::CopyFromFar(in, {0xFFFE, first}, 4);
-  EXPECT_EQ(in[1], 0xAF);
-  EXPECT_EQ(in[2], 0xB0);
-  const std::uint8_t out[3] = {7, 8, 9};
-  support::CopyToFar({0xFFFF, first}, out, 3);
-  EXPECT_EQ(At({0xFFFF, first}), 7);
-  EXPECT_EQ(At({1, second}), 9);
+// The far copies' other side is a segment of its own, of the count and one byte more.
+void FarCopyFromIt(platform::Machine& m, FarPtr at, std::uint16_t count, IoBytes& io) {
+  const std::uint16_t dst = m.AllocSegment({.size = count + 1u});
+  support::FarCopy({0, dst}, at, count);
+  for (std::size_t i = 0; i < io.size(); ++i) io[i] = std::to_integer<std::uint8_t>(m.Bytes(dst)[i]);
 }
+void FarCopyIntoIt(platform::Machine& m, FarPtr at, std::uint16_t count, IoBytes& io) {
+  const std::uint16_t src = m.AllocSegment({.size = count + 1u});
+  for (std::size_t i = 0; i < count; ++i) m.Bytes(src)[i] = std::byte{io[i]};
+  EXPECT_EQ(support::FarCopy(at, {0, src}, count), at) << "answers its destination";
+}
+void FarFillOfIt(platform::Machine&, FarPtr at, std::uint16_t count, IoBytes& io) { support::FarFill(at, io[0], count); }
+void NearCopyFromIt(platform::Machine&, FarPtr at, std::uint16_t count, IoBytes& io) {
+  support::CopyFromFar(io.data(), at, count);
+}
+void NearCopyIntoIt(platform::Machine&, FarPtr at, std::uint16_t count, IoBytes& io) {
+  support::CopyToFar(at, io.data(), count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , HugeOperations,
+    ::testing::Values(
+        HugeOperation{"FarCopyFromIt", Direction::ReadsFromIt, FarCopyFromIt, 0xFFFA, 10,
+                      {0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xB0, 0xB1, 0xB2, 0xB3}},
+        HugeOperation{"FarCopyOfAnOddCountFromIt", Direction::ReadsFromIt, FarCopyFromIt, 1, 3, {0xA1, 0xA2, 0xA3}},
+        HugeOperation{"FarCopyIntoIt", Direction::WritesIntoIt, FarCopyIntoIt, 0xFFFD, 7, {1, 2, 3, 4, 5, 6, 7}},
+        HugeOperation{"FarFillOfIt", Direction::WritesIntoIt, FarFillOfIt, 0xFFFF, 3, {1, 1, 1}},
+        HugeOperation{"NearCopyFromIt", Direction::ReadsFromIt, NearCopyFromIt, 0xFFFE, 4, {0xAE, 0xAF, 0xB0, 0xB1}},
+        HugeOperation{"NearCopyIntoIt", Direction::WritesIntoIt, NearCopyIntoIt, 0xFFFF, 3, {1, 2, 3}}),
+    [](const auto& testCase) { return std::string(testCase.param.what); });
 
 TEST_F(FarMemory, SwapCopyExchangesWordBytesAndLeavesAnOddByte) {
   platform::CallerMemory mem(m, {.size = 64});
