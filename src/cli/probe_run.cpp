@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kDevice = "$QORDD$$";
 constexpr std::uint16_t kQueryFunction = 0;  // any code but 1: refused, never formatted
-constexpr std::uint16_t kReadDone = 0x0100;
+constexpr std::uint16_t kReadDone = platform::request::kDone;
 
 platform::SegmentType TypeOf(Access a) {
   switch (a) {

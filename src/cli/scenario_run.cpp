@@ -23,7 +23,7 @@ namespace cli {
 namespace {
 
 constexpr const char* kDevice = "$QORDD$$";
-constexpr std::uint16_t kReadDone = 0x0100;
+constexpr std::uint16_t kReadDone = platform::request::kDone;
 
 // A probe's blocks in segments of the calling driver's own, for as long as it lives.
 class PlacedProbe {
