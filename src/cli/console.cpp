@@ -46,9 +46,10 @@ void Console::EndProgress() {
   shown_.clear();
 }
 
-std::string Console::Failure() const {
+std::optional<Problem> Console::Failure() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return failure_;
+  if (failure_.empty()) return std::nullopt;
+  return Problem{"standard output", failure_};
 }
 
 }  // namespace cli

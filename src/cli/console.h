@@ -7,7 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
+
+#include "cli/problem.h"
 
 namespace cli {
 
@@ -22,8 +25,8 @@ class Console {
   void Progress(const std::string& line, bool now = false);
   void EndProgress();
 
-  // Why the first write that failed failed (strerror); empty while none has.
-  std::string Failure() const;
+  // Why the first write that failed failed, on "standard output"; none while none has.
+  std::optional<Problem> Failure() const;
 
  private:
   void Clear();

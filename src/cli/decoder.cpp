@@ -12,6 +12,7 @@ namespace {
 constexpr std::size_t kHeader = 8;
 constexpr std::size_t kRecordCapacity = 50000;
 constexpr std::uint32_t kContentsMaskKey = 0x0118;
+constexpr std::size_t kWorkAreaSize = 9511;
 
 std::uint32_t Get32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
@@ -146,72 +147,126 @@ void DecodeErrorEntry(std::span<const std::uint8_t> data, Item& item) {
   item.children = {std::move(c), std::move(v)};
 }
 
-void DecodeData(const Entry& e, Item& item) {
+void DecodeCharacter(const Entry& e, Item& item) {
+  DecodeText(e.data, item);
+  const TextData t = SplitText(e.data);
+  if (t.chars.empty()) item.note = "none";
+  if (t.chars.size() > 1) item.anomalies.push_back("more than one character");
+}
+
+void DecodeTypeLetter(const Entry& e, Item& item) {
+  DecodeText(e.data, item);
+  if (SplitText(e.data).chars.size() != 1) item.anomalies.push_back("not one letter");
+}
+
+void DecodeHexNumber(const Entry& e, Item& item) {
+  if (const auto v = DecodeNumber(e.data, 16, item)) item.note = std::to_string(*v);
+}
+
+void DecodeDataFlag(const Entry& e, Item& item) {
+  DecodeText(e.data, item);
+  const std::string flag = item.value.get<std::string>();
+  if (flag == "1") item.note = "a readable data block marked DS";
+  else if (flag == "0") item.note = "no readable data block marked DS";
+  else item.anomalies.push_back("the data flag is \"1\" or \"0\"");
+}
+
+void DecodeRaw(const Entry& e, Item& item) {
+  item.shown = std::to_string(e.data.size()) + " bytes";
+  item.value = Hex(e.data);
+  item.dump = e.data;
+}
+
+void DecodeEmpty(const Entry& e, Item& item) {
+  item.shown = "no data";
+  if (e.data.empty()) return;
+  item.anomalies.push_back(std::to_string(e.data.size()) + " data bytes where none belong");
+  item.dump = e.data;
+}
+
+void DecodeAlertWorkArea(const Entry& e, Item& item) {
   const std::span<const std::uint8_t> data = e.data;
-  switch (e.info->encoding) {
-    case Encoding::Text:
-      DecodeText(data, item);
-      break;
-    case Encoding::Character: {
-      DecodeText(data, item);
-      const TextData t = SplitText(data);
-      if (t.chars.empty()) item.note = "none";
-      if (t.chars.size() > 1) item.anomalies.push_back("more than one character");
-      break;
-    }
-    case Encoding::TypeLetter: {
-      DecodeText(data, item);
-      if (SplitText(data).chars.size() != 1) item.anomalies.push_back("not one letter");
-      break;
-    }
-    case Encoding::HexNumber:
-      if (const auto v = DecodeNumber(data, 16, item)) item.note = std::to_string(*v);
-      break;
-    case Encoding::DecimalNumber:
-      DecodeNumber(data, 10, item);
-      break;
-    case Encoding::Date:
-    case Encoding::Time:
-      DecodeFixedDigits(data, e.info->encoding == Encoding::Date, item);
-      break;
-    case Encoding::ContentsMask:
-      DecodeMask(data, item);
-      break;
-    case Encoding::DataFlag: {
-      DecodeText(data, item);
-      const std::string flag = item.value.get<std::string>();
-      if (flag == "1") item.note = "a readable data block marked DS";
-      else if (flag == "0") item.note = "no readable data block marked DS";
-      else item.anomalies.push_back("the data flag is \"1\" or \"0\"");
-      break;
-    }
-    case Encoding::Raw:
-      item.shown = std::to_string(data.size()) + " bytes";
-      item.value = Hex(data);
-      item.dump.assign(data.begin(), data.end());
-      break;
-    case Encoding::Empty:
-      item.shown = "no data";
-      if (!data.empty()) {
-        item.anomalies.push_back(std::to_string(data.size()) + " data bytes where none belong");
-        item.dump.assign(data.begin(), data.end());
-      }
-      break;
-    case Encoding::ErrorEntry:
-      DecodeErrorEntry(data, item);
-      break;
-    case Encoding::AlertWorkArea: {
-      item.shown = std::to_string(data.size()) + " bytes";
-      item.note = WorkAreaSummary(data);
-      const bool cutByRecord = e.length - kHeader > data.size();  // told at the entry already
-      if (data.size() < 9511 && !cutByRecord)
-        item.anomalies.push_back("work area of " + std::to_string(data.size()) + " bytes, short of 9511: decoded as far as it goes");
-      else if (data.size() > 9511)
-        item.anomalies.push_back(std::to_string(data.size() - 9511) + " bytes beyond the 9511-byte work area");
-      item.children = DecodeWorkArea(data, item.offset + kHeader, item.anomalies);
-      break;
-    }
+  item.shown = std::to_string(data.size()) + " bytes";
+  item.note = WorkAreaSummary(data);
+  const bool cutByRecord = e.length - kHeader > data.size();  // told at the entry already
+  if (data.size() < kWorkAreaSize && !cutByRecord)
+    item.anomalies.push_back("work area of " + std::to_string(data.size()) + " bytes, short of 9511: decoded as far as it goes");
+  else if (data.size() > kWorkAreaSize)
+    item.anomalies.push_back(std::to_string(data.size() - kWorkAreaSize) + " bytes beyond the 9511-byte work area");
+  item.children = DecodeWorkArea(data, item.offset + kHeader, item.anomalies);
+}
+
+using EntryDecoder = void (*)(const Entry&, Item&);
+struct EncodingDecoder {
+  Encoding encoding;
+  EntryDecoder decode;
+};
+
+// One decoder per encoding of an entry's data, in the order of the encodings.
+constexpr EncodingDecoder kDecoders[] = {
+    {Encoding::Text, [](const Entry& e, Item& item) { DecodeText(e.data, item); }},
+    {Encoding::Character, DecodeCharacter},
+    {Encoding::HexNumber, DecodeHexNumber},
+    {Encoding::DecimalNumber, [](const Entry& e, Item& item) { DecodeNumber(e.data, 10, item); }},
+    {Encoding::Date, [](const Entry& e, Item& item) { DecodeFixedDigits(e.data, true, item); }},
+    {Encoding::Time, [](const Entry& e, Item& item) { DecodeFixedDigits(e.data, false, item); }},
+    {Encoding::ContentsMask, [](const Entry& e, Item& item) { DecodeMask(e.data, item); }},
+    {Encoding::DataFlag, DecodeDataFlag},
+    {Encoding::TypeLetter, DecodeTypeLetter},
+    {Encoding::Raw, DecodeRaw},
+    {Encoding::Empty, DecodeEmpty},
+    {Encoding::ErrorEntry, [](const Entry& e, Item& item) { DecodeErrorEntry(e.data, item); }},
+    {Encoding::AlertWorkArea, DecodeAlertWorkArea},
+};
+
+constexpr bool EveryEncodingInItsRow() {
+  for (std::size_t i = 0; i < std::size(kDecoders); ++i)
+    if (static_cast<std::size_t>(kDecoders[i].encoding) != i) return false;
+  return std::size(kDecoders) == kEncodings;
+}
+static_assert(EveryEncodingInItsRow(), "an encoding without its decoder, or out of order");
+
+// A key the record does not have: its data as bytes.
+void DecodeUnknown(const Entry& e, Item& item) {
+  DecodeRaw(e, item);
+  item.anomalies.push_back(Format("key 0x%04llx is not a key of the record", e.key));
+}
+
+void DecodeData(const Entry& e, Item& item) {
+  if (!e.info) return DecodeUnknown(e, item);
+  kDecoders[static_cast<std::size_t>(e.info->encoding)].decode(e, item);
+}
+
+// The entry at `at`, of which `left` bytes remain in the record; its data cut short
+// when it claims more than remain.
+Entry DecodeEntry(std::span<const std::uint8_t> bytes, std::size_t at) {
+  const std::size_t left = bytes.size() - at;
+  Entry e;
+  e.offset = at;
+  e.length = Get32(bytes.data() + at);
+  e.key = Get32(bytes.data() + at + 4);
+  e.info = FindKey(e.key);
+  Item& item = e.item;
+  item.offset = at;
+  item.name = e.info ? e.info->name : "unknown";
+  item.label = e.info ? e.info->label : "unknown key";
+  if (e.length < kHeader) {
+    item.length = kHeader;
+    item.anomalies.push_back("entry length " + std::to_string(e.length) +
+                             " is less than its own 8-byte header: the entries after it cannot be found");
+    return e;
   }
+  const bool claimsMore = e.length > left;
+  const std::size_t present = claimsMore ? left : e.length;
+  item.length = present;
+  e.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + kHeader),
+                bytes.begin() + static_cast<std::ptrdiff_t>(at + present));
+  if (claimsMore)
+    item.anomalies.push_back("entry claims " + std::to_string(e.length) + " bytes, " + std::to_string(left) +
+                             " remain: its data is cut short");
+  if (e.key > 0xFFFF) item.anomalies.push_back(Format("key 0x%llx: bytes 6 and 7 of the header are not zero", e.key));
+  DecodeData(e, item);
+  return e;
 }
 
 // The formatter writes the contents mask first in every record, whatever else the
@@ -264,13 +319,10 @@ std::string Quote(std::span<const std::uint8_t> chars) {
   return s + "\"";
 }
 
-std::string EbcdicText(std::span<const std::uint8_t> bytes) {
-  std::string s;
-  for (std::uint8_t e : bytes) {
-    const std::uint8_t host = support::EbcdicTable[e];
-    s += host >= 0x20 && host < 0x7F ? static_cast<char>(host) : '.';
-  }
-  return s;
+std::string FarText(std::uint16_t selector, std::uint16_t offset) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%04x:%04x", selector, offset);
+  return b;
 }
 
 Record DecodeRecord(std::span<const std::uint8_t> bytes) {
@@ -278,55 +330,23 @@ Record DecodeRecord(std::span<const std::uint8_t> bytes) {
   r.length = bytes.size();
   if (bytes.size() > kRecordCapacity)
     r.anomalies.push_back(std::to_string(bytes.size()) + " bytes: longer than the driver's 50000-byte record");
-  std::size_t at = 0;
-  while (at < bytes.size()) {
+  for (std::size_t at = 0; at < bytes.size();) {
     const std::size_t left = bytes.size() - at;
     if (left < kHeader) {
       r.anomalies.push_back("cut short: " + std::to_string(left) + " bytes at offset " + std::to_string(at) +
                             " are less than an entry header");
       break;
     }
-    Entry e;
-    e.offset = at;
-    e.length = Get32(bytes.data() + at);
-    e.key = Get32(bytes.data() + at + 4);
-    e.info = FindKey(e.key);
-    Item& item = e.item;
-    item.offset = at;
-    item.name = e.info ? e.info->name : "unknown";
-    item.label = e.info ? e.info->label : "unknown key";
+    const Entry& e = r.entries.emplace_back(DecodeEntry(bytes, at));
     if (e.length < kHeader) {
-      item.length = kHeader;
-      item.anomalies.push_back("entry length " + std::to_string(e.length) +
-                               " is less than its own 8-byte header: the entries after it cannot be found");
-      r.entries.push_back(std::move(e));
       r.anomalies.push_back("malformed entry at offset " + std::to_string(at) + ": decoding stops there");
       break;
     }
-    const bool claimsMore = e.length > left;
-    const std::size_t present = claimsMore ? left : e.length;
-    item.length = present;
-    e.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + kHeader),
-                  bytes.begin() + static_cast<std::ptrdiff_t>(at + present));
-    if (claimsMore)
-      item.anomalies.push_back("entry claims " + std::to_string(e.length) + " bytes, " + std::to_string(left) +
-                               " remain: its data is cut short");
-    if (e.key > 0xFFFF) item.anomalies.push_back(Format("key 0x%llx: bytes 6 and 7 of the header are not zero", e.key));
-    if (e.info) {
-      DecodeData(e, item);
-    } else {
-      item.shown = std::to_string(e.data.size()) + " bytes";
-      item.value = Hex(e.data);
-      item.dump = e.data;
-      item.anomalies.push_back(Format("key 0x%04llx is not a key of the record", e.key));
-    }
-    const std::uint32_t step = e.length;
-    r.entries.push_back(std::move(e));
-    if (claimsMore) {
+    if (e.length > left) {
       r.anomalies.push_back("cut short inside the entry at offset " + std::to_string(at));
       break;
     }
-    at += step;
+    at += e.length;
   }
   BeginsWithContentsMask(r);
   return r;

@@ -62,6 +62,6 @@ std::string WorkAreaSummary(std::span<const std::uint8_t> area);
 // Helpers shared by the renderers.
 std::string Hex(std::span<const std::uint8_t> bytes, const char* separator = "");
 std::string Quote(std::span<const std::uint8_t> chars);  // "text" with escapes
-std::string EbcdicText(std::span<const std::uint8_t> bytes);  // host characters, '.' for the unprintable
+std::string FarText(std::uint16_t selector, std::uint16_t offset);  // "SSSS:OOOO", selector first
 
 }  // namespace cli

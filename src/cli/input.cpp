@@ -19,9 +19,7 @@ InputError::InputError(std::string path, std::string problem)
       path_(std::move(path)),
       problem_(std::move(problem)) {}
 
-std::string InputError::Line(const std::string& file) const {
-  return file + ": " + (path_.empty() ? "" : path_ + ": ") + problem_;
-}
+Problem InputError::In(const std::string& file) const { return {path_.empty() ? file : file + ": " + path_, problem_}; }
 
 std::string ElementPath(const std::string& parent, std::size_t index) {
   return parent + "[" + std::to_string(index) + "]";

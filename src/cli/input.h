@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/problem.h"
 #include "platform/clock.h"
 #include "platform/far_ptr.h"
 
@@ -20,10 +21,10 @@ namespace cli {
 class InputError : public std::runtime_error {
  public:
   InputError(std::string path, std::string problem);
-  const std::string& Path() const { return path_; }
-  const std::string& Problem() const { return problem_; }
+  // The problem in `file`: its subject "FILE: PATH", or the file alone.
+  cli::Problem In(const std::string& file) const;
   // "FILE: PATH: PROBLEM", the one line a user sees.
-  std::string Line(const std::string& file) const;
+  std::string Line(const std::string& file) const { return In(file).Line(); }
 
  private:
   std::string path_;
@@ -63,7 +64,6 @@ class InputFile {
   std::size_t Read(std::uint8_t* to, std::size_t n);
   // Back to the first byte; false when the input cannot be read again (a pipe).
   bool Rewind();
-  bool IsRegular() const { return regular_; }
 
  private:
   int fd_ = -1;

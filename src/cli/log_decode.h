@@ -3,7 +3,6 @@
 // count its whole records and find where it ends (the heading and "cut_short" come
 // before the records), then to decode and print each as it is read. Neither pass holds
 // more than one record, so a log of any length decodes in the same memory.
-#include <cstdio>
 #include <string>
 
 #include "cli/console.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cli/commands.h"
+#include "cli/problem.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool TakeClosedStandardDescriptors() {
 int CloseStandardOutput(int status) {
   const bool told = std::ferror(stdout) != 0;
   if (std::fclose(stdout) == 0 || told) return status;
-  std::fprintf(stderr, "qordd: standard output: %s\n", std::strerror(errno));
+  cli::Tell({"standard output", std::strerror(errno)});
   return status == cli::kExitDone ? cli::kExitNotDone : status;
 }
 
@@ -59,7 +60,8 @@ int Dispatch(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
-    std::fprintf(stderr, "qordd: %s\nRun with --help for more information.\n", e.what());
+    cli::Tell({"", e.what()});
+    std::fputs("Run with --help for more information.\n", stderr);
     return cli::kExitBadInput;
   }
   if (f->parsed()) return cli::Format(format);
@@ -71,7 +73,7 @@ int Dispatch(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (!TakeClosedStandardDescriptors()) {
-    std::fprintf(stderr, "qordd: /dev/null: cannot be opened for a closed standard descriptor\n");
+    cli::Tell({"/dev/null", "cannot be opened for a closed standard descriptor"});
     return cli::kExitNotDone;
   }
   return CloseStandardOutput(Dispatch(argc, argv));

@@ -31,34 +31,38 @@ mode_t CreatedMode() {
   return 0666 & ~mask;
 }
 
-std::string WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes) {
+// 0, or the errno of the first step that failed.
+int WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
+  if (fd < 0) return errno;
   int e = WriteAll(fd, bytes);
   if (::close(fd) != 0 && e == 0) e = errno;
-  return e ? std::strerror(e) : "";
+  return e;
 }
 
-std::string WriteAndRename(const std::string& path, std::span<const std::uint8_t> bytes) {
+// 0, or the errno of the first step that failed.
+int WriteAndRename(const std::string& path, std::span<const std::uint8_t> bytes) {
   const std::filesystem::path target(path);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return std::strerror(errno);
+  if (fd < 0) return errno;
   int e = ::fchmod(fd, CreatedMode()) == 0 ? 0 : errno;
   if (e == 0) e = WriteAll(fd, bytes);
   if (::close(fd) != 0 && e == 0) e = errno;
   if (e == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) e = errno;
   if (e != 0) ::unlink(temporary.c_str());
-  return e ? std::strerror(e) : "";
+  return e;
 }
 
 }  // namespace
 
-std::string WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+std::optional<Problem> WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return WriteInPlace(path, bytes);
-  return WriteAndRename(path, bytes);
+  const bool inPlace = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  const int e = inPlace ? WriteInPlace(path, bytes) : WriteAndRename(path, bytes);
+  if (e == 0) return std::nullopt;
+  return Problem{path, std::string("cannot be written: ") + std::strerror(e)};
 }
 
 }  // namespace cli

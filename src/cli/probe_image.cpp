@@ -56,17 +56,6 @@ SegmentImage ParseSegment(const Node& n, std::map<std::uint16_t, std::string>& s
 
 }  // namespace
 
-const char* AccessName(Access a) {
-  switch (a) {
-    case Access::Data: return "data";
-    case Access::ReadOnly: return "readonly";
-    case Access::Code: return "code";
-    case Access::ExecOnly: return "execonly";
-    case Access::System: return "system";
-  }
-  return "?";
-}
-
 std::uint32_t ParseRead(const std::optional<Node>& read) {
   if (!read) return kDefaultReadCount;
   read->ExpectObject({"count"});

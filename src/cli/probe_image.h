@@ -41,6 +41,4 @@ ProbeImage ParseRawImage(const Node& root);
 // The optional "read" and "clock" fields that both forms share.
 std::uint32_t ParseRead(const std::optional<Node>& read);
 
-const char* AccessName(Access a);
-
 }  // namespace cli

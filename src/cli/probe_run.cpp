@@ -1,10 +1,10 @@
 #include "cli/probe_run.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 
 #include "cli/bound_thread.h"
+#include "cli/driver_calls.h"
 #include "driver/module.h"
 #include "platform/cpu.h"
 #include "platform/loader.h"
@@ -16,9 +16,11 @@ namespace cli {
 
 namespace {
 
-constexpr const char* kDevice = "$QORDD$$";
 constexpr std::uint16_t kQueryFunction = 0;  // any code but 1: refused, never formatted
+<<<<<<< HEAD
 constexpr std::uint16_t kReadDone = platform::request::kDone;
+=======
+>>>>>>> main
 
 platform::SegmentType TypeOf(Access a) {
   switch (a) {
@@ -31,10 +33,6 @@ platform::SegmentType TypeOf(Access a) {
   return platform::SegmentType::DataReadWrite;
 }
 
-std::uint16_t WordAt(std::span<std::byte> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(std::to_integer<unsigned>(bytes[at]) | std::to_integer<unsigned>(bytes[at + 1]) << 8);
-}
-
 // Whether the 4 bytes of a SubmitStatus can be written from a calling driver's thread,
 // by the processor's rule: the driver writes only such a status.
 bool Writable(platform::Machine& m, platform::FarPtr p) {
@@ -43,13 +41,73 @@ bool Writable(platform::Machine& m, platform::FarPtr p) {
   return platform::WriteCheck(d, p.selector) && std::uint32_t{p.offset} + 3 <= d->limit;
 }
 
-platform::IdcResult Call(const platform::IdcAttachment& idc, std::uint16_t function, std::uint32_t number,
-                         platform::FarPtr probe, platform::FarPtr status) {
-  const std::array<std::uint16_t, 7> words = {function,     static_cast<std::uint16_t>(number & 0xFFFF),
-                                              static_cast<std::uint16_t>(number >> 16),
-                                              probe.offset, probe.selector,
-                                              status.offset, status.selector};
-  return platform::CallIdc(idc, words);
+// The caller's segments, placed first, before anything of the machine's could take
+// their slots; the problem when one cannot be.
+std::optional<std::string> PlaceSegments(platform::Machine& machine, const std::vector<SegmentImage>& segments) {
+  for (const SegmentImage& s : segments) {
+    const std::uint16_t sel = machine.PlaceSegment(
+        platform::SelectorIndex(s.selector), {.size = std::uint32_t{s.limit} + 1, .type = TypeOf(s.access), .dpl = s.dpl});
+    if (sel == 0) return "the stand-in could not place segment " + std::to_string(s.selector);
+    const auto bytes = machine.Bytes(sel);
+    std::transform(s.data.begin(), s.data.end(), bytes.begin(), [](std::uint8_t b) { return std::byte{b}; });
+  }
+  return std::nullopt;
+}
+
+constexpr const char* kNoRoomForStatus = "the stand-in has no room left for the tool's SubmitStatus";
+
+// The SubmitStatus the tool provides when the file gives none, and for the query of
+// the handoff: allocated when first asked for, freed with it.
+class ToolStatus {
+ public:
+  explicit ToolStatus(platform::Machine& machine) : machine_(machine) {}
+  ~ToolStatus() {
+    if (selector_ != 0) machine_.FreeSegment(selector_);
+  }
+  ToolStatus(const ToolStatus&) = delete;
+  ToolStatus& operator=(const ToolStatus&) = delete;
+
+  // Selector 0 when the stand-in has no room for it.
+  platform::FarPtr At() {
+    if (selector_ == 0)
+      selector_ = machine_.AllocSegment({.size = 4, .type = platform::SegmentType::DataReadWrite, .dpl = 3});
+    return platform::FarPtr{0, selector_};
+  }
+
+ private:
+  platform::Machine& machine_;
+  std::uint16_t selector_ = 0;
+};
+
+// The report entry's call, as a calling driver makes it; its status when it could be
+// written, else the handoff's answer to a query whether a record waits. Answers
+// whether a record waits for the READ.
+bool Submit(platform::Machine& machine, const platform::IdcAttachment& idc, const ProbeImage& image, bool diagnostics,
+            ToolStatus& tool, ProbeOutcome& out) {
+  {
+    std::unique_ptr<DiagnosticTap> tap;
+    if (diagnostics) tap = std::make_unique<DiagnosticTap>();
+    out.argumentsIntact = CallReportEntry(idc, image.function, image.number, image.probe, out.statusAt).argumentsIntact;
+    if (tap) out.diagnostics = tap->Seen();
+  }
+  if (Writable(machine, out.statusAt)) out.status = SubmitAnswer(machine, out.statusAt);
+  if (out.status) return out.Accepted();
+  const platform::FarPtr query = tool.At();
+  if (query.selector == 0) {
+    out.failure = kNoRoomForStatus;
+    return false;
+  }
+  CallReportEntry(idc, kQueryFunction, 0, {}, query);
+  out.handoffAnswer = SubmitAnswer(machine, query);
+  return *out.handoffAnswer == 2;
+}
+
+void Read(platform::ReadingProcess& reader, ProbeOutcome& out) {
+  const auto r = reader.Read();
+  out.readIssued = true;
+  out.readStatus = r.status;
+  out.readCount = r.count;
+  out.record = DeliveredRecord(reader, r);
 }
 
 }  // namespace
@@ -58,17 +116,7 @@ ProbeOutcome RunProbe(const ProbeImage& image, bool diagnostics) {
   ProbeOutcome out;
   platform::Machine machine;
   if (image.clock) machine.SetFixedTime(*image.clock);
-  // The caller's segments first, before anything of the machine's could take their slots.
-  for (const SegmentImage& s : image.segments) {
-    const std::uint16_t sel = machine.PlaceSegment(
-        platform::SelectorIndex(s.selector), {.size = std::uint32_t{s.limit} + 1, .type = TypeOf(s.access), .dpl = s.dpl});
-    if (sel == 0) {
-      out.failure = "the stand-in could not place segment " + std::to_string(s.selector);
-      return out;
-    }
-    const auto bytes = machine.Bytes(sel);
-    std::transform(s.data.begin(), s.data.end(), bytes.begin(), [](std::uint8_t b) { return std::byte{b}; });
-  }
+  if ((out.failure = PlaceSegments(machine, image.segments))) return out;
 
   platform::Machine::Binding self(machine, machine.KernelProcess());
   const auto driver = platform::Boot(machine, driver::Module());
@@ -81,59 +129,19 @@ ProbeOutcome RunProbe(const ProbeImage& image, bool diagnostics) {
     out.failure = std::string("no device ") + kDevice + " to attach to";
     return out;
   }
-
-  std::uint16_t ownStatus = 0;
-  auto toolStatus = [&] {
-    if (ownStatus == 0) ownStatus = machine.AllocSegment({.size = 4, .type = platform::SegmentType::DataReadWrite, .dpl = 3});
-    return platform::FarPtr{0, ownStatus};
-  };
-  constexpr const char* kNoRoomForStatus = "the stand-in has no room left for the tool's SubmitStatus";
+  ToolStatus tool(machine);
   out.toolStatus = !image.status.has_value();
-  out.statusAt = image.status ? *image.status : toolStatus();
-  if (out.toolStatus && ownStatus == 0) {
+  out.statusAt = image.status ? *image.status : tool.At();
+  if (out.toolStatus && out.statusAt.selector == 0) {
     out.failure = kNoRoomForStatus;
     return out;
   }
 
   platform::ReadingProcess reader(machine, *driver, image.readCount);
-  {
-    BoundThread readerThread(machine, reader.Proc());
-    readerThread.Run([&] { reader.Open(); });
-
-    {
-      std::unique_ptr<DiagnosticTap> tap;
-      if (diagnostics) tap = std::make_unique<DiagnosticTap>();
-      out.argumentsIntact = Call(*idc, image.function, image.number, image.probe, out.statusAt).argumentsIntact;
-      if (tap) out.diagnostics = tap->Seen();
-    }
-    if (Writable(machine, out.statusAt)) out.status = WordAt(machine.Bytes(out.statusAt.selector), out.statusAt.offset + 2u);
-
-    bool recordWaits = out.Accepted();
-    if (!out.status) {
-      const platform::FarPtr query = toolStatus();
-      if (query.selector == 0) {
-        out.failure = kNoRoomForStatus;
-      } else {
-        Call(*idc, kQueryFunction, 0, {}, query);
-        out.handoffAnswer = WordAt(machine.Bytes(query.selector), 2);
-        recordWaits = *out.handoffAnswer == 2;
-      }
-    }
-    // A READ with no record waiting would wait for ever: none is issued then.
-    if (recordWaits) {
-      readerThread.Run([&] {
-        const auto r = reader.Read();
-        out.readIssued = true;
-        out.readStatus = r.status;
-        out.readCount = r.count;
-        if (r.status == kReadDone) {
-          const auto buffer = reader.Buffer();
-          for (std::size_t i = 0; i < r.count; ++i) out.record.push_back(std::to_integer<std::uint8_t>(buffer[i]));
-        }
-      });
-    }
-  }
-  if (ownStatus != 0) machine.FreeSegment(ownStatus);
+  BoundThread readerThread(machine, reader.Proc());
+  readerThread.Run([&] { reader.Open(); });
+  // A READ with no record waiting would wait for ever: none is issued then.
+  if (Submit(machine, *idc, image, diagnostics, tool, out)) readerThread.Run([&] { Read(reader, out); });
   return out;
 }
 

@@ -10,11 +10,14 @@
 
 #include "cli/diagnostics.h"
 #include "cli/probe_image.h"
+#include "platform/requests.h"
 
 namespace cli {
 
 struct ProbeOutcome {
-  std::string failure;  // the stand-in could not run the probe; empty when it could
+  // Why the stand-in could not run the probe; none when it could. It concerns the
+  // probe file, which the command names.
+  std::optional<std::string> failure;
   platform::FarPtr statusAt;
   bool toolStatus = false;              // the SubmitStatus is the tool's own
   std::optional<std::uint16_t> status;  // word 1 of the SubmitStatus; none when not written
@@ -28,7 +31,7 @@ struct ProbeOutcome {
   std::vector<std::uint8_t> record;  // what the READ delivered
   std::vector<Diagnostic> diagnostics;
 
-  bool Delivered() const { return readIssued && readStatus == 0x0100; }
+  bool Delivered() const { return readIssued && readStatus == platform::request::kDone; }
   bool Accepted() const { return status && *status == 0; }
 };
 

@@ -129,43 +129,44 @@ class FileSink : public LogSink {
   int fd_;
 };
 
-}  // namespace
-
-std::unique_ptr<LogSink> CreateLogFile(const std::string& path, std::string& error) {
+// The log file, created (or emptied); null with the reason in `problem`.
+std::unique_ptr<LogSink> CreateLogFile(const std::string& path, std::optional<Problem>& problem) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error = path + ": cannot be written: " + std::strerror(errno);
+    problem = Problem{path, std::string("cannot be written: ") + std::strerror(errno)};
     return nullptr;
   }
   return std::make_unique<FileSink>(fd);
 }
 
+}  // namespace
+
 LogWriter::~LogWriter() {
   if (sink_) sink_->Close();
 }
 
-bool LogWriter::Open(const std::string& path, std::string& error) {
-  auto sink = CreateLogFile(path, error);
-  return sink && Open(std::move(sink), path, error);
+std::optional<Problem> LogWriter::Open(const std::string& path) {
+  std::optional<Problem> problem;
+  auto sink = CreateLogFile(path, problem);
+  return sink ? Open(std::move(sink), path) : problem;
 }
 
-bool LogWriter::Open(std::unique_ptr<LogSink> sink, const std::string& name, std::string& error) {
+std::optional<Problem> LogWriter::Open(std::unique_ptr<LogSink> sink, const std::string& name) {
   sink_ = std::move(sink);
   name_ = name;
   std::uint8_t header[kLogHeader];
   std::copy(std::begin(kLogMagic), std::end(kLogMagic), header);
   Put32(header + sizeof kLogMagic, kLogVersion);
   if (const int e = sink_->Write(header)) {
-    error = name_ + ": cannot be written: " + std::strerror(e);
     sink_.reset();
-    return false;
+    return Problem{name_, std::string("cannot be written: ") + std::strerror(e)};
   }
   end_ = kLogHeader;
-  return true;
+  return std::nullopt;
 }
 
 bool LogWriter::Append(std::span<const std::uint8_t> record) {
-  if (!sink_ || !stop_.empty()) return false;
+  if (!sink_ || stop_) return false;
   // The length and the bytes in one write, so that a record is either all there or,
   // once cut back, not there at all.
   std::vector<std::uint8_t> bytes(4 + record.size());
@@ -181,16 +182,16 @@ bool LogWriter::Append(std::span<const std::uint8_t> record) {
 }
 
 void LogWriter::StopAt(int error) {
-  stop_ = name_ + ": logging stopped at record " + std::to_string(logged_ + 1) + ": " + std::strerror(error);
+  stop_ = Problem{name_, "logging stopped at record " + std::to_string(logged_ + 1) + ": " + std::strerror(error)};
   if (const int e = sink_->Truncate(end_))
-    stop_ += "; the log could not be cut back to its last whole record: " + std::string(std::strerror(e));
+    stop_->what += "; the log could not be cut back to its last whole record: " + std::string(std::strerror(e));
 }
 
 bool LogWriter::Close() {
   if (!sink_) return true;
   const int e = sink_->Close();
   sink_.reset();
-  if (e != 0 && stop_.empty()) stop_ = name_ + ": cannot be closed: " + std::strerror(e);
+  if (e != 0 && !stop_) stop_ = Problem{name_, std::string("cannot be closed: ") + std::strerror(e)};
   return e == 0;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/problem.h"
+
 namespace cli {
 
 inline constexpr char kLogMagic[8] = {'Q', 'O', 'R', 'D', 'D', 'L', 'O', 'G'};
@@ -93,9 +95,6 @@ class LogSink {
   virtual int Close() = 0;
 };
 
-// The log file, created (or emptied); null with the reason in `error`.
-std::unique_ptr<LogSink> CreateLogFile(const std::string& path, std::string& error);
-
 // Writes the header, then each record handed to Append. A log never holds a record
 // that was not delivered whole: after the first append that fails, the log is cut
 // back to its last whole record and nothing more is appended, even should space free
@@ -107,10 +106,10 @@ class LogWriter {
   LogWriter(const LogWriter&) = delete;
   LogWriter& operator=(const LogWriter&) = delete;
 
-  // Creates (or empties) the file and writes the header; false with the reason in error.
-  bool Open(const std::string& path, std::string& error);
+  // Creates (or empties) the file and writes the header; the problem when that fails.
+  std::optional<Problem> Open(const std::string& path);
   // The same on a sink of the caller's; `name` is what messages call it.
-  bool Open(std::unique_ptr<LogSink> sink, const std::string& name, std::string& error);
+  std::optional<Problem> Open(std::unique_ptr<LogSink> sink, const std::string& name);
   // False when the record was not logged: this append failed, or an earlier one did.
   bool Append(std::span<const std::uint8_t> record);
   // Closes the log; false with the reason in Stop() when that fails.
@@ -118,8 +117,8 @@ class LogWriter {
 
   bool IsOpen() const { return sink_ != nullptr; }
   std::uint64_t Logged() const { return logged_; }  // records written whole
-  // Why logging stopped ("NAME: logging stopped at record N: reason"); empty while it has not.
-  const std::string& Stop() const { return stop_; }
+  // Why logging stopped ("NAME: logging stopped at record N: reason"); none while it has not.
+  const std::optional<Problem>& Stop() const { return stop_; }
 
  private:
   void StopAt(int error);
@@ -128,7 +127,7 @@ class LogWriter {
   std::string name_;
   std::uint64_t end_ = 0;  // bytes of the header and the whole records
   std::uint64_t logged_ = 0;
-  std::string stop_;
+  std::optional<Problem> stop_;
 };
 
 }  // namespace cli

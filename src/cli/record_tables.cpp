@@ -15,6 +15,11 @@ const KeyInfo* FindKey(std::uint32_t key) { return Find(kKeys, key, &KeyInfo::ke
 const CodeInfo* FindErrorCode(std::uint16_t code) { return Find(kErrorCodes, code, &CodeInfo::code); }
 const CodeInfo* FindDiagnostic(std::uint16_t code) { return Find(kDiagnosticCodes, code, &CodeInfo::code); }
 
+const char* DiagnosticMeaning(std::uint16_t code) {
+  const CodeInfo* info = FindDiagnostic(code);
+  return info ? info->meaning : "not a code of the builder";
+}
+
 const char* StatusMeaning(std::uint32_t status) {
   switch (status) {
     case 0: return "accepted";

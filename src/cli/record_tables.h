@@ -3,6 +3,7 @@
 // encoding of its data, the error codes of the error entries, the alert builder's
 // diagnostic codes, and the bits of the contents mask. Declared once, here; the
 // decoder only walks bytes by these tables.
+#include <cstddef>
 #include <cstdint>
 
 namespace cli {
@@ -22,6 +23,7 @@ enum class Encoding {
   ErrorEntry,     // number text, radix 16, of code * 65536 + value
   AlertWorkArea,  // the 9511-byte work area
 };
+inline constexpr std::size_t kEncodings = static_cast<std::size_t>(Encoding::AlertWorkArea) + 1;
 
 struct KeyInfo {
   std::uint32_t key;
@@ -117,6 +119,8 @@ inline constexpr CodeInfo kDiagnosticCodes[] = {
 
 const CodeInfo* FindErrorCode(std::uint16_t code);
 const CodeInfo* FindDiagnostic(std::uint16_t code);
+// What a diagnostic code means, or that it is none of the builder's.
+const char* DiagnosticMeaning(std::uint16_t code);
 
 struct MaskBit {
   std::uint32_t bits;

@@ -1,6 +1,7 @@
 #pragma once
 // Decoded records for people (an indented tree, hex dumps squeezed) and for machines
-// (JSON with stable keys).
+// (JSON with stable keys). Renderers only render: they take what was decoded and
+// answer the text to print.
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -13,9 +14,13 @@ namespace cli {
 // fields below it; `brief` keeps the entry lines only.
 std::string RecordText(const Record& record, bool brief, const std::string& title = "record");
 nlohmann::json RecordJson(const Record& record);
-nlohmann::json EntryJson(const Entry& entry);
 
 // Dumps JSON as the tool prints it: indented, bytes that are not UTF-8 replaced.
 std::string JsonText(const nlohmann::json& j);
+// JsonText of a value that stands `depth` levels deep in a document printed the same
+// way, for documents printed a piece at a time.
+std::string NestedJsonText(const nlohmann::json& j, int depth);
+// One line, as a value inside such a document shows it.
+std::string JsonLine(const nlohmann::json& j);
 
 }  // namespace cli

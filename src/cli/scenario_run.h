@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/problem.h"
 #include "cli/scenario.h"
 
 namespace cli {
@@ -25,12 +26,12 @@ struct DriverTally {
 };
 
 struct RunResult {
-  std::string failure;
+  std::optional<Problem> failure;  // nothing was run
   std::vector<DriverTally> drivers;
   std::uint64_t delivered = 0;
   std::uint64_t readErrors = 0;
   std::uint64_t logged = 0;  // records written whole to the log, the first `logged` delivered
-  std::string logError;      // why logging stopped, when it did
+  std::optional<Problem> logStop;  // why logging stopped, when it did
 
   DriverTally Total() const;
   // Every probe was placed, every accepted probe delivered, and the log is whole.
@@ -45,6 +46,5 @@ struct RunOptions {
 };
 
 RunResult RunScenario(const Scenario& scenario, const RunOptions& options, Console& console);
-std::string SummaryText(const RunResult& result, const RunOptions& options);
 
 }  // namespace cli

@@ -38,6 +38,9 @@ class Walker {
  public:
   Walker(std::span<const std::uint8_t> area, std::size_t base) : area_(area), base_(base) {}
 
+  // Every kind of field has its decoder, in the row of its kind's number.
+  static constexpr bool EveryKindInItsRow();
+
   // The fields of a table for a structure at `at` within the work area, as far as
   // its bytes go.
   template <std::size_t N>
@@ -79,137 +82,128 @@ class Walker {
   std::span<const std::uint8_t> Bytes(std::size_t at, std::size_t n) const { return area_.subspan(at, n); }
   std::uint8_t Byte(std::size_t at) const { return area_[at]; }
   std::uint16_t Word(std::size_t at) const { return static_cast<std::uint16_t>(area_[at] | area_[at + 1] << 8); }
+  unsigned HighFirst(std::size_t at) const { return static_cast<unsigned>(Byte(at) << 8 | Byte(at + 1)); }
   bool Has(std::size_t at, std::size_t n) const { return at + n <= area_.size(); }
 
-  void Decode(const Field& f, std::size_t structAt, Item& item) {
+  // The bytes of field `f` of the structure at `structAt`.
+  std::span<const std::uint8_t> FieldBytes(const Field& f, std::size_t structAt) const {
+    return Bytes(structAt + f.offset, f.width);
+  }
+
+  void Decode(const Field& f, std::size_t structAt, Item& item);
+
+  void FarAddress(const Field& f, std::size_t structAt, Item& item) {
     const std::size_t at = structAt + f.offset;
-    const auto bytes = Bytes(at, f.width);
-    switch (f.kind) {
-      case Kind::FarAddress: {
-        const unsigned offset = Word(at), selector = Word(at + 2);
-        item.shown = Printf("%04x:", selector) + Printf("%04x", offset);
-        item.value = item.shown;
-        break;
-      }
-      case Kind::Byte:
-        item.shown = std::to_string(Byte(at));
-        item.value = Byte(at);
-        break;
-      case Kind::Code:
-        item.shown = Printf("0x%02x", Byte(at));
-        item.value = Byte(at);
-        break;
-      case Kind::Word:
-        item.shown = std::to_string(Word(at));
-        item.value = Word(at);
-        break;
-      case Kind::Constant:
-        item.shown = std::to_string(Word(at));
-        item.value = Word(at);
-        if (Word(at) != f.aux) item.anomalies.push_back("always " + std::to_string(f.aux));
-        break;
-      case Kind::WordHighFirst: {
-        const unsigned v = static_cast<unsigned>(Byte(at) << 8 | Byte(at + 1));
-        item.shown = Printf("0x%04x", v);
-        item.value = v;
-        break;
-      }
-      case Kind::Bytes:
-        item.value = Hex(bytes);
-        if (AllZero(bytes)) {
-          item.shown = "all zero";
-        } else if (bytes.size() <= 16) {
-          item.shown = Hex(bytes, " ");
-        } else {
-          item.shown = std::to_string(bytes.size()) + " bytes";
-          item.dump.assign(bytes.begin(), bytes.end());
-        }
-        break;
-      case Kind::BlockFlag:
-        item.shown = Printf("0x%02x", Byte(at));
-        item.value = Byte(at);
-        item.note = Byte(at) == 0x49 ? "\"I\": an IN block, or the host text area's flag" : "from the host text area";
-        break;
-      case Kind::Ebcdic:
-        Ebcdic(bytes, item);
-        break;
-      case Kind::EbcdicCounted: {
-        const std::size_t length = Word(structAt + f.aux);
-        const std::size_t used = std::min(length, bytes.size());
-        if (length > bytes.size())
-          item.anomalies.push_back("its length " + std::to_string(length) + " exceeds the field's " +
-                                   std::to_string(bytes.size()) + " bytes");
-        Ebcdic(bytes.first(used), item);
-        if (!AllZero(bytes.subspan(used))) item.anomalies.push_back("bytes beyond its length are not zero");
-        break;
-      }
-      case Kind::Reserved:
-        item.value = Hex(bytes);
-        if (AllZero(bytes)) {
-          item.shown = "zero";
-        } else {
-          item.shown = std::to_string(bytes.size()) + " bytes";
-          item.dump.assign(bytes.begin(), bytes.end());
-          item.anomalies.push_back("reserved bytes are not zero");
-        }
-        break;
-      case Kind::CodePointsHighFirst:
-        ProbableCauses(f, structAt, item);
-        break;
-      case Kind::CodePointsHost:
-        CausePoints(f, structAt, item);
-        break;
-      case Kind::CauseBlock:
-        Cause(f, at, item);
-        break;
-      case Kind::QualifierSlots:
-        StaleSlots(structAt, item);
-        break;
-      case Kind::QualifierEncoding: {
-        const std::uint8_t e = Byte(at);
-        item.shown = Printf("0x%02x", e);
-        item.value = e;
-        item.note = e == 0x00 ? "bytes" : e == 0x11 ? "EBCDIC text" : "the caller's type byte: no data";
-        break;
-      }
-      case Kind::QualifierData: {
-        const std::size_t length = Byte(structAt + f.aux);
-        const std::size_t used = std::min(length, bytes.size());
-        if (length > bytes.size()) item.anomalies.push_back("its length " + std::to_string(length) + " exceeds 44");
-        if (Byte(structAt + 1) == 0x11) {
-          Ebcdic(bytes.first(used), item);
-        } else {
-          item.shown = used == 0 ? "none" : Hex(bytes.first(used), " ");
-          item.value = Hex(bytes.first(used));
-        }
-        if (!AllZero(bytes.subspan(used))) item.anomalies.push_back("bytes beyond its length are not zero");
-        break;
-      }
-      case Kind::SubvectorData:
-        Subvectors(f, structAt, item);
-        break;
-      case Kind::OtherList:
-        Others(f, structAt, item);
-        break;
-      case Kind::SubvectorSlot:
-        Slot(f, at, item);
-        break;
-      case Kind::CauseKindList: {
-        std::string shown;
-        nlohmann::json keys = nlohmann::json::array();
-        for (std::uint8_t k : bytes) {
-          if (k == 0) continue;
-          keys.push_back(k);
-          shown += std::string(shown.empty() ? "" : ", ") + Printf("0x%02x", k);
-          const char* name = CauseName(k);
-          item.note += std::string(item.note.empty() ? "" : ", ") + (name ? name : "?");
-          if (!name) item.anomalies.push_back(Printf("0x%02x is not a cause key", k));
-        }
-        item.shown = shown.empty() ? "none" : shown;
-        item.value = keys;
-        break;
-      }
+    item.shown = FarText(Word(at + 2), Word(at));
+    item.value = item.shown;
+  }
+
+  void Count(const Field& f, std::size_t structAt, Item& item) {
+    const std::uint8_t v = Byte(structAt + f.offset);
+    item.shown = std::to_string(v);
+    item.value = v;
+  }
+
+  void Code(const Field& f, std::size_t structAt, Item& item) {
+    const std::uint8_t v = Byte(structAt + f.offset);
+    item.shown = Printf("0x%02x", v);
+    item.value = v;
+  }
+
+  void LowFirstWord(const Field& f, std::size_t structAt, Item& item) {
+    const std::uint16_t v = Word(structAt + f.offset);
+    item.shown = std::to_string(v);
+    item.value = v;
+  }
+
+  void Constant(const Field& f, std::size_t structAt, Item& item) {
+    LowFirstWord(f, structAt, item);
+    if (Word(structAt + f.offset) != f.aux) item.anomalies.push_back("always " + std::to_string(f.aux));
+  }
+
+  void HighFirstWord(const Field& f, std::size_t structAt, Item& item) {
+    const unsigned v = HighFirst(structAt + f.offset);
+    item.shown = Printf("0x%04x", v);
+    item.value = v;
+  }
+
+  void HexBytes(const Field& f, std::size_t structAt, Item& item) {
+    const auto bytes = FieldBytes(f, structAt);
+    item.value = Hex(bytes);
+    if (AllZero(bytes)) {
+      item.shown = "all zero";
+    } else if (bytes.size() <= 16) {
+      item.shown = Hex(bytes, " ");
+    } else {
+      item.shown = std::to_string(bytes.size()) + " bytes";
+      item.dump.assign(bytes.begin(), bytes.end());
     }
+  }
+
+  void BlockFlag(const Field& f, std::size_t structAt, Item& item) {
+    Code(f, structAt, item);
+    item.note = Byte(structAt + f.offset) == 0x49 ? "\"I\": an IN block, or the host text area's flag"
+                                                  : "from the host text area";
+  }
+
+  void EbcdicField(const Field& f, std::size_t structAt, Item& item) { Ebcdic(FieldBytes(f, structAt), item); }
+
+  void EbcdicCounted(const Field& f, std::size_t structAt, Item& item) {
+    const auto bytes = FieldBytes(f, structAt);
+    const std::size_t length = Word(structAt + f.aux);
+    const std::size_t used = std::min(length, bytes.size());
+    if (length > bytes.size())
+      item.anomalies.push_back("its length " + std::to_string(length) + " exceeds the field's " +
+                               std::to_string(bytes.size()) + " bytes");
+    Ebcdic(bytes.first(used), item);
+    if (!AllZero(bytes.subspan(used))) item.anomalies.push_back("bytes beyond its length are not zero");
+  }
+
+  void Reserved(const Field& f, std::size_t structAt, Item& item) {
+    const auto bytes = FieldBytes(f, structAt);
+    item.value = Hex(bytes);
+    if (AllZero(bytes)) {
+      item.shown = "zero";
+      return;
+    }
+    item.shown = std::to_string(bytes.size()) + " bytes";
+    item.dump.assign(bytes.begin(), bytes.end());
+    item.anomalies.push_back("reserved bytes are not zero");
+  }
+
+  void QualifierEncoding(const Field& f, std::size_t structAt, Item& item) {
+    Code(f, structAt, item);
+    const std::uint8_t e = Byte(structAt + f.offset);
+    item.note = e == 0x00 ? "bytes" : e == 0x11 ? "EBCDIC text" : "the caller's type byte: no data";
+  }
+
+  void QualifierData(const Field& f, std::size_t structAt, Item& item) {
+    const auto bytes = FieldBytes(f, structAt);
+    const std::size_t length = Byte(structAt + f.aux);
+    const std::size_t used = std::min(length, bytes.size());
+    if (length > bytes.size()) item.anomalies.push_back("its length " + std::to_string(length) + " exceeds 44");
+    if (Byte(structAt + 1) == 0x11) {
+      Ebcdic(bytes.first(used), item);
+    } else {
+      item.shown = used == 0 ? "none" : Hex(bytes.first(used), " ");
+      item.value = Hex(bytes.first(used));
+    }
+    if (!AllZero(bytes.subspan(used))) item.anomalies.push_back("bytes beyond its length are not zero");
+  }
+
+  void CauseKinds(const Field& f, std::size_t structAt, Item& item) {
+    std::string shown;
+    nlohmann::json keys = nlohmann::json::array();
+    for (std::uint8_t k : FieldBytes(f, structAt)) {
+      if (k == 0) continue;
+      keys.push_back(k);
+      shown += std::string(shown.empty() ? "" : ", ") + Printf("0x%02x", k);
+      const char* name = CauseName(k);
+      item.note += std::string(item.note.empty() ? "" : ", ") + (name ? name : "?");
+      if (!name) item.anomalies.push_back(Printf("0x%02x is not a cause key", k));
+    }
+    item.shown = shown.empty() ? "none" : shown;
+    item.value = keys;
   }
 
   static void Ebcdic(std::span<const std::uint8_t> bytes, Item& item) {
@@ -228,7 +222,7 @@ class Walker {
     nlohmann::json points = nlohmann::json::array();
     for (unsigned i = 0; i < shown; ++i) {
       const std::size_t at = structAt + f.offset + 2 * i;
-      const unsigned v = static_cast<unsigned>(Byte(at) << 8 | Byte(at + 1));
+      const unsigned v = HighFirst(at);
       points.push_back(v);
       item.shown += std::string(i ? ", " : "") + Printf("0x%04x", v);
     }
@@ -288,7 +282,8 @@ class Walker {
     return s;
   }
 
-  void Cause(const Field& f, std::size_t at, Item& item) {
+  void Cause(const Field& f, std::size_t structAt, Item& item) {
+    const std::size_t at = structAt + f.offset;
     const auto bytes = Bytes(at, f.width);
     item.label += Printf(" (0x%02x)", f.aux);
     if (AllZero(bytes)) {
@@ -301,7 +296,7 @@ class Walker {
   }
 
   // Filled slots that no counted code point owns: left by an earlier record of the kind.
-  void StaleSlots(std::size_t structAt, Item& item) {
+  void StaleSlots(const Field&, std::size_t structAt, Item& item) {
     unsigned filled = 0;
     const unsigned firstCount = std::min<unsigned>(Byte(structAt), 5), secondCount = std::min<unsigned>(Byte(structAt + 1), 5);
     for (unsigned n = 0; n < 10; ++n) {
@@ -391,8 +386,8 @@ class Walker {
       item.anomalies.push_back("entries beyond the count are not zero");
   }
 
-  void Slot(const Field& f, std::size_t at, Item& item) {
-    const auto bytes = Bytes(at, f.width);
+  void Slot(const Field& f, std::size_t structAt, Item& item) {
+    const auto bytes = FieldBytes(f, structAt);
     const std::size_t l = bytes[0];
     const char* keyName = work_area::SubvectorKeyName(static_cast<std::uint8_t>(f.aux));
     if (l == 0) {
@@ -416,7 +411,48 @@ class Walker {
 
   std::span<const std::uint8_t> area_;
   std::size_t base_;
+
+  using FieldDecoder = void (Walker::*)(const Field&, std::size_t structAt, Item&);
+  struct KindDecoder {
+    Kind kind;
+    FieldDecoder decode;
+  };
+  // One decoder per kind of field, in the order of the kinds.
+  static constexpr KindDecoder kDecoders[] = {
+      {Kind::FarAddress, &Walker::FarAddress},
+      {Kind::Byte, &Walker::Count},
+      {Kind::Code, &Walker::Code},
+      {Kind::Word, &Walker::LowFirstWord},
+      {Kind::Constant, &Walker::Constant},
+      {Kind::WordHighFirst, &Walker::HighFirstWord},
+      {Kind::Bytes, &Walker::HexBytes},
+      {Kind::BlockFlag, &Walker::BlockFlag},
+      {Kind::Ebcdic, &Walker::EbcdicField},
+      {Kind::EbcdicCounted, &Walker::EbcdicCounted},
+      {Kind::Reserved, &Walker::Reserved},
+      {Kind::CodePointsHighFirst, &Walker::ProbableCauses},
+      {Kind::CodePointsHost, &Walker::CausePoints},
+      {Kind::CauseBlock, &Walker::Cause},
+      {Kind::QualifierSlots, &Walker::StaleSlots},
+      {Kind::QualifierEncoding, &Walker::QualifierEncoding},
+      {Kind::QualifierData, &Walker::QualifierData},
+      {Kind::SubvectorData, &Walker::Subvectors},
+      {Kind::OtherList, &Walker::Others},
+      {Kind::SubvectorSlot, &Walker::Slot},
+      {Kind::CauseKindList, &Walker::CauseKinds},
+  };
 };
+
+constexpr bool Walker::EveryKindInItsRow() {
+  for (std::size_t i = 0; i < std::size(kDecoders); ++i)
+    if (static_cast<std::size_t>(kDecoders[i].kind) != i) return false;
+  return std::size(kDecoders) == work_area::kKinds;
+}
+static_assert(Walker::EveryKindInItsRow(), "a kind of field without its decoder, or out of order");
+
+void Walker::Decode(const Field& f, std::size_t structAt, Item& item) {
+  (this->*kDecoders[static_cast<std::size_t>(f.kind)].decode)(f, structAt, item);
+}
 
 }  // namespace
 

@@ -30,6 +30,7 @@ enum class Kind {
   SubvectorSlot,        // the last subvector of key `aux`
   CauseKindList,
 };
+inline constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::CauseKindList) + 1;
 
 struct Field {
   const char* name;   // stable, for JSON

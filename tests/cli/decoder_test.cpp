@@ -502,8 +502,7 @@ TEST(LogWriter, AfterAFailedAppendTheLogIsCutBackToItsLastWholeRecordAndNothingM
   auto sink = std::make_unique<FaultySink>(file, 4);  // the header, records 1 and 2, then record 3 fails
   FaultySink& faulty = *sink;
   cli::LogWriter log;
-  std::string error;
-  ASSERT_TRUE(log.Open(std::move(sink), "run.log", error)) << error;
+  ASSERT_FALSE(log.Open(std::move(sink), "run.log"));
   const std::vector<Bytes> records = Delivered(6);
   std::vector<bool> appended;
   for (const Bytes& r : records) appended.push_back(log.Append(r));
@@ -511,7 +510,9 @@ TEST(LogWriter, AfterAFailedAppendTheLogIsCutBackToItsLastWholeRecordAndNothingM
   EXPECT_EQ(appended, (std::vector<bool>{true, true, false, false, false, false}));
   EXPECT_EQ(faulty.writes, 4) << "records after the failed one must not be written even when writes succeed again";
   EXPECT_EQ(log.Logged(), 2u);
-  EXPECT_EQ(log.Stop(), "run.log: logging stopped at record 3: No space left on device");
+  ASSERT_TRUE(log.Stop());
+  EXPECT_EQ(log.Stop()->Line(), "run.log: logging stopped at record 3: No space left on device");
+  std::string error;
   const auto read = cli::ReadLog(file, error);
   ASSERT_TRUE(read.has_value());
   EXPECT_FALSE(read->cutShort) << *read->cutShort;
@@ -525,13 +526,14 @@ TEST(LogWriter, ALogThatCannotBeCutBackEndsInsideTheFailedRecordAndHoldsNoLaterO
   auto sink = std::make_unique<FaultySink>(file, 3);
   sink->truncateError = EIO;
   cli::LogWriter log;
-  std::string error;
-  ASSERT_TRUE(log.Open(std::move(sink), "run.log", error));
+  ASSERT_FALSE(log.Open(std::move(sink), "run.log"));
   for (const Bytes& r : Delivered(4)) log.Append(r);
   EXPECT_EQ(log.Logged(), 1u);
-  EXPECT_EQ(log.Stop(),
+  ASSERT_TRUE(log.Stop());
+  EXPECT_EQ(log.Stop()->Line(),
             "run.log: logging stopped at record 2: No space left on device; the log could not be cut back to its last "
             "whole record: Input/output error");
+  std::string error;
   const auto read = cli::ReadLog(file, error);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->records.size(), 1u);
@@ -541,9 +543,9 @@ TEST(LogWriter, ALogThatCannotBeCutBackEndsInsideTheFailedRecordAndHoldsNoLaterO
 TEST(LogWriter, AHeaderThatCannotBeWrittenIsAnErrorAtOpen) {
   Bytes file;
   cli::LogWriter log;
-  std::string error;
-  EXPECT_FALSE(log.Open(std::make_unique<FaultySink>(file, 1), "run.log", error));
-  EXPECT_EQ(error, "run.log: cannot be written: No space left on device");
+  const auto problem = log.Open(std::make_unique<FaultySink>(file, 1), "run.log");
+  ASSERT_TRUE(problem);
+  EXPECT_EQ(problem->Line(), "run.log: cannot be written: No space left on device");
   EXPECT_FALSE(log.Append(Mask()));
 }
 

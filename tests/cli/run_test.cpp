@@ -10,6 +10,7 @@
 
 #include "cli/console.h"
 #include "cli/input.h"
+#include "cli/outcome_render.h"
 #include "cli/scenario.h"
 #include "cli/scenario_run.h"
 #include "platform/physical_memory.h"
@@ -53,7 +54,7 @@ void ExpectEveryProbeAccountedFor(const cli::RunResult& r) {
 
 TEST(RunOutOfMemory, ProbesThatCannotBePlacedAreCountedAndTheRunIsNotDone) {
   const Finished run = RunOn(platform::PhysicalMemory::kBottom + platform::PhysicalMemory::kKernelReserve + 0x100000);
-  ASSERT_EQ(run.result.failure, "");
+  ASSERT_FALSE(run.result.failure) << run.result.failure->Line();
   ASSERT_EQ(run.result.drivers.size(), 2u);
   const cli::DriverTally& big = run.result.drivers[0];
   EXPECT_EQ(big.probes, 3u);
@@ -74,7 +75,7 @@ TEST(RunOutOfMemory, ProbesThatCannotBePlacedAreCountedAndTheRunIsNotDone) {
 
 TEST(RunOutOfMemory, OnTheWholeMachineTheSameScenarioIsDone) {
   const Finished run = RunOn(std::nullopt);
-  ASSERT_EQ(run.result.failure, "");
+  ASSERT_FALSE(run.result.failure) << run.result.failure->Line();
   EXPECT_EQ(run.result.Total().notPlaced, 0u);
   EXPECT_EQ(run.result.drivers[0].accepted, 3u);
   ExpectEveryProbeAccountedFor(run.result);

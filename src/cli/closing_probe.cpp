@@ -1,0 +1,55 @@
+#include "cli/closing_probe.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "cli/driver_calls.h"
+#include "cli/placed_probe.h"
+
+namespace cli {
+
+namespace {
+
+constexpr std::size_t kProbeBlockSize = 24;
+constexpr std::uint16_t kProbeTextPointer = 16;
+constexpr std::uint16_t kProductPointer = 20;
+
+// Appends a NUL-terminated text; answers where it begins.
+std::uint16_t Append(std::vector<std::uint8_t>& b, const std::string& text) {
+  const auto at = static_cast<std::uint16_t>(b.size());
+  b.insert(b.end(), text.begin(), text.end());
+  b.push_back(0);
+  return at;
+}
+
+}  // namespace
+
+ProbeLayout ClosingProbe() {
+  ProbeLayout closing;
+  auto& b = closing.segments.emplace_back(kProbeBlockSize, 0);
+  const std::uint16_t text = Append(b, "qordd run: end of run");
+  const std::uint16_t product = Append(b, "PXQORDD");
+  closing.pointers = {{{0, kProbeTextPointer}, {0, text}}, {{0, kProductPointer}, {0, product}}};
+  return closing;
+}
+
+void SubmitClosingProbe(platform::Machine& machine, const platform::IdcAttachment& idc) {
+  PlacedProbe probe(machine, ClosingProbe(), platform::Claim::Kernel);
+  const std::uint16_t statusSel = machine.AllocSegment(
+      {.size = 4, .type = platform::SegmentType::DataReadWrite, .dpl = 3, .claim = platform::Claim::Kernel});
+  if (!probe.Ok() || statusSel == 0) {
+    std::fputs("qordd run: no room on the stand-in for the probe that ends the run\n", stderr);
+    std::abort();
+  }
+  const platform::FarPtr status{0, statusSel};
+  for (;;) {
+    CallReportEntry(idc, 1, 0, probe.Block(), status);
+    if (SubmitAnswer(machine, status) == 0) break;
+    std::this_thread::yield();
+  }
+  machine.FreeSegment(statusSel);
+}
+
+}  // namespace cli

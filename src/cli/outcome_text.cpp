@@ -1,0 +1,119 @@
+// The text renderer of what the commands print around their records.
+#include <cstdio>
+
+#include "cli/outcome_render.h"
+#include "cli/record_tables.h"
+#include "cli/render.h"
+
+namespace cli {
+
+namespace {
+
+std::string FarText(platform::FarPtr p) { return cli::FarText(p.selector, p.offset); }
+
+std::string Hex16(unsigned v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%04x", v);
+  return b;
+}
+
+std::string CallText(const ProbeImage& image, const ProbeOutcome& r) {
+  return "report entry: function " + std::to_string(image.function) + ", probe number " + Hex16(image.number) +
+         ", probe block " + FarText(image.probe) + ", SubmitStatus " + FarText(r.statusAt) +
+         (r.toolStatus ? " (the tool's)" : "") + "\n";
+}
+
+std::string StatusText(const ProbeOutcome& r) {
+  std::string out = r.status ? "status: " + std::to_string(*r.status) + " (" + StatusMeaning(*r.status) + ")\n"
+                             : "status: none written (a null or unwritable SubmitStatus)\n";
+  if (!r.argumentsIntact) out += "!! the call's argument words were changed on the caller's stack\n";
+  if (r.handoffAnswer)
+    out += "handoff: answered " + std::to_string(*r.handoffAnswer) +
+           (*r.handoffAnswer == 2 ? " to a call with function code 0: a record waits\n"
+                                  : " to a call with function code 0: no record waits\n");
+  return out;
+}
+
+std::string ReadText(const ProbeImage& image, const ProbeOutcome& r) {
+  if (!r.readIssued) return "READ: not issued: no record waits, and a READ would wait for one\n";
+  return "READ: status " + Hex16(r.readStatus) +
+         (r.Delivered() ? ", " + std::to_string(r.readCount) + " bytes delivered\n"
+                        : ": nothing delivered (a buffer of " + std::to_string(image.readCount) + " bytes)\n");
+}
+
+std::string DiagnosticsText(const std::vector<Diagnostic>& list) {
+  std::string out = "alert builder diagnostics: " + (list.empty() ? std::string("none") : std::to_string(list.size())) + "\n";
+  for (const Diagnostic& d : list)
+    out += "  " + Hex16(d.code) + " value " + Hex16(d.value) + " (" + std::to_string(d.value) + "): " +
+           DiagnosticMeaning(d.code) + "\n";
+  return out;
+}
+
+std::string Count(std::uint64_t n) { return std::to_string(n); }
+
+std::string TallyRow(const DriverTally& t) {
+  char b[160];
+  std::snprintf(b, sizeof b, "  %-16s %9llu %6llu %8llu %7llu %7llu %10llu  ", t.name.c_str(),
+                static_cast<unsigned long long>(t.probes), static_cast<unsigned long long>(t.calls),
+                static_cast<unsigned long long>(t.accepted), static_cast<unsigned long long>(t.dropped),
+                static_cast<unsigned long long>(t.rejected), static_cast<unsigned long long>(t.notPlaced));
+  std::string s = b;
+  if (t.refusals.empty()) s += "none";
+  bool first = true;
+  for (const auto& [status, n] : t.refusals) {
+    s += std::string(first ? "" : ", ") + std::to_string(status) + " x" + Count(n);
+    first = false;
+  }
+  return s + "\n";
+}
+
+}  // namespace
+
+std::string FormatText(const FormatReport& report) {
+  const ProbeOutcome& r = report.outcome;
+  std::string out = CallText(report.image, r) + StatusText(r) + ReadText(report.image, r);
+  if (report.diagnostics) out += DiagnosticsText(r.diagnostics);
+  if (r.Delivered()) out += RecordText(report.record, false);
+  return out;
+}
+
+std::string RunHeadingText(const std::string& name, const Scenario& scenario) {
+  return "scenario " + name + ": " + std::to_string(scenario.drivers.size()) + " calling drivers, " +
+         Count(scenario.Probes()) + " probes\n\n";
+}
+
+std::string RunRecordText(const Record& record, std::uint64_t index) {
+  return RecordText(record, true, "record " + Count(index)) + "\n";
+}
+
+std::string SummaryText(const RunResult& r, const RunOptions& options) {
+  std::string out = "summary\n";
+  char head[160];
+  std::snprintf(head, sizeof head, "  %-16s %9s %6s %8s %7s %7s %10s  %s\n", "driver", "submitted", "calls",
+                "accepted", "dropped", "refused", "not placed", "refusals by status");
+  out += head;
+  for (const DriverTally& d : r.drivers) out += TallyRow(d);
+  out += TallyRow(r.Total());
+  out += "  delivered: " + Count(r.delivered) + (r.delivered == 1 ? " record" : " records");
+  if (options.log) out += ", logged " + Count(r.logged) + " of " + Count(r.delivered) + " to " + *options.log;
+  out += "\n";
+  if (r.readErrors) out += "  reads that ended in an error: " + Count(r.readErrors) + "\n";
+  return out;
+}
+
+std::string LogHeadingText(const LogShape& shape) {
+  return "record log: version " + std::to_string(shape.version) + ", " + Count(shape.records) + " whole record" +
+         (shape.records == 1 ? "" : "s") + "\n";
+}
+
+std::string LogRecordText(const Record& record, std::uint64_t index, std::uint64_t offset, bool brief) {
+  return "\n" + RecordText(record, brief, "record " + Count(index) + " (log offset " + Count(offset) + ")");
+}
+
+std::string LogEndText(const LogShape& shape) {
+  if (!shape.cutShort) return "";
+  return "\n!! log cut short: " + *shape.cutShort + "; decoded up to its last whole record (" + Count(shape.records) +
+         ")\n";
+}
+
+}  // namespace cli
