@@ -17,10 +17,6 @@ namespace cli {
 namespace {
 
 constexpr std::uint16_t kQueryFunction = 0;  // any code but 1: refused, never formatted
-<<<<<<< HEAD
-constexpr std::uint16_t kReadDone = platform::request::kDone;
-=======
->>>>>>> main
 
 platform::SegmentType TypeOf(Access a) {
   switch (a) {

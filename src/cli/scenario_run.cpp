@@ -20,16 +20,8 @@ namespace cli {
 
 namespace {
 
-<<<<<<< HEAD
-constexpr const char* kDevice = "$QORDD$$";
-constexpr std::uint16_t kReadDone = platform::request::kDone;
-
-// A probe's blocks in segments of the calling driver's own, for as long as it lives.
-class PlacedProbe {
-=======
 // The run's counts as the progress line shows them, kept by every thread.
 class Progress {
->>>>>>> main
  public:
   Progress(Console& console, std::uint64_t total) : console_(console), total_(total) {}
 
