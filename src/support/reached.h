@@ -83,7 +83,7 @@ class Reached {
   // none and false when they are not all reachable.
   bool CopyOut(std::uint32_t at, std::span<std::uint8_t> to) const {
     if (!Holds(at, to.size())) return false;
-    if (!to.empty()) CopyFromFar(to.data(), Address(at), static_cast<std::uint16_t>(to.size()));
+    if (!to.empty()) CopyWithin(at, to);
     return true;
   }
 
@@ -114,6 +114,8 @@ class Reached {
 
   // Whether n bytes at offset at lie within the reach, computed so that it cannot wrap.
   constexpr bool Holds(std::uint64_t at, std::uint64_t n) const { return at <= reach_ && n <= reach_ - at; }
+  // All of them lie within the reach, so within one segment: one access, of up to 65536 bytes.
+  void CopyWithin(std::uint32_t at, std::span<std::uint8_t> to) const;
   // Only for offsets below the reach: the offset plus at stays within the segment.
   constexpr FarPtr Address(std::uint32_t at) const {
     return FarPtr{static_cast<std::uint16_t>(at_.offset + at), at_.selector};
