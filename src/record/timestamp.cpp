@@ -1,6 +1,7 @@
 #include "record/timestamp.h"
 
 #include "kernel/kernel_data.h"
+#include "os2/global_info.h"
 #include "qordd/record.h"
 #include "record/record_buffer.h"
 #include "support/reached.h"
@@ -9,11 +10,8 @@ namespace record {
 
 namespace {
 
-namespace gis {
-constexpr std::uint16_t kHour = 8, kMinute = 9, kSecond = 10, kHundredths = 11;
-constexpr std::uint16_t kDay = 16, kMonth = 17, kYear = 18;
-constexpr std::uint16_t kFieldsEnd = 20;
-}  // namespace gis
+namespace gis = os2::gis;
+constexpr std::uint16_t kFieldsEnd = gis::kYear + 2;  // the last field read is the year's word
 
 constexpr std::int16_t kDecimal = 10;
 constexpr std::uint32_t kStampLength = 9;  // 8 digits and the NUL
@@ -31,7 +29,7 @@ struct Fields {
 
 void AppendDateAndTime() {
   const support::Reached info = support::Probe(kernel::Data().globalInfo);
-  const Fields f{info, info.Covers(gis::kFieldsEnd)};
+  const Fields f{info, info.Covers(kFieldsEnd)};
 
   char time[kStampLength];
   FormatDigits(f.Byte(gis::kHour), time, kDecimal, 2);
