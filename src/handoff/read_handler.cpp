@@ -5,6 +5,7 @@
 #include "kernel/interrupts.h"
 #include "kernel/request_packet.h"
 #include "kernel/services.h"
+#include "os2/request_packet.h"
 #include "record/record_buffer.h"
 #include "support/far_memory.h"
 

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Static checks of the tree: fast, needing no build, run first by CI.
+# Usage: scripts/lint.sh
+# Each check is a function that prints every finding, one a line, and fails if it
+# found any; every check runs, and the script fails when one of them did. A new
+# check is a function here and its name in `checks`.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Every #include "folder/..." in src/ and include/ names a folder that the including
+# file's folder may include, by the one table of the layering (cmake/layers.cmake),
+# the table the build's include views are made from.
+check_layering() {
+  local -A allowed=()
+  local folder uses
+  while read -r folder uses; do
+    allowed[$folder]=" $folder $uses "
+  done < <(sed -nE 's/^qordd_layer\(([^)]*)\).*/\1/p' cmake/layers.cmake)
+  local found=0 file line text from to
+  local include='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"/]+)/'
+  while IFS=: read -r file line text; do
+    from=${file#*/}
+    from=${from%%/*}
+    [[ $text =~ $include ]] && to=${BASH_REMATCH[1]}
+    if [[ -z ${allowed[$from]+set} ]]; then
+      echo "$file:$line: $from/ has no entry in cmake/layers.cmake"
+      found=1
+    elif [[ ${allowed[$from]} != *" $to "* ]]; then
+      echo "$file:$line: $from/ may not include $to/ (cmake/layers.cmake)"
+      found=1
+    fi
+  done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]+/' src include \
+             --include='*.h' --include='*.cpp' --include='*.c' --include='*.in')
+  return $found
+}
+
+checks=(check_layering)
+
+failed=0
+for check in "${checks[@]}"; do
+  if ! "$check"; then
+    echo "lint: $check failed" >&2
+    failed=1
+  fi
+done
+exit $failed
