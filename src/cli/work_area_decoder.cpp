@@ -165,8 +165,8 @@ class Walker {
 
   void BlockFlag(const Field& f, std::size_t structAt, Item& item) {
     Code(f, structAt, item);
-    item.note = Byte(structAt + f.offset) == 0x49 ? "\"I\": an IN block, or the host text area's flag"
-                                                  : "from the host text area";
+    const bool in = Byte(structAt + f.offset) == QORDD_EYE_ALERT_IN[0];
+    item.note = in ? "\"I\": an IN block, or the host text area's flag" : "from the host text area";
   }
 
   void EbcdicField(const Field& f, std::size_t structAt, Item& item) { Ebcdic(FieldBytes(f, structAt), item); }
