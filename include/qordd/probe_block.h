@@ -46,6 +46,11 @@ enum qordd_data_kind { QORDD_DATA_KIND_BYTES = 0, QORDD_DATA_KIND_TEXT = 1 };
 
 #pragma pack(push, 1)
 
+/* What every section block begins with. */
+typedef struct qordd_block_head {
+  char eye_catcher[2];
+} qordd_block_head;
+
 /* The parameter block of the report entry. The probe text and the product
  * identification block are required; a null section pointer leaves the section out. */
 typedef struct qordd_probe_block {
@@ -127,6 +132,8 @@ typedef struct qordd_data_item {
 } qordd_data_item;
 
 #pragma pack(pop)
+
+QORDD_LAYOUT_CHECK(block_head_size, sizeof(qordd_block_head) == QORDD_EYE_CATCHER_SIZE);
 
 QORDD_LAYOUT_CHECK(probe_block_size, sizeof(qordd_probe_block) == 24);
 QORDD_LAYOUT_CHECK(probe_block_alert, offsetof(qordd_probe_block, alert) == 0);

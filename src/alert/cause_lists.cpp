@@ -1,33 +1,55 @@
 #include <cstring>
+#include <span>
 
-#include "alert/builder.h"
+#include "alert/build_steps.h"
 #include "alert/diagnostic.h"
+#include "qordd/alert_diagnostics.h"
+#include "support/byte_order.h"
 #include "support/ebcdic.h"
-#include "support/far_memory.h"
 
 namespace alert {
 
 namespace {
 
-constexpr std::uint32_t kCauseRecordSize = 28;
-constexpr std::uint32_t kQualifierRecordSize = 6;
-constexpr std::uint32_t kQualifierDataReach = 45;
-constexpr std::uint8_t kMaxQualifiers = 30;
 constexpr std::uint8_t kEbcdicText = 0x11;
+
+// Where the fields of a caller's cause and qualifier records lie.
+namespace cause {
+constexpr std::size_t kKind = offsetof(CallerCauseRecord, kind);
+constexpr std::size_t kFirstCount = offsetof(CallerCauseRecord, first_count);
+constexpr std::size_t kFirst = offsetof(CallerCauseRecord, first);
+constexpr std::size_t kSecondCount = offsetof(CallerCauseRecord, second_count);
+constexpr std::size_t kSecond = offsetof(CallerCauseRecord, second);
+constexpr std::size_t kQualifierCount = offsetof(CallerCauseRecord, qualifier_count);
+constexpr std::size_t kQualifiers = offsetof(CallerCauseRecord, qualifiers);
+constexpr std::size_t kListSize = sizeof(CallerCauseRecord::first);
+static_assert(kListSize == 2 * kCodePoints && sizeof(CallerCauseRecord::second) == kListSize);
+}  // namespace cause
+namespace qualifier {
+constexpr std::size_t kId = offsetof(CallerQualifierRecord, id);
+constexpr std::size_t kType = offsetof(CallerQualifierRecord, type);
+constexpr std::size_t kData = offsetof(CallerQualifierRecord, data);
+}  // namespace qualifier
+
+// The bytes that must be readable at a qualifier's data, whatever it holds: a length
+// byte and a whole slot's worth of data.
+struct QualifierData {
+  std::uint8_t bytes[QORDD_QUALIFIER_DATA_REACH];
+};
+static_assert(sizeof(QualifierData) == 1 + kQualifierData);
 
 struct CauseKind {
   std::uint8_t key;
   CauseBlock AlertWorkArea::*block;
-  std::uint16_t firstDefault, secondDefault;
+  CauseDefaults defaults;
 };
-// By kind byte: 0 failure, 1 user, 2 install causes.
-constexpr CauseKind kKinds[] = {{0x96, &AlertWorkArea::failureCauses, 0x0010, 0xE130},
-                                {0x94, &AlertWorkArea::userCauses, 0x0071, 0x0013},
-                                {0x95, &AlertWorkArea::installCauses, 0xE113, 0x0015}};
-
-support::FarPtr At(support::FarPtr p, std::uint32_t offset) {
-  return support::FarPtr{static_cast<std::uint16_t>(p.offset + offset), p.selector};
-}
+// By kind byte: failure, user, install causes.
+constexpr CauseKind kKinds[] = {{QORDD_SUBVECTOR_FAILURE_CAUSES, &AlertWorkArea::failureCauses, kFailureCauseDefaults},
+                                {QORDD_SUBVECTOR_USER_CAUSES, &AlertWorkArea::userCauses, {0x0071, 0x0013}},
+                                {QORDD_SUBVECTOR_INSTALL_CAUSES, &AlertWorkArea::installCauses, {0xE113, 0x0015}}};
+static_assert(kKinds[QORDD_CAUSE_FAILURE].key == QORDD_SUBVECTOR_FAILURE_CAUSES &&
+              kKinds[QORDD_CAUSE_USER].key == QORDD_SUBVECTOR_USER_CAUSES &&
+              kKinds[QORDD_CAUSE_INSTALL].key == QORDD_SUBVECTOR_INSTALL_CAUSES);
 
 // Into a slot already cleared.
 void Fallback(QualifierSlot& s) {
@@ -44,6 +66,37 @@ std::uint8_t Capped(std::uint8_t count, std::uint8_t limit, std::uint8_t taken, 
   return taken;
 }
 
+// A text qualifier: converted to EBCDIC when a NUL lies within its reach.
+void TakeText(QualifierSlot& s, const support::Fixed<QualifierData>& data) {
+  const std::optional<std::uint32_t> found = data.Reach().Find(0);
+  if (!found) {
+    AlertDiagnostic(QORDD_DIAG_TEXT_UNTERMINATED, data.Pointer().offset);
+    return;
+  }
+  std::uint32_t length = *found;
+  if (length > kQualifierData) {
+    AlertDiagnostic(QORDD_DIAG_TEXT_TOO_LONG, static_cast<std::uint16_t>(length));
+    length = kQualifierData;
+  }
+  const QualifierData text = data.Copy();
+  s.length = static_cast<std::uint8_t>(length);
+  support::ToEbcdicBytes(s.data, text.bytes, length);
+  s.encoding = kEbcdicText;
+}
+
+// A bytes qualifier: its length byte and that many bytes, at most a slot's worth.
+void TakeBytes(QualifierSlot& s, const support::Fixed<QualifierData>& data) {
+  const QualifierData counted = data.Copy();
+  std::uint8_t length = counted.bytes[0];
+  if (length > kQualifierData) {
+    AlertDiagnostic(QORDD_DIAG_DATA_TOO_LONG, length);
+    length = kQualifierData;
+  }
+  s.length = length;
+  std::memcpy(s.data, counted.bytes + 1, length);
+  s.encoding = 0x00;
+}
+
 }  // namespace
 
 int QualifierCount(std::uint16_t codePoint) {
@@ -56,122 +109,98 @@ int QualifierCount(std::uint16_t codePoint) {
   }
 }
 
-void FillQualifierSlot(QualifierSlot& s, support::FarPtr z, bool readable) {
+void FillQualifierSlot(QualifierSlot& s, const QualifierCursor& cursor) {
   // Written whole: a later record of the same kind may fill a slot an earlier one
   // filled, and nothing of that earlier qualifier may show beyond this one's length.
   std::memset(&s, 0, sizeof s);
-  std::uint8_t record[kQualifierRecordSize] = {};
-  const bool recordReadable = readable && support::ReachableLength(z) >= kQualifierRecordSize;
-  if (recordReadable) support::CopyFromFar(record, z, kQualifierRecordSize);
-  const support::FarPtr data = support::FarPtrAt(record + 2);
+  const std::uint32_t at = kQualifierRecordSize * cursor.next;
+  const auto record =
+      cursor.readable ? cursor.records.As<CallerQualifierRecord>(at) : std::optional<support::Fixed<CallerQualifierRecord>>{};
+  const auto z = record ? std::optional(record->Take()) : std::nullopt;
   // The data must be readable for a whole slot's worth, whatever it holds.
-  if (!recordReadable || support::ReachableLength(data) < kQualifierDataReach) {
-    AlertDiagnostic(diag::kQualifierUnreadable, z.offset);
+  const auto data = z ? support::ProbeFixed<QualifierData>(z->Far<qualifier::kData>())
+                      : std::optional<support::Fixed<QualifierData>>{};
+  if (!data) {
+    // The record's offset word as the caller's pointer arithmetic gives it.
+    AlertDiagnostic(QORDD_DIAG_QUALIFIER_UNREADABLE, static_cast<std::uint16_t>(cursor.records.Pointer().offset + at));
     Fallback(s);
     return;
   }
-  s.identifier = record[0];
-  s.encoding = record[1];
-  switch (record[1]) {
-    case 1: {
-      const std::int32_t found = support::TerminatedLength(data);
-      if (found < 0) {
-        AlertDiagnostic(diag::kTextUnterminated, data.offset);
-        return;
-      }
-      auto length = static_cast<std::uint16_t>(found);
-      if (length > kQualifierData) {
-        AlertDiagnostic(diag::kTextTooLong, length);
-        length = kQualifierData;
-      }
-      s.length = static_cast<std::uint8_t>(length);
-      support::ToEbcdicNear(s.data, data, length);
-      s.encoding = kEbcdicText;
-      return;
-    }
-    case 0: {
-      std::uint8_t length = support::FarByte(data);
-      if (length > kQualifierData) {
-        AlertDiagnostic(diag::kDataTooLong, length);
-        length = kQualifierData;
-      }
-      s.length = length;
-      support::CopyFromFar(s.data, At(data, 1), length);
-      s.encoding = 0x00;
-      return;
-    }
-    default:
-      AlertDiagnostic(diag::kQualifierType, record[1]);
-      return;
+  s.identifier = z->Byte<qualifier::kId>();
+  s.encoding = z->Byte<qualifier::kType>();
+  switch (s.encoding) {
+    case QORDD_QUALIFIER_TEXT: TakeText(s, *data); return;
+    case QORDD_QUALIFIER_BYTES: TakeBytes(s, *data); return;
+    default: AlertDiagnostic(QORDD_DIAG_QUALIFIER_TYPE, s.encoding); return;
   }
 }
 
-void FillCodePointList(QualifierCursor& cursor, std::uint8_t count, const std::uint8_t* source,
-                       std::uint8_t* destination, std::uint8_t firstIndex, QualifierSlot* slots) {
-  for (std::uint8_t i = 0; i < count; ++i) {
-    const auto c = static_cast<std::uint16_t>(source[2 * i] << 8 | source[2 * i + 1]);
-    Put16(destination + 2 * i, c);
+void FillCodePointList(QualifierCursor& cursor, std::uint8_t count, std::span<const std::uint8_t, 2 * kCodePoints> source,
+                       std::uint8_t (&destination)[2 * kCodePoints], std::uint8_t firstIndex, QualifierSlot* slots) {
+  for (std::uint8_t i = 0; i < count; ++i) {  // count is at most kCodePoints
+    const std::uint16_t c = *support::Load16(source, 2u * i, support::kHighFirst);
+    support::Store16(destination, 2u * i, c);
     const int q = QualifierCount(c);
     // A code point that wants more than is left gets none; a later one may still fit.
     if (q == 0 || cursor.available < q) continue;
     for (int j = 0; j < q; ++j) {
-      FillQualifierSlot(slots[3 * (firstIndex + i) + j], At(cursor.records, kQualifierRecordSize * cursor.next),
-                        cursor.readable);
+      FillQualifierSlot(slots[3 * (firstIndex + i) + j], cursor);
       ++cursor.next;
     }
     cursor.available = static_cast<std::uint8_t>(cursor.available - q);
   }
 }
 
-void FillCauseBlock(CauseBlock& b, support::FarPtr q, std::uint16_t firstDefault, std::uint16_t secondDefault) {
-  std::uint8_t r[kCauseRecordSize];
-  support::CopyFromFar(r, q, kCauseRecordSize);
-  b.firstCount = Capped(r[1], kCodePoints, kCodePoints, diag::kFirstCount);
-  b.secondCount = Capped(r[12], kCodePoints, kCodePoints, diag::kSecondCount);
-  b.qualifierCount = Capped(r[23], kMaxQualifiers, 0, diag::kQualifierCount);
+void FillCauseBlock(CauseBlock& b, const support::Fixed<CallerCauseRecord>& record, CauseDefaults defaults) {
+  const support::Snapshot<CallerCauseRecord> r = record.Take();
+  const std::uint8_t declared = r.Byte<cause::kQualifierCount>();
+  b.firstCount = Capped(r.Byte<cause::kFirstCount>(), kCodePoints, kCodePoints, QORDD_DIAG_FIRST_COUNT);
+  b.secondCount = Capped(r.Byte<cause::kSecondCount>(), kCodePoints, kCodePoints, QORDD_DIAG_SECOND_COUNT);
+  b.qualifierCount = Capped(declared, QORDD_MAX_QUALIFIERS, 0, QORDD_DIAG_QUALIFIER_COUNT);
 
-  QualifierCursor cursor;
-  cursor.records = support::FarPtrAt(r + 24);
-  cursor.readable = support::ReachableLength(cursor.records) >= kQualifierRecordSize * r[23];
-  if (!cursor.readable) AlertDiagnostic(diag::kQualifiersUnreadable, 0);
+  QualifierCursor cursor{support::Probe(r.Far<cause::kQualifiers>())};
+  cursor.readable = cursor.records.Covers(kQualifierRecordSize * declared);
+  if (!cursor.readable) AlertDiagnostic(QORDD_DIAG_QUALIFIERS_UNREADABLE, 0);
   cursor.available = b.qualifierCount;
 
-  FillCodePointList(cursor, b.firstCount, r + 2, b.firstList, 0, b.slots);
-  FillCodePointList(cursor, b.secondCount, r + 13, b.secondList, 5, b.slots);
+  FillCodePointList(cursor, b.firstCount, r.Span<cause::kFirst, cause::kListSize>(), b.firstList, 0, b.slots);
+  FillCodePointList(cursor, b.secondCount, r.Span<cause::kSecond, cause::kListSize>(), b.secondList, kCodePoints,
+                    b.slots);
   if (cursor.available > 0)
-    AlertDiagnostic(diag::kQualifiersLeftOver, static_cast<std::uint16_t>(cursor.available << 8 | b.qualifierCount));
+    AlertDiagnostic(QORDD_DIAG_QUALIFIERS_LEFT_OVER, static_cast<std::uint16_t>(cursor.available << 8 | b.qualifierCount));
   if (b.firstCount == 0) {
-    Put16(b.firstList, firstDefault);
+    support::Store16<0>(b.firstList, defaults.first);
     b.firstCount = 1;
   }
   if (b.secondCount == 0) {
-    Put16(b.secondList, secondDefault);
+    support::Store16<0>(b.secondList, defaults.second);
     b.secondCount = 1;
   }
 }
 
 int BuildCauseBlocks(const AlertHeader& header, AlertWorkArea& w) {
-  const support::FarPtr array = header.Far(17);
+  const support::FarPtr at = header.Far<offsetof(CallerHeader, cause_records)>();
   const std::uint8_t n = w.causeRecordCount;
-  if (support::ReachableLength(array) < 4u * n) {
-    AlertDiagnostic(diag::kCauseArrayUnreadable, array.offset);
+  const support::Reached array = support::Probe(at);
+  if (!array.Covers(kCausePointerSize * n)) {
+    AlertDiagnostic(QORDD_DIAG_CAUSE_ARRAY_UNREADABLE, at.offset);
     return 0;
   }
   for (std::uint8_t i = 0; i < n; ++i) {
-    support::FarPtr q;
-    support::CopyFromFar(&q, At(array, 4u * i), sizeof q);
-    if (support::ReachableLength(q) < kCauseRecordSize) {
-      AlertDiagnostic(diag::kCauseRecordUnreadable, i);
+    const support::FarPtr q = *array.Far(kCausePointerSize * i);  // within the n entries just found readable
+    const auto record = support::ProbeFixed<CallerCauseRecord>(q);
+    if (!record) {
+      AlertDiagnostic(QORDD_DIAG_CAUSE_RECORD_UNREADABLE, i);
       continue;
     }
-    std::uint8_t kind = support::FarByte(q);
-    if (kind > 2) {
-      AlertDiagnostic(diag::kCauseKind, kind);
-      kind = 0;
+    std::uint8_t kind = record->Byte<cause::kKind>();
+    if (kind > QORDD_CAUSE_INSTALL) {
+      AlertDiagnostic(QORDD_DIAG_CAUSE_KIND, kind);
+      kind = QORDD_CAUSE_FAILURE;
     }
     const CauseKind& k = kKinds[kind];
     NoteCauseKind(w, k.key);
-    FillCauseBlock(w.*k.block, q, k.firstDefault, k.secondDefault);
+    FillCauseBlock(w.*k.block, *record, k.defaults);
   }
   return 1;
 }

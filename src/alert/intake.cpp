@@ -1,10 +1,13 @@
 #include <algorithm>
 #include <cstring>
+#include <span>
 
-#include "alert/builder.h"
+#include "alert/build_steps.h"
 #include "alert/diagnostic.h"
+#include "qordd/alert_diagnostics.h"
+#include "qordd/probe_block.h"
+#include "support/byte_order.h"
 #include "support/ebcdic.h"
-#include "support/far_memory.h"
 
 namespace alert {
 
@@ -13,22 +16,24 @@ namespace {
 constexpr std::uint8_t kInFlag = 0x49;  // the host-code letter I
 constexpr std::uint16_t kDefaultDescription = 0x2100;
 constexpr std::uint16_t kDefaultProbableCause = 0x1001;
-constexpr std::uint8_t kMaxProbableCauses = 5;
-constexpr std::uint8_t kMaxCauseRecords = 3;
-constexpr std::size_t kLongText = 300;
-constexpr std::size_t kShortText = 133;
+constexpr std::size_t kLongText = host::kText54.size;
+constexpr std::size_t kShortText = host::kText354.size;
 
-namespace header {
-constexpr int kFieldsFrom = 2, kFieldsCount = 15, kCauseRecords = 16, kSubvectors = 21;
+// The header fields from the alert type to the cause record count lie as the work
+// area's fields from its alert type on, and are taken over as they lie.
+constexpr std::size_t kFieldsFrom = offsetof(CallerHeader, alert_type);
+constexpr std::size_t kFieldsCount = offsetof(CallerHeader, cause_records) - kFieldsFrom;
+static_assert(offsetof(AlertWorkArea, causeRecordCount) - offsetof(AlertWorkArea, alertType) + 1 == kFieldsCount);
+static_assert(offsetof(CallerHeader, cause_record_count) - kFieldsFrom ==
+              offsetof(AlertWorkArea, causeRecordCount) - offsetof(AlertWorkArea, alertType));
+
+// An eye-catcher as the low-first word its two letters make.
+constexpr std::uint16_t Letters(const char (&eye)[3]) {
+  return static_cast<std::uint16_t>(eye[0] | eye[1] << 8);
 }
-
-std::uint16_t EyeCatcher(const AlertHeader& h) { return static_cast<std::uint16_t>(h.bytes[0] | h.bytes[1] << 8); }
-constexpr std::uint16_t Letters(char a, char b) { return static_cast<std::uint16_t>(a | b << 8); }
-
-void PutHighFirst(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 8);
-  p[1] = static_cast<std::uint8_t>(v & 0xFF);
-}
+constexpr std::uint16_t kGa = Letters(QORDD_EYE_ALERT);
+constexpr std::uint16_t kIn = Letters(QORDD_EYE_ALERT_IN);
+constexpr std::uint16_t kAp = Letters(QORDD_EYE_ALERT_AP);
 
 void SwapWord(std::uint8_t* p) { std::swap(p[0], p[1]); }
 
@@ -36,18 +41,18 @@ void SwapWord(std::uint8_t* p) { std::swap(p[0], p[1]); }
 // the description code and probable causes turned high byte first.
 void ApplyDefaults(AlertWorkArea& w) {
   if (w.alertType == 0) w.alertType = 1;
-  if (Get16(w.descriptionCode) == 0) {
-    PutHighFirst(w.descriptionCode, kDefaultDescription);
+  if (support::Load16(w.descriptionCode) == 0) {
+    support::Store16(w.descriptionCode, kDefaultDescription, support::kHighFirst);
   } else {
     SwapWord(w.descriptionCode);
   }
-  if (w.probableCauseCount > kMaxProbableCauses) {
-    AlertDiagnostic(diag::kProbableCauseCount, w.probableCauseCount);
+  if (w.probableCauseCount > QORDD_MAX_PROBABLE_CAUSES) {
+    AlertDiagnostic(QORDD_DIAG_PROBABLE_CAUSE_COUNT, w.probableCauseCount);
     w.probableCauseCount = 0;
   }
   if (w.probableCauseCount == 0) {
     w.probableCauseCount = 1;
-    PutHighFirst(w.probableCauses, kDefaultProbableCause);
+    support::Store16<0>(w.probableCauses, kDefaultProbableCause, support::kHighFirst);
   } else {
     for (int i = 0; i < w.probableCauseCount; ++i) SwapWord(w.probableCauses + 2 * i);
   }
@@ -59,75 +64,75 @@ void ClearWorkArea(AlertWorkArea& w) {
   std::uint8_t hostText[sizeof w.hostTextArea];
   std::memcpy(hostText, w.hostTextArea, sizeof hostText);
   std::memset(&w, 0, sizeof w);
-  PutFar(w.ownAddress, WorkAddress());
+  support::StoreFar(w.ownAddress, WorkAddress());
   std::memcpy(w.hostTextArea, hostText, sizeof hostText);
   const std::uint8_t* h = w.hostTextArea;
 
-  Put16(w.one, 1);
-  std::memcpy(w.hostBytes, h, sizeof w.hostBytes);
-  support::ToEbcdicBytes(w.text489, h + 489, sizeof w.text489);
-  support::ToEbcdicBytes(w.text10, h + 10, sizeof w.text10);
-  support::ToEbcdicBytes(w.text522, h + 522, sizeof w.text522);
-  support::ToEbcdicBytes(w.text25, h + 25, sizeof w.text25);
+  support::Store16(w.one, 1);
+  std::memcpy(w.hostBytes, h + host::kBytes.at, sizeof w.hostBytes);
+  support::ToEbcdicBytes(w.text489, h + host::kText489.at, sizeof w.text489);
+  support::ToEbcdicBytes(w.text10, h + host::kText10.at, sizeof w.text10);
+  support::ToEbcdicBytes(w.text522, h + host::kText522.at, sizeof w.text522);
+  support::ToEbcdicBytes(w.text25, h + host::kText25.at, sizeof w.text25);
   // Nothing fills the host text area, so these lengths stay within their fields;
   // longer ones would be cut to the field.
-  const auto l1 = static_cast<std::uint16_t>(strnlen(reinterpret_cast<const char*>(h + 54), kLongText));
-  Put16(w.length54, l1);
-  support::ToEbcdicBytes(w.text54, h + 54, l1);
-  const auto l2 = static_cast<std::uint16_t>(std::min<std::size_t>(Get16(h + 487), kShortText));
-  Put16(w.length354, l2);
-  support::ToEbcdicBytes(w.text354, h + 354, l2);
-  w.blockFlag = h[52];
-  support::ToEbcdicBytes(w.text513, h + 513, sizeof w.text513);
+  const auto l1 = static_cast<std::uint16_t>(strnlen(reinterpret_cast<const char*>(h + host::kText54.at), kLongText));
+  support::Store16(w.length54, l1);
+  support::ToEbcdicBytes(w.text54, h + host::kText54.at, l1);
+  const auto l2 = static_cast<std::uint16_t>(
+      std::min<std::size_t>(support::Load16<host::kLength354.at>(w.hostTextArea), kShortText));
+  support::Store16(w.length354, l2);
+  support::ToEbcdicBytes(w.text354, h + host::kText354.at, l2);
+  w.blockFlag = h[host::kFlag.at];
+  support::ToEbcdicBytes(w.text513, h + host::kText513.at, sizeof w.text513);
 }
 
 void TakeSubvectorData(const AlertHeader& h, AlertWorkArea& w) {
-  const support::FarPtr data = h.Far(header::kSubvectors);
-  if (data.IsNull()) return;
-  const std::uint32_t reach = support::ReachableLength(data);
-  if (reach == 0) {
-    AlertDiagnostic(diag::kSubvectorsUnreadable, data.offset);
+  const support::FarPtr at = h.Far<offsetof(CallerHeader, subvectors)>();
+  if (at.IsNull()) return;
+  const support::Reached data = support::Probe(at);
+  if (data.Empty()) {
+    AlertDiagnostic(QORDD_DIAG_SUBVECTORS_UNREADABLE, at.offset);
     return;
   }
-  const std::uint32_t limit = std::min<std::uint32_t>(reach, kSubvectorDataSize);
+  const std::uint32_t limit = std::min<std::uint32_t>(data.Length(), kSubvectorDataSize);
   std::uint32_t position = 0;
-  while (position != reach) {
-    const std::uint8_t length = support::FarByte(support::FarPtr{static_cast<std::uint16_t>(data.offset + position), data.selector});
-    if (length == 0) break;
-    if (position + length > limit) {
-      AlertDiagnostic(diag::kSubvectorBeyondLimit, static_cast<std::uint16_t>(position + length));
+  // Whole subvectors only, up to the first length byte of zero or the end of the reach.
+  while (const std::optional<std::uint8_t> length = data.Byte(position)) {
+    if (*length == 0) break;
+    if (position + *length > limit) {
+      AlertDiagnostic(QORDD_DIAG_SUBVECTOR_BEYOND_LIMIT, static_cast<std::uint16_t>(position + *length));
       break;
     }
-    position += length;
+    position += *length;
   }
-  Put16(w.subvectorLength, static_cast<std::uint16_t>(position));
-  support::CopyFromFar(w.subvectorData, data, static_cast<std::uint16_t>(position));
+  support::Store16(w.subvectorLength, static_cast<std::uint16_t>(position));
+  data.CopyOut(0, std::span(w.subvectorData, position));
 }
 
 std::uint16_t BuildAlert(support::FarPtr block, AlertWorkArea& w) {
   ClearWorkArea(w);
-  const std::uint32_t reach = support::ReachableLength(block);
-  if (reach < kHeaderSize) {
-    AlertDiagnostic(diag::kBlockTooShort, static_cast<std::uint16_t>(reach));
+  const support::Reached reached = support::Probe(block);
+  const std::optional<support::Fixed<CallerHeader>> header = reached.As<CallerHeader>();
+  if (!header) {
+    AlertDiagnostic(QORDD_DIAG_BLOCK_TOO_SHORT, static_cast<std::uint16_t>(reached.Length()));
     return 0;
   }
-  AlertHeader h;
-  support::CopyFromFar(h.bytes, block, kHeaderSize);
-  const std::uint16_t eye = EyeCatcher(h);
-  if (eye == Letters('I', 'N')) w.blockFlag = kInFlag;
-  if (eye == Letters('I', 'N') || eye == Letters('A', 'P')) {
-    h.bytes[header::kCauseRecords] = 0;  // only a GA block brings cause records
-  } else if (eye != Letters('G', 'A')) {
-    AlertDiagnostic(diag::kEyeCatcher, eye);
+  const AlertHeader h = header->Take();
+  const std::uint16_t eye = h.Word<offsetof(CallerHeader, eye_catcher)>();
+  if (eye != kGa && eye != kIn && eye != kAp) {
+    AlertDiagnostic(QORDD_DIAG_EYE_CATCHER, eye);
     return 0;
   }
-  std::memcpy(&w.alertType, h.bytes + header::kFieldsFrom, header::kFieldsCount);
+  std::memcpy(&w.alertType, h.bytes + kFieldsFrom, kFieldsCount);
+  if (eye == kIn) w.blockFlag = kInFlag;
+  if (eye != kGa) w.causeRecordCount = 0;  // only a GA block brings cause records
   TakeSubvectorData(h, w);
   ScanSubvectors(w);
   ApplyDefaults(w);
 
-  if (w.causeRecordCount > kMaxCauseRecords) {
-    AlertDiagnostic(diag::kCauseRecordCount, w.causeRecordCount);
+  if (w.causeRecordCount > QORDD_MAX_CAUSE_RECORDS) {
+    AlertDiagnostic(QORDD_DIAG_CAUSE_RECORD_COUNT, w.causeRecordCount);
     w.causeRecordCount = 0;
   }
   if (w.causeRecordCount == 0) {

@@ -1,17 +1,19 @@
 #include <cstring>
 
-#include "alert/builder.h"
+#include "alert/build_steps.h"
 #include "alert/diagnostic.h"
+#include "qordd/alert_diagnostics.h"
+#include "support/byte_order.h"
 
 namespace alert {
 
 namespace {
 
-constexpr std::uint8_t kGenericAlertData = 0x92;
-constexpr std::uint8_t kProbableCauses = 0x93;
-constexpr std::uint8_t kUserCauses = 0x94;
-constexpr std::uint8_t kInstallCauses = 0x95;
-constexpr std::uint8_t kFailureCauses = 0x96;
+constexpr std::uint8_t kGenericAlertData = QORDD_SUBVECTOR_GENERIC_ALERT;
+constexpr std::uint8_t kProbableCauses = QORDD_SUBVECTOR_PROBABLE_CAUSES;
+constexpr std::uint8_t kUserCauses = QORDD_SUBVECTOR_USER_CAUSES;
+constexpr std::uint8_t kInstallCauses = QORDD_SUBVECTOR_INSTALL_CAUSES;
+constexpr std::uint8_t kFailureCauses = QORDD_SUBVECTOR_FAILURE_CAUSES;
 
 // The slot of a key, or kSlotCount when the key has none.
 std::uint8_t SlotOf(std::uint8_t key) {
@@ -34,7 +36,8 @@ std::uint8_t SlotOf(std::uint8_t key) {
 // bytes 4 to 6 are taken whatever its length: they lie within the work area.
 void TakeGenericAlertData(AlertWorkArea& w, const std::uint8_t* sv) {
   w.alertType = sv[4];
-  Put16(w.descriptionCode, static_cast<std::uint16_t>(sv[5] << 8 | sv[6]));
+  w.descriptionCode[0] = sv[6];  // host order, as the header's: turned high byte first with it
+  w.descriptionCode[1] = sv[5];
 }
 
 // The probable causes of a 0x93 subvector replace the header's, in host order.
@@ -62,18 +65,15 @@ int ScanSubvector(std::uint16_t position, AlertWorkArea& w, std::uint8_t length)
     std::memcpy(w.slots[slot], sv, length);
     return 1;
   }
-  const std::uint16_t count = Get16(w.otherCount);
+  const std::uint16_t count = support::Load16(w.otherCount);
   if (count >= kOtherSubvectors) return 0;
-  const support::FarPtr self = WorkAddress();
-  PutFar(w.otherList + 4 * count,
-         support::FarPtr{static_cast<std::uint16_t>(self.offset + offsetof(AlertWorkArea, subvectorData) + position),
-                         self.selector});
-  Put16(w.otherCount, static_cast<std::uint16_t>(count + 1));
+  support::StoreFar(w.otherList, 4u * count, WorkAddressOf(offsetof(AlertWorkArea, subvectorData) + position));
+  support::Store16(w.otherCount, static_cast<std::uint16_t>(count + 1));
   return 1;
 }
 
 void ScanSubvectors(AlertWorkArea& w) {
-  std::uint16_t left = Get16(w.subvectorLength);
+  std::uint16_t left = support::Load16(w.subvectorLength);
   std::uint16_t position = 0;
   // The intake took whole subvectors only; the walk ends where they end, without
   // reading what lies beyond the subvector data.
@@ -81,10 +81,10 @@ void ScanSubvectors(AlertWorkArea& w) {
     const std::uint8_t length = w.subvectorData[position];
     if (length == 0) break;
     if (length > left) {
-      AlertDiagnostic(diag::kSubvectorOverrun, position);
+      AlertDiagnostic(QORDD_DIAG_SUBVECTOR_OVERRUN, position);
       break;
     }
-    if (ScanSubvector(position, w, length) == 0) AlertDiagnostic(diag::kOtherListFull, position);
+    if (ScanSubvector(position, w, length) == 0) AlertDiagnostic(QORDD_DIAG_OTHER_LIST_FULL, position);
     position = static_cast<std::uint16_t>(position + length);
     left = static_cast<std::uint16_t>(left - length);
   }
@@ -105,9 +105,9 @@ void DefaultFailureCause(AlertWorkArea& w) {
   if (w.slots[kSlot96][0] != 0) return;  // the caller's failure causes subvector stands
   CauseBlock& b = w.failureCauses;
   b.firstCount = 1;
-  Put16(b.firstList, 0x0010);
+  support::Store16<0>(b.firstList, kFailureCauseDefaults.first);
   b.secondCount = 1;
-  Put16(b.secondList, 0xE130);
+  support::Store16<0>(b.secondList, kFailureCauseDefaults.second);
   NoteCauseKind(w, kFailureCauses);
 }
 

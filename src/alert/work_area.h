@@ -41,6 +41,26 @@ static_assert(sizeof(CauseBlock) == 1463);
 static_assert(offsetof(CauseBlock, firstList) == 3 && offsetof(CauseBlock, secondList) == 13);
 static_assert(offsetof(CauseBlock, slots) == 23);
 
+// Where the host text area's fields lie in it, and how wide each is: the clearing step
+// derives the work area's text fields from them.
+namespace host {
+struct Field {
+  std::size_t at, size;
+};
+inline constexpr Field kBytes{0, 8};
+inline constexpr Field kText10{10, 9};
+inline constexpr Field kText25{25, 8};
+inline constexpr Field kFlag{52, 1};
+inline constexpr Field kText54{54, 300};  // NUL-terminated, at most its size
+inline constexpr Field kText354{354, 133};
+inline constexpr Field kLength354{487, 2};  // the length of kText354, host order
+inline constexpr Field kText489{489, 24};
+inline constexpr Field kText513{513, 9};
+inline constexpr Field kText522{522, 30};
+inline constexpr std::size_t kSize = 553;
+static_assert(kText522.at + kText522.size < kSize && kText354.at + kText354.size == kLength354.at);
+}  // namespace host
+
 // Subvector slots by key, in the order they lie in the work area.
 enum SlotIndex : std::uint8_t { kSlot04, kSlot01, kSlot05, kSlot10, kSlot48, kSlot92, kSlot93, kSlot94, kSlot95, kSlot96,
                                 kSlotCount };
@@ -77,7 +97,7 @@ struct AlertWorkArea {
   std::uint8_t reserved8056[2];
   std::uint8_t causeKindList[3];
   std::uint8_t reserved8061[817];
-  std::uint8_t hostTextArea[553];    // survives the clearing of each build
+  std::uint8_t hostTextArea[host::kSize];  // survives the clearing of each build
   std::uint8_t text513[9];           // EBCDIC of host text area 513..521
   std::uint8_t reserved9440[71];
 };
@@ -101,20 +121,24 @@ static_assert(offsetof(AlertWorkArea, slots) == 5506 && offsetof(AlertWorkArea, 
 static_assert(offsetof(AlertWorkArea, causeKindList) == 8058 && offsetof(AlertWorkArea, reserved8061) == 8061);
 static_assert(offsetof(AlertWorkArea, hostTextArea) == 8878 && offsetof(AlertWorkArea, text513) == 9431);
 static_assert(offsetof(AlertWorkArea, reserved9440) == 9440);
+// Each text field derived from the host text area is as wide as what it is derived from.
+static_assert(sizeof AlertWorkArea::hostBytes == host::kBytes.size && sizeof AlertWorkArea::text10 == host::kText10.size &&
+              sizeof AlertWorkArea::text25 == host::kText25.size && sizeof AlertWorkArea::text54 == host::kText54.size &&
+              sizeof AlertWorkArea::text354 == host::kText354.size && sizeof AlertWorkArea::text489 == host::kText489.size &&
+              sizeof AlertWorkArea::text513 == host::kText513.size && sizeof AlertWorkArea::text522 == host::kText522.size);
 
 // The one work area, in the driver's data segment, and its far address there.
 inline AlertWorkArea& Work() { return support::InDataSegment<AlertWorkArea, support::layout::kAlertWorkArea>(); }
 inline support::FarPtr WorkAddress() { return support::OwnData(support::layout::kAlertWorkArea.offset); }
 
-// Host-order words in the work area's byte fields.
-inline std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-inline void Put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v & 0xFF);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
+// The far address of byte `at` (below kWorkAreaSize) of the work area: the work area lies whole within the data
+// segment, so its offsets never pass the segment's last.
+static_assert(std::uint32_t{support::layout::kAlertWorkArea.offset} + kWorkAreaSize <= 0x10000);
+inline support::FarPtr WorkAddressOf(std::size_t at) {
+  return support::OwnData(static_cast<std::uint16_t>(support::layout::kAlertWorkArea.offset + at));
 }
-inline void PutFar(std::uint8_t* p, support::FarPtr f) {
-  Put16(p, f.offset);
-  Put16(p + 2, f.selector);
-}
+
+// The host-order word at p, for readers of a work area outside the builder.
+inline std::uint16_t Get16(const std::uint8_t* p) { return support::WordAt(p); }
 
 }  // namespace alert

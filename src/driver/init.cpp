@@ -6,6 +6,7 @@
 #include "kernel/kernel_data.h"
 #include "kernel/request_packet.h"
 #include "kernel/services.h"
+#include "os2/request_packet.h"
 #include "support/far_memory.h"
 
 namespace driver {
@@ -15,8 +16,6 @@ namespace {
 using kernel::packet::Field;
 namespace packet = kernel::packet;
 
-constexpr std::uint16_t kDone = 0x0100;
-
 std::uint16_t gInitCodeSelector = 0;  // fixup: patched by the loader
 
 }  // namespace
@@ -25,16 +24,16 @@ std::uint16_t InitCodeSelector() { return gInitCodeSelector; }
 std::uint16_t* InitCodeSelectorSlot() { return &gInitCodeSelector; }
 
 std::uint16_t Initialize(support::FarPtr request) {
-  const auto entry = support::FarPtr::FromLong(support::FarLong(Field(request, packet::kDevHlp)));
+  const auto entry = support::FarPtr::FromLong(support::FarLong(Field(request, packet::kInitPointer)));
   kernel::InstallDevHlp(entry);
   support::CopyToFar(Field(request, packet::kUnits), "", 1);
   kernel::Data().globalInfo = kernel::FetchGlobalInfo();
   handoff::ResetHandover();
   DeviceOpen() = 0;
-  support::StoreFarWord(Field(request, packet::kDevHlp), kResidentCodeEnd);
-  support::StoreFarWord(Field(request, packet::kDataEnd), kResidentDataEnd);
+  support::StoreFarWord(Field(request, packet::kInitPointer), kResidentCodeEnd);
+  support::StoreFarWord(Field(request, packet::kInitDataEnd), kResidentDataEnd);
   kernel::Lock(InitCodeSelector());
-  return kDone;
+  return os2::status::kDone;
 }
 
 }  // namespace driver

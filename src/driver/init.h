@@ -11,7 +11,7 @@ inline constexpr std::uint16_t kResidentDataEnd = 61632;
 
 // Takes over the kernel's service entry, fetches the global information segment,
 // gives the handover words their starting values and tells the kernel what to keep.
-// Never fails: answers the status word 0x0100.
+// Never fails: answers the done status word.
 std::uint16_t Initialize(support::FarPtr requestPacket);
 
 // Initialization's own code segment, which it locks.

@@ -3,24 +3,21 @@
 #include <cstdint>
 
 #include "kernel/entry.h"
+#include "os2/request_packet.h"
 #include "support/far_ptr.h"
 
 namespace driver {
 
 namespace command {
-inline constexpr std::uint8_t kInit = 0;
-inline constexpr std::uint8_t kRead = 4;
-inline constexpr std::uint8_t kOpen = 13;
-inline constexpr std::uint8_t kClose = 14;
-inline constexpr std::uint8_t kGenericIoctl = 16;
-inline constexpr std::uint8_t kDeinstall = 20;
+using namespace os2::command;
 inline constexpr std::uint8_t kLastInTable = 27;
 }  // namespace command
 
 namespace status {
-inline constexpr std::uint16_t kDone = 0x0100;
-inline constexpr std::uint16_t kDeviceInUse = 0x8114;     // error, done, code 0x14
-inline constexpr std::uint16_t kUnknownCommand = 0x8103;  // error, done, code 3
+inline constexpr std::uint16_t kDone = os2::status::kDone;
+inline constexpr std::uint16_t kDeviceInUse = os2::status::Failed(os2::status::kDeviceInUse);
+inline constexpr std::uint16_t kUnknownCommand = os2::status::Failed(os2::status::kUnknownCommand);
+static_assert(kDeviceInUse == 0x8114 && kUnknownCommand == 0x8103);
 }  // namespace status
 
 // ES:BX addresses the request packet; DS is the driver's data segment. ES and BX

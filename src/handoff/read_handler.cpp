@@ -15,6 +15,7 @@ namespace {
 using kernel::packet::Field;
 using kernel::packet::kCount;
 using kernel::packet::kTransfer;
+static_assert(QORDD_READ_DONE == os2::status::kDone);  // the kernel's done bit, as the reader sees it
 
 // Entered and left with interrupts disabled: the test of recordReady and the block
 // that depends on it are one step, so a probe accepted at interrupt time cannot come

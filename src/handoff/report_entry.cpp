@@ -12,6 +12,7 @@
 #include "support/data_segment.h"
 #include "support/shared_word.h"
 #include "support/far_memory.h"
+#include "support/reached.h"
 
 namespace handoff {
 
@@ -25,12 +26,11 @@ bool StatusWritable(support::FarPtr status) {
 }
 
 // Writes both words of the caller's SubmitStatus: 0, then the status.
+// StatusWritable has found both words writable, so the second lies within the segment.
 void Answer(support::FarPtr submitStatus, std::uint16_t value) {
   support::StoreFarWord(submitStatus, 0);
-  support::StoreFarWord(support::FarPtr{static_cast<std::uint16_t>(submitStatus.offset +
-                                                                   offsetof(qordd_submit_status, status)),
-                                        submitStatus.selector},
-                        value);
+  if (const auto word1 = support::StepWithin(submitStatus, offsetof(qordd_submit_status, status)))
+    support::StoreFarWord(*word1, value);
 }
 
 // Moves the call's frame into the entry save area word by word, as the processor's
@@ -101,14 +101,12 @@ void ReportEntry(kernel::Registers& regs) {
   const bool interrupts = kernel::SaveAndDisableInterrupts();
   // Each call reads its own frame from its own stack, so a nested call cannot
   // disturb the frame of the call it interrupted.
-  const support::FarPtr stack{regs.sp, regs.ss};
-  if (support::ReachableLength(stack) < sizeof(EntryFrame)) {
+  const auto frame = support::ProbeFixed<EntryFrame>(support::FarPtr{regs.sp, regs.ss});
+  if (!frame) {
     kernel::RestoreInterrupts(interrupts);
     return;
   }
-  EntryFrame frame;
-  support::CopyFromFar(&frame, stack, sizeof frame);
-  SubmitProbe(frame, interrupts);
+  SubmitProbe(frame->Copy(), interrupts);
 }
 
 }  // namespace handoff

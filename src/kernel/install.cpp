@@ -3,6 +3,7 @@
 #include "kernel/kernel_data.h"
 #include "kernel/resident_code.h"
 #include "kernel/services.h"
+#include "os2/devhlp.h"
 #include "support/far_memory.h"
 
 namespace kernel {
@@ -21,7 +22,7 @@ void InstallDevHlp(support::FarPtr entry) {
 }
 
 support::FarPtr FetchGlobalInfo() {
-  const support::FarPtr variable = GetDOSVar(1);
+  const support::FarPtr variable = GetDOSVar(os2::dos_var::kGlobalInfoSelector);
   return support::FarPtr{0, support::FarWord(variable)};
 }
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "os2/devhlp.h"
+
 namespace kernel {
 
 struct RegisterBlock {
@@ -20,8 +22,8 @@ static_assert(offsetof(RegisterBlock, es) == 12 && offsetof(RegisterBlock, ds) =
 static_assert(offsetof(RegisterBlock, flags) == 16);
 static_assert(offsetof(RegisterBlock, esGiven) == 18 && offsetof(RegisterBlock, dsGiven) == 19);
 
-inline constexpr std::uint16_t kCarry = 0x0001;
-inline constexpr std::uint16_t kZero = 0x0040;
+inline constexpr std::uint16_t kCarry = os2::flags::kCarry;
+inline constexpr std::uint16_t kZero = os2::flags::kZero;
 
 inline std::uint32_t HighLow(std::uint16_t high, std::uint16_t low) { return std::uint32_t{high} << 16 | low; }
 

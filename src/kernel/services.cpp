@@ -3,25 +3,17 @@
 #include "kernel/call.h"
 #include "kernel/register_block.h"
 #include "kernel/request_packet.h"
+#include "os2/devhlp.h"
 #include "support/far_memory.h"
 
 namespace kernel {
 
 namespace {
 
-namespace fn {
-constexpr std::uint16_t kDevDone = 0x01;
-constexpr std::uint16_t kProcBlock = 0x04;
-constexpr std::uint16_t kProcRun = 0x05;
-constexpr std::uint16_t kLock = 0x13;
-constexpr std::uint16_t kVirtToPhys = 0x16;
-constexpr std::uint16_t kPhysToUVirt = 0x17;
-constexpr std::uint16_t kGetDOSVar = 0x24;
-constexpr std::uint16_t kAllocGDTSelector = 0x2D;
-}  // namespace fn
+namespace fn = os2::devhlp;
 
-
-std::uint16_t Dx(std::uint16_t dh, std::uint16_t dl) { return static_cast<std::uint16_t>(dh << 8 | dl); }
+// A register from its high and low bytes.
+std::uint16_t Word(std::uint8_t high, std::uint8_t low) { return static_cast<std::uint16_t>(high << 8 | low); }
 std::uint16_t High(std::uint32_t v) { return static_cast<std::uint16_t>(v >> 16); }
 std::uint16_t Low(std::uint32_t v) { return static_cast<std::uint16_t>(v & 0xFFFF); }
 bool Carry(const RegisterBlock& r) { return (r.flags & kCarry) != 0; }
@@ -52,9 +44,9 @@ int ProcBlock(std::uint32_t eventId) {
   RegisterBlock in;
   in.ax = High(eventId);
   in.bx = Low(eventId);
-  in.di = 0xFFFF;  // no time limit
-  in.cx = 0xFFFF;
-  in.dx = Dx(0, fn::kProcBlock);  // DH 0: interruptible
+  in.di = os2::proc_block::kNoTimeLimit;
+  in.cx = os2::proc_block::kNoTimeLimit;
+  in.dx = Word(os2::proc_block::kInterruptible, fn::kProcBlock);
   const RegisterBlock out = Call(in);
   return Carry(out) && (out.flags & kZero) == 0 ? 1 : 0;
 }
@@ -70,7 +62,7 @@ std::uint16_t ProcRun(std::uint32_t eventId) {
 std::uint32_t Lock(std::uint16_t selector) {
   RegisterBlock in;
   in.ax = selector;
-  in.bx = 0x0100;  // BH 1: long-term; BL 0: wait until it can be had
+  in.bx = Word(os2::lock::kLongTerm, os2::lock::kWait);  // BH long-term, BL wait until it can be had
   in.dx = fn::kLock;
   const RegisterBlock out = Call(in);
   return Carry(out) ? 0 : HighLow(out.ax, out.bx);
@@ -91,7 +83,7 @@ FarPtr PhysToUVirt(std::uint32_t physical, std::uint16_t length, Copy copy) {
   in.ax = High(physical);
   in.bx = Low(physical);
   in.cx = length;
-  in.dx = Dx(1, fn::kPhysToUVirt);  // DH 1: readable and writable
+  in.dx = Word(os2::phys_to_uvirt::kData, fn::kPhysToUVirt);
   const RegisterBlock out = Call(in, copy);
   return Carry(out) ? support::kNullFar : FarPtr{out.bx, out.es};
 }
@@ -99,7 +91,7 @@ FarPtr PhysToUVirt(std::uint32_t physical, std::uint16_t length, Copy copy) {
 std::uint16_t ReleaseUVirt(std::uint16_t selector) {
   RegisterBlock in;
   in.ax = selector;
-  in.dx = Dx(2, fn::kPhysToUVirt);  // DH 2: release
+  in.dx = Word(os2::phys_to_uvirt::kRelease, fn::kPhysToUVirt);
   return Carry(Call(in)) ? 0xFFFF : 0;
 }
 

@@ -28,7 +28,7 @@ std::uint32_t VirtToPhys(FarPtr address, Copy copy = Copy::Resident);
 FarPtr PhysToUVirt(std::uint32_t physical, std::uint16_t length, Copy copy = Copy::Resident);
 // Releases a selector that PhysToUVirt made: 0, 0xFFFF on failure.
 std::uint16_t ReleaseUVirt(std::uint16_t selector);
-// The address of a DOS variable (1: the global information segment's selector).
+// The address of a DOS variable (os2/devhlp.h names them).
 FarPtr GetDOSVar(std::uint8_t variable);
 // Reserves count GDT selectors into the array: 0, 1 on failure.
 std::uint16_t AllocGDTSelector(std::uint16_t count, FarPtr array);

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/cpu.h"
+#include "platform/dos_errors.h"
 #include "platform/machine.h"
 #include "platform/requests.h"
 #include "platform/service_contexts.h"
@@ -22,8 +23,8 @@ namespace platform {
 
 namespace {
 
-constexpr std::uint16_t kErrorInvalidFunction = 1;
-constexpr std::uint16_t kErrorInvalidParameter = 87;
+using dos::kErrorInvalidFunction;
+using dos::kErrorInvalidParameter;
 constexpr std::uint16_t kErrorInvalidSelector = 0x1F;
 
 struct Outcome {
@@ -54,13 +55,14 @@ Outcome DevDone(Registers& r) {
 }
 
 Outcome ProcBlock(Registers& r) {
-  const bool noTimeLimit = r.di == 0xFFFF && r.cx == 0xFFFF;
-  if (!noTimeLimit || r.Dh() > 1) return NotSupported();
+  const bool noTimeLimit = r.di == os2::proc_block::kNoTimeLimit && r.cx == os2::proc_block::kNoTimeLimit;
+  const bool known = r.Dh() == os2::proc_block::kInterruptible || r.Dh() == os2::proc_block::kUninterruptible;
+  if (!noTimeLimit || !known) return NotSupported();
   Cpu& cpu = ThisCpu();
   // Between the test that decides to sleep and the sleep itself, a wake-up at interrupt
   // time would be lost: the caller must have interrupts disabled from the one to the other.
   if (cpu.interruptFlag) Halt("ProcBlock entered with interrupts enabled: a wake-up before the block would be lost");
-  const bool interruptible = r.Dh() == 0;
+  const bool interruptible = r.Dh() == os2::proc_block::kInterruptible;
   cpu.interruptFlag = true;  // the kernel sleeps with interrupts enabled
   const bool interrupted = cpu.machine->ProcBlock(cpu, r.AxBx(), interruptible);
   cpu.interruptFlag = true;
@@ -75,7 +77,7 @@ Outcome ProcRun(Registers& r) {
 }
 
 Outcome Lock(Registers& r) {
-  const bool longTermWaiting = r.Bh() == 1 && r.Bl() == 0;
+  const bool longTermWaiting = r.Bh() == os2::lock::kLongTerm && r.Bl() == os2::lock::kWait;
   if (!longTermWaiting) return NotSupported();
   const std::uint16_t selector = r.ax;
   if (!CurrentDescriptor(selector)) return Fail(r, kErrorInvalidSelector);
@@ -94,10 +96,11 @@ Outcome PhysToUVirt(Registers& r) {
   Cpu& cpu = ThisCpu();
   Machine& m = *cpu.machine;
   switch (r.Dh()) {
-    case 0:
-    case 1: {
+    case os2::phys_to_uvirt::kCode:
+    case os2::phys_to_uvirt::kData: {
       const std::uint32_t length = r.cx == 0 ? 65536 : r.cx;
-      const SegmentType type = r.Dh() == 1 ? SegmentType::DataReadWrite : SegmentType::CodeExecuteRead;
+      const SegmentType type =
+          r.Dh() == os2::phys_to_uvirt::kData ? SegmentType::DataReadWrite : SegmentType::CodeExecuteRead;
       const std::uint16_t sel =
           m.MapPhysical(r.AxBx(), length, {.type = type, .dpl = 3, .rpl = 3, .ldt = cpu.process});
       if (sel == 0) return Fail(r, kErrorInvalidParameter);
@@ -105,7 +108,7 @@ Outcome PhysToUVirt(Registers& r) {
       r.bx = 0;
       return {};
     }
-    case 2: {
+    case os2::phys_to_uvirt::kRelease: {
       // Only a selector that PhysToUVirt made, in this process's LDT, can be released.
       const std::optional<Descriptor> d = m.DescriptorOf(r.ax, cpu.process);
       if (!d || SelectorTable(r.ax) != Table::Ldt || d->ownsMemory) return Fail(r, 0xFFFF);
@@ -119,7 +122,7 @@ Outcome PhysToUVirt(Registers& r) {
 }
 
 Outcome GetDOSVar(Registers& r) {
-  if (r.Al() != 1) return NotSupported();
+  if (r.Al() != os2::dos_var::kGlobalInfoSelector) return NotSupported();
   Machine& m = ThisMachine();
   m.RefreshClock();
   r.ax = m.DosVariablesSelector();
@@ -135,7 +138,7 @@ Outcome AllocGDTSelector(Registers& r) {
   for (std::uint16_t i = 0; i < count; ++i) {
     // A reserved selector describes no memory until the driver builds it.
     const std::uint16_t sel = m.AllocSegment({.size = 1, .type = SegmentType::System});
-    if (sel == 0) return Fail(r, 8);  // not enough memory: the GDT is full
+    if (sel == 0) return Fail(r, dos::kErrorNotEnoughMemory);  // the GDT is full
     out[2 * i] = static_cast<std::byte>(sel & 0xFF);
     out[2 * i + 1] = static_cast<std::byte>(sel >> 8);
   }

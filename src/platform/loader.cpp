@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "os2/device_header.h"
 #include "platform/cpu.h"
 
 namespace platform {
 
 namespace {
 
-constexpr std::uint16_t kAttributeIdc = 0x4000;
-constexpr std::size_t kHeaderSize = 26;
+constexpr std::size_t kHeaderSize = sizeof(os2::DeviceHeader);
 
 std::uint16_t Word(std::span<const std::byte> b, std::size_t at) {
   return static_cast<std::uint16_t>(std::to_integer<unsigned>(b[at]) | std::to_integer<unsigned>(b[at + 1]) << 8);
@@ -60,11 +60,11 @@ std::optional<LoadedDriver> LoadDriver(Machine& machine, const DriverImage& imag
   for (const auto& [offset, routine] : image.codeEntries) machine.RegisterEntry({offset, d.codeSelector}, routine);
 
   const std::span<const std::byte> header = image.data.first(kHeaderSize);
-  const std::uint16_t attribute = Word(header, 4);
-  d.strategy = FarPtr{Word(header, 6), d.codeSelector};
-  d.name.assign(reinterpret_cast<const char*>(header.data() + 10), 8);
-  if (attribute & kAttributeIdc) {
-    d.idc = FarPtr{Word(header, 8), d.codeSelector};
+  const std::uint16_t attribute = Word(header, offsetof(os2::DeviceHeader, attribute));
+  d.strategy = FarPtr{Word(header, offsetof(os2::DeviceHeader, strategy)), d.codeSelector};
+  d.name.assign(reinterpret_cast<const char*>(header.data() + offsetof(os2::DeviceHeader, name)), os2::kDeviceNameSize);
+  if (attribute & os2::attribute::kIdcEntry) {
+    d.idc = FarPtr{Word(header, offsetof(os2::DeviceHeader, idc)), d.codeSelector};
     machine.RegisterDevice(d.name, {*d.idc, d.dataSelector});
   }
   return d;

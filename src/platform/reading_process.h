@@ -22,7 +22,6 @@ class ReadingProcess {
   ReadingProcess& operator=(const ReadingProcess&) = delete;
 
   Process& Proc() { return process_; }
-  std::uint16_t BufferSelector() const { return buffer_; }
   std::span<std::byte> Buffer();
 
   // Requests, from a thread bound to this process.

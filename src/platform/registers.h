@@ -2,11 +2,12 @@
 // The processor registers that an entry point or a kernel service sees.
 #include <cstdint>
 
+#include "os2/devhlp.h"
+
 namespace platform {
 
-inline constexpr std::uint16_t kCarryFlag = 0x0001;
-inline constexpr std::uint16_t kZeroFlag = 0x0040;
-inline constexpr std::uint16_t kInterruptFlag = 0x0200;
+inline constexpr std::uint16_t kCarryFlag = os2::flags::kCarry;
+inline constexpr std::uint16_t kZeroFlag = os2::flags::kZero;
 
 struct Registers {
   std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0, sp = 0;

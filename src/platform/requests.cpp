@@ -15,7 +15,7 @@ RequestPacket::RequestPacket(Machine& machine, std::uint8_t command)
     std::fputs("qordd stand-in: no selector or memory left for a request packet\n", stderr);
     std::abort();
   }
-  bytes_[0] = std::byte{request::kSize};
+  bytes_[request::kLength] = std::byte{request::kSize};
   SetByte(request::kCommand, command);
 }
 
@@ -82,7 +82,7 @@ std::optional<LoadedDriver> Boot(Machine& machine, const DriverImage& image) {
   auto driver = LoadDriver(machine, image);
   if (!driver) return std::nullopt;
   RequestPacket init(machine, request::kInit);
-  if (SendInit(machine, *driver, init) != 0x0100) return std::nullopt;
+  if (SendInit(machine, *driver, init) != request::kDone) return std::nullopt;
   return driver;
 }
 

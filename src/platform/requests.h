@@ -5,29 +5,20 @@
 #include <optional>
 #include <span>
 
+#include "os2/request_packet.h"
 #include "platform/far_ptr.h"
 #include "platform/loader.h"
 #include "platform/machine.h"
 
 namespace platform {
 
+// The packet's layout, its command codes and status bits (os2/request_packet.h), and
+// the size of the packets the stand-in sends.
 namespace request {
-inline constexpr std::uint8_t kInit = 0;
-inline constexpr std::uint8_t kRead = 4;
-inline constexpr std::uint8_t kOpen = 13;
-inline constexpr std::uint8_t kClose = 14;
-inline constexpr std::uint8_t kGenericIoctl = 16;
-inline constexpr std::uint8_t kDeinstall = 20;
-
-inline constexpr std::uint16_t kSize = 32;       // room for every packet the stand-in sends
-inline constexpr std::uint16_t kCommand = 2;     // 8-bit
-inline constexpr std::uint16_t kStatus = 3;      // 16-bit
-inline constexpr std::uint16_t kDone = 0x0100;   // the status word's done bit
-inline constexpr std::uint16_t kUnits = 13;      // INIT, 8-bit
-inline constexpr std::uint16_t kInitPointer = 14;  // INIT: DevHlp entry in, code end out
-inline constexpr std::uint16_t kInitDataEnd = 16;  // INIT: data end out
-inline constexpr std::uint16_t kTransfer = 14;   // READ: 32-bit physical address
-inline constexpr std::uint16_t kCount = 18;      // READ: 16-bit count
+using namespace os2::command;
+using namespace os2::packet;
+using os2::status::kDone;
+inline constexpr std::uint16_t kSize = 32;  // room for every packet the stand-in sends
 }  // namespace request
 
 // A request packet of the kernel's: 32 bytes in a GDT segment of its own, freed with it.

@@ -1,10 +1,10 @@
 #include "alert/builder.h"
+#include "qordd/probe_block.h"
 #include "qordd/record.h"
 #include "record/block_checks.h"
 #include "record/contents_mask.h"
 #include "record/record_buffer.h"
 #include "record/sections.h"
-#include "support/far_memory.h"
 
 namespace record {
 
@@ -13,8 +13,8 @@ namespace record {
 // built too: the builder reports it, and the work area shows what it kept.
 void AlertSection(support::FarPtr block) {
   if (block.IsNull()) return;
-  if (!CheckBlock(block, QORDD_EYE_CATCHER_SIZE, QORDD_EYE_ALERT QORDD_EYE_ALERT_IN QORDD_EYE_ALERT_AP,
-                  QORDD_ERROR_ALERT_BLOCK))
+  if (!CheckBlock<qordd_block_head>(block, QORDD_EYE_ALERT QORDD_EYE_ALERT_IN QORDD_EYE_ALERT_AP,
+                                    QORDD_ERROR_ALERT_BLOCK))
     return;
   if (IsEmptyAlertBlock(block)) {
     AppendEntry(QORDD_KEY_EMPTY_ALERT, support::kNullFar, 0);

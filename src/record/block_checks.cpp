@@ -2,7 +2,6 @@
 
 #include "qordd/record.h"
 #include "record/record_buffer.h"
-#include "support/far_memory.h"
 
 namespace record {
 
@@ -16,10 +15,7 @@ void RecordError(std::uint16_t code, std::uint16_t value) {
   AppendNumber(QORDD_KEY_ERROR_ENTRY, std::uint32_t{code} << 16 | value, kHex);
 }
 
-std::uint16_t EyeCatcher(support::FarPtr block) { return support::FarWord(block); }
-
-bool CheckEyeCatcher(support::FarPtr block, const char* accepted, std::uint16_t code) {
-  const std::uint16_t w = EyeCatcher(block);
+bool CheckEyeCatcher(std::uint16_t w, const char* accepted, std::uint16_t code) {
   // The list is walked two bytes at a time, so only codes at even places match.
   for (const char* at = accepted; at[0] != '\0'; at += 2) {
     if (w == EyeCatcherOf(at)) return true;
@@ -27,14 +23,6 @@ bool CheckEyeCatcher(support::FarPtr block, const char* accepted, std::uint16_t 
   }
   RecordError(code, w);
   return false;
-}
-
-bool CheckBlock(support::FarPtr block, std::uint32_t fixedPart, const char* accepted, std::uint16_t code) {
-  if (support::ReachableLength(block) < fixedPart) {
-    RecordError(code, 0);
-    return false;
-  }
-  return CheckEyeCatcher(block, accepted, code);
 }
 
 bool CheckRange(std::int16_t value, std::int16_t low, std::int16_t high, std::uint16_t code) {

@@ -1,12 +1,15 @@
 #pragma once
 // The checks of a caller's section block. A check that fails appends its error entry
-// (the number text of code x 65536 + value) and answers false; the caller then
+// (the number text of code x 65536 + value) and answers false or nothing; the caller then
 // abandons, at once and appending nothing more, the unit of work its guard covers:
-// returning false up to the routine that set the guard, which ends the section, skips
-// the sub-block, or goes on with the next item.
+// returning up to the routine that set the guard, which ends the section, skips the
+// sub-block, or goes on with the next item.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "support/far_ptr.h"
+#include "support/reached.h"
 
 namespace record {
 
@@ -18,21 +21,28 @@ constexpr std::uint16_t EyeCatcherOf(const char* two) {
 // Appends the error entry for a fault that is repaired rather than abandoned.
 void RecordError(std::uint16_t code, std::uint16_t value);
 
-// The block's first two bytes, read as one little-endian number, must equal one of
-// the two-letter codes written back to back in `accepted`: the interface's eye-catchers
-// one after another, as QORDD_EYE_ALERT QORDD_EYE_ALERT_IN QORDD_EYE_ALERT_AP. The
-// block's first two bytes must be readable.
-[[nodiscard]] bool CheckEyeCatcher(support::FarPtr block, const char* accepted, std::uint16_t code);
+// The eye-catcher number must equal one of the two-letter codes written back to back
+// in `accepted`: the interface's eye-catchers one after another, as
+// QORDD_EYE_ALERT QORDD_EYE_ALERT_IN QORDD_EYE_ALERT_AP.
+[[nodiscard]] bool CheckEyeCatcher(std::uint16_t eyeCatcher, const char* accepted, std::uint16_t code);
 
-// As CheckEyeCatcher, after testing that the block's fixed part is readable whole:
-// when it is not, the failure is reported with the value 0 and nothing is read.
-[[nodiscard]] bool CheckBlock(support::FarPtr block, std::uint32_t fixedPart, const char* accepted,
-                              std::uint16_t code);
+// The block of layout T (one of the interface's section blocks, or its fixed part),
+// probed once: all of T must be readable and begin with an accepted eye-catcher. When
+// T is not readable whole the failure is reported with the value 0 and nothing is read.
+template <typename T>
+[[nodiscard]] std::optional<support::Fixed<T>> CheckBlock(support::FarPtr block, const char* accepted,
+                                                          std::uint16_t code) {
+  static_assert(offsetof(T, eye_catcher) == 0);
+  std::optional<support::Fixed<T>> b = support::ProbeFixed<T>(block);
+  if (!b) {
+    RecordError(code, 0);
+    return std::nullopt;
+  }
+  if (!CheckEyeCatcher(b->template Word<offsetof(T, eye_catcher)>(), accepted, code)) return std::nullopt;
+  return b;
+}
 
 // low <= value <= high, compared signed.
 [[nodiscard]] bool CheckRange(std::int16_t value, std::int16_t low, std::int16_t high, std::uint16_t code);
-
-// The eye-catcher number of a block whose first two bytes are readable.
-std::uint16_t EyeCatcher(support::FarPtr block);
 
 }  // namespace record

@@ -4,29 +4,33 @@
 
 #include "qordd/probe_block.h"
 #include "record/record_buffer.h"
+#include "support/far_chunks.h"
 #include "support/far_memory.h"
 
 namespace record {
 
 namespace {
-constexpr std::uint32_t kSegmentEnd = 0x10000;
 constexpr std::uint16_t kMaxSlot = 16;
 }  // namespace
 
-support::FarPtr FieldAt(support::FarPtr block, std::uint32_t offset) {
-  const std::uint32_t at = std::uint32_t{block.offset} + offset;
-  if (at >= kSegmentEnd) return support::kNullFar;
-  return support::FarPtr{static_cast<std::uint16_t>(at), block.selector};
-}
-
-void AppendText(std::uint32_t key, support::FarPtr text) {
-  const std::int32_t length = support::TerminatedLength(text);
-  if (length < 0) {
+void AppendText(std::uint32_t key, const support::Reached& text) {
+  const std::optional<std::uint32_t> nul = text.Find(0);
+  if (!nul) {
     AppendNear(key, "", 1);
     return;
   }
-  AppendEntry(key, text, static_cast<std::uint32_t>(length) + 1);
+  AppendEntry(key, text.Pointer(), *nul + 1);
 }
+
+void AppendText(std::uint32_t key, const std::optional<support::Reached>& text) {
+  if (!text) {
+    AppendNear(key, "", 1);
+    return;
+  }
+  AppendText(key, *text);
+}
+
+void AppendText(std::uint32_t key, support::FarPtr text) { AppendText(key, support::Probe(text)); }
 
 void AppendSlotText(std::uint32_t key, const char* slot, std::uint16_t width) {
   char text[kMaxSlot + 1];
@@ -38,15 +42,11 @@ void AppendSlotText(std::uint32_t key, const char* slot, std::uint16_t width) {
   AppendNear(key, text, std::uint32_t{length} + 1);
 }
 
+// Chunk by chunk within each segment: only a segment readable to its very end
+// continues into the next one of the huge object.
 bool AreaReadable(support::FarPtr p, std::uint32_t length) {
-  for (;;) {
-    const std::uint32_t reach = support::ReachableLength(p);
-    if (length <= reach) return true;
-    // Only a segment readable to its very end continues into the next one.
-    if (reach == 0 || p.offset + reach != kSegmentEnd) return false;
-    length -= reach;
-    p = support::Advance(p, reach);
-  }
+  return support::ForEachChunk(
+      length, [](std::uint32_t chunk, support::FarPtr at) { return support::Probe(at).Covers(chunk); }, p);
 }
 
 void AppendRaw(std::uint32_t key, support::FarPtr data, std::uint32_t length) {
@@ -57,10 +57,12 @@ void AppendRaw(std::uint32_t key, support::FarPtr data, std::uint32_t length) {
   AppendEntry(key, data, length);
 }
 
+// The bytes follow the count, in the next segment of a huge object when the count
+// ends its segment.
 void AppendCounted(std::uint32_t key, support::FarPtr counted) {
-  if (support::ReachableLength(counted) < sizeof(qordd_counted_data)) return;
-  const std::uint16_t count = support::FarWord(counted);
-  AppendRaw(key, support::Advance(counted, QORDD_COUNTED_DATA_BYTES), count);
+  const std::optional<support::Fixed<qordd_counted_data>> c = support::ProbeFixed<qordd_counted_data>(counted);
+  if (!c) return;
+  AppendRaw(key, support::Advance(counted, QORDD_COUNTED_DATA_BYTES), c->Copy().count);
 }
 
 }  // namespace record

@@ -2,17 +2,19 @@
 // Entries whose data comes from the calling driver's memory, read only as far as a
 // probe has said it can be read.
 #include <cstdint>
+#include <optional>
 
 #include "support/far_ptr.h"
+#include "support/reached.h"
 
 namespace record {
 
-// The far pointer `offset` bytes into a block, or null when that would lie past
-// offset 0xFFFF: offsets within a block never wrap to the start of its segment.
-support::FarPtr FieldAt(support::FarPtr block, std::uint32_t offset);
-
-// A NUL-terminated text and its NUL; the empty text (one NUL) when the pointer is
-// null or unreadable, or no NUL lies within its reachable bytes.
+// A NUL-terminated text and its NUL, found within the text's reach; the empty text (one
+// NUL) when nothing is reachable or no NUL lies within the reach.
+void AppendText(std::uint32_t key, const support::Reached& text);
+// The same for a text that a block's reach may not reach at all.
+void AppendText(std::uint32_t key, const std::optional<support::Reached>& text);
+// The same for a text the caller points to: probed here.
 void AppendText(std::uint32_t key, support::FarPtr text);
 // A text in a fixed slot of a block already copied out of the caller's memory: up to
 // its NUL, or when the slot holds none, the slot's bytes, followed by a NUL.

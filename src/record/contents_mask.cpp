@@ -1,29 +1,30 @@
 #include "record/contents_mask.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "qordd/alert_block.h"
 #include "qordd/record.h"
 #include "record/block_checks.h"
-#include "support/far_memory.h"
+#include "support/reached.h"
 
 namespace record {
 
 namespace {
 
 bool BeginsWithDS(support::FarPtr block) {
-  if (support::ReachableLength(block) < QORDD_EYE_CATCHER_SIZE) return false;
-  return support::FarWord(block) == EyeCatcherOf(QORDD_EYE_DATA);
+  const auto head = support::ProbeFixed<qordd_block_head>(block);
+  return head && head->Word<offsetof(qordd_block_head, eye_catcher)>() == EyeCatcherOf(QORDD_EYE_DATA);
 }
 
 }  // namespace
 
 bool IsEmptyAlertBlock(support::FarPtr block) {
+  const auto header = support::ProbeFixed<qordd_alert_header>(block);
+  if (!header) return false;
   qordd_alert_header empty{};
   std::memcpy(empty.eye_catcher, QORDD_EYE_ALERT, sizeof empty.eye_catcher);
-  if (support::ReachableLength(block) < sizeof empty) return false;
-  qordd_alert_header head;
-  support::CopyFromFar(&head, block, sizeof head);
+  const qordd_alert_header head = header->Copy();
   return std::memcmp(&head, &empty, sizeof head) == 0;
 }
 

@@ -1,10 +1,12 @@
+#include <cstddef>
+
 #include "qordd/record.h"
 #include "record/block_checks.h"
 #include "record/caller_data.h"
 #include "record/probe_block.h"
 #include "record/record_buffer.h"
 #include "record/sections.h"
-#include "support/far_memory.h"
+#include "support/reached.h"
 
 namespace record {
 
@@ -40,16 +42,16 @@ void FormatItem(const qordd_data_item& item) {
 void DataFlag(support::FarPtr block) {
   if (block.IsNull()) return;
   // The flag asks for one byte past the eye-catcher, the type letter.
-  const bool marked = support::ReachableLength(block) >= QORDD_EYE_CATCHER_SIZE + 1 &&
-                      support::FarWord(block) == EyeCatcherOf(QORDD_EYE_DATA);
+  const support::Reached r = support::Probe(block);
+  const bool marked = r.Covers(offsetof(qordd_data_block, type) + 1) && r.Word(0) == EyeCatcherOf(QORDD_EYE_DATA);
   AppendNear(QORDD_KEY_DATA_FLAG, marked ? "1" : "0", 2);
 }
 
 void DataSection(support::FarPtr block) {
   if (block.IsNull()) return;
-  if (!CheckBlock(block, sizeof(qordd_data_block), QORDD_EYE_DATA, QORDD_ERROR_DATA_BLOCK)) return;
-  qordd_data_block d;
-  support::CopyFromFar(&d, block, sizeof d);
+  const auto b = CheckBlock<qordd_data_block>(block, QORDD_EYE_DATA, QORDD_ERROR_DATA_BLOCK);
+  if (!b) return;
+  const qordd_data_block d = b->Copy();
   const support::FarPtr name = Far(d.name);
   std::uint16_t count = d.item_count;
 
@@ -61,12 +63,11 @@ void DataSection(support::FarPtr block) {
     count = QORDD_MAX_DATA_ITEMS;
   }
   for (std::uint32_t i = 0; i < count; ++i) {
-    // An item past the end of the block's segment, or not readable whole, ends the loop.
-    const support::FarPtr at = FieldAt(block, QORDD_DATA_BLOCK_ITEMS + sizeof(qordd_data_item) * i);
-    if (support::ReachableLength(at) < sizeof(qordd_data_item)) break;
-    qordd_data_item item;
-    support::CopyFromFar(&item, at, sizeof item);
-    FormatItem(item);
+    // The items follow the fixed part within the block's reach; one not reachable
+    // whole ends the loop.
+    const auto item = b->Reach().As<qordd_data_item>(QORDD_DATA_BLOCK_ITEMS + sizeof(qordd_data_item) * i);
+    if (!item) break;
+    FormatItem(item->Copy());
   }
 }
 

@@ -1,10 +1,10 @@
+#include "qordd/probe_block.h"
 #include "qordd/record.h"
 #include "record/block_checks.h"
 #include "record/caller_data.h"
 #include "record/probe_block.h"
 #include "record/record_buffer.h"
 #include "record/sections.h"
-#include "support/far_memory.h"
 
 namespace record {
 
@@ -12,12 +12,13 @@ namespace {
 constexpr std::uint16_t kDecimal = 10;
 }  // namespace
 
-// The block's fixed part is read once, after it has proved readable whole.
+// The block's fixed part is read once, after it has proved readable whole; each text
+// it points to is probed on its own.
 void MessageSection(support::FarPtr block) {
   if (block.IsNull()) return;
-  if (!CheckBlock(block, sizeof(qordd_message_block), QORDD_EYE_MESSAGE, QORDD_ERROR_MESSAGE_BLOCK)) return;
-  qordd_message_block m;
-  support::CopyFromFar(&m, block, sizeof m);
+  const auto b = CheckBlock<qordd_message_block>(block, QORDD_EYE_MESSAGE, QORDD_ERROR_MESSAGE_BLOCK);
+  if (!b) return;
+  const qordd_message_block m = b->Copy();
   AppendText(QORDD_KEY_MESSAGE_TEXT, Far(m.text));
   AppendNumber(QORDD_KEY_MESSAGE_NUMBER, m.number, kDecimal);
   if (!CheckRange(m.insert_count, 0, QORDD_MAX_INSERTS, QORDD_ERROR_INSERT_COUNT)) return;

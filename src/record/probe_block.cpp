@@ -1,13 +1,12 @@
 #include "record/probe_block.h"
 
-#include "support/far_memory.h"
+#include "support/reached.h"
 
 namespace record {
 
 qordd_probe_block ReadProbeBlock(support::FarPtr block) {
-  qordd_probe_block b{};
-  if (support::ReachableLength(block) >= sizeof b) support::CopyFromFar(&b, block, sizeof b);
-  return b;
+  const auto b = support::ProbeFixed<qordd_probe_block>(block);
+  return b ? b->Copy() : qordd_probe_block{};
 }
 
 }  // namespace record

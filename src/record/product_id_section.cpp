@@ -1,12 +1,11 @@
 #include <cstddef>
 
+#include "qordd/probe_block.h"
 #include "qordd/record.h"
 #include "record/block_checks.h"
 #include "record/caller_data.h"
-#include "record/probe_block.h"
 #include "record/record_buffer.h"
 #include "record/sections.h"
-#include "support/far_memory.h"
 
 namespace record {
 
@@ -18,9 +17,7 @@ struct Slot {
   std::uint16_t width;
 };
 
-void LongForm(support::FarPtr block) {
-  qordd_product_id_long p;
-  support::CopyFromFar(&p, block, sizeof p);
+void LongForm(const qordd_product_id_long& p) {
   const Slot slots[] = {{QORDD_KEY_PRODUCT_TEXT_1, p.text_1, sizeof p.text_1},
                         {QORDD_KEY_PRODUCT_TEXT_2, p.text_2, sizeof p.text_2},
                         {QORDD_KEY_PRODUCT_TEXT_3, p.text_3, sizeof p.text_3},
@@ -36,17 +33,18 @@ void LongForm(support::FarPtr block) {
 // The long form (PI) gives keys 1 to 6, the short form (PX) key 7. The block is
 // required; a null one, or one too short for its form, fails like a wrong eye-catcher.
 void ProductIdSection(support::FarPtr block) {
-  if (!CheckBlock(block, sizeof(qordd_product_id_short), QORDD_EYE_PRODUCT_ID_LONG QORDD_EYE_PRODUCT_ID_SHORT,
-                  QORDD_ERROR_PRODUCT_ID_BLOCK))
-    return;
-  if (EyeCatcher(block) == EyeCatcherOf(QORDD_EYE_PRODUCT_ID_LONG)) {
-    if (support::ReachableLength(block) < sizeof(qordd_product_id_long)) {
+  const auto b = CheckBlock<qordd_product_id_short>(block, QORDD_EYE_PRODUCT_ID_LONG QORDD_EYE_PRODUCT_ID_SHORT,
+                                                    QORDD_ERROR_PRODUCT_ID_BLOCK);
+  if (!b) return;
+  if (b->Word<offsetof(qordd_product_id_short, eye_catcher)>() == EyeCatcherOf(QORDD_EYE_PRODUCT_ID_LONG)) {
+    const auto longForm = b->Reach().As<qordd_product_id_long>();
+    if (!longForm) {
       RecordError(QORDD_ERROR_PRODUCT_ID_BLOCK, 0);
       return;
     }
-    LongForm(block);
+    LongForm(longForm->Copy());
   } else {
-    AppendText(QORDD_KEY_PRODUCT_ID, FieldAt(block, QORDD_PRODUCT_ID_SHORT_TEXT));
+    AppendText(QORDD_KEY_PRODUCT_ID, b->Reach().From(QORDD_PRODUCT_ID_SHORT_TEXT));
   }
 }
 

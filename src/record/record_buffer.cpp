@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstring>
+#include <span>
 
+#include "support/byte_order.h"
 #include "support/far_memory.h"
 
 namespace record {
@@ -12,10 +14,6 @@ namespace {
 constexpr char kDigitTable[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr std::size_t kNumberWorkArea = 34;  // 32 digits of radix 2 and the NUL
 
-void Put32(std::uint8_t* at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 // Writes the header of an entry with `length` data bytes and answers where its data
 // goes, or null when the whole entry does not fit. The sum is taken wide, so a huge
 // length cannot wrap into something that seems to fit.
@@ -23,10 +21,10 @@ std::uint8_t* OpenEntry(std::uint32_t key, std::uint32_t length) {
   RecordBuffer& r = Record();
   const std::uint64_t end = std::uint64_t{r.length} + kEntryHeaderSize + length;
   if (end > kRecordCapacity) return nullptr;
-  std::uint8_t* at = r.data + r.length;
-  Put32(at + offsetof(qordd_entry_header, length), length + kEntryHeaderSize);
-  Put32(at + offsetof(qordd_entry_header, key), key);
-  return at + kEntryHeaderSize;
+  const std::span<std::uint8_t, kEntryHeaderSize> header(r.data + r.length, kEntryHeaderSize);
+  support::Store32(header, offsetof(qordd_entry_header, length), length + kEntryHeaderSize);
+  support::Store32(header, offsetof(qordd_entry_header, key), key);
+  return header.data() + kEntryHeaderSize;
 }
 
 void CloseEntry(std::uint32_t length) {

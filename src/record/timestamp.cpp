@@ -1,41 +1,35 @@
 #include "record/timestamp.h"
 
 #include "kernel/kernel_data.h"
+#include "os2/global_info.h"
 #include "qordd/record.h"
 #include "record/record_buffer.h"
-#include "support/far_memory.h"
+#include "support/reached.h"
 
 namespace record {
 
 namespace {
 
-namespace gis {
-constexpr std::uint16_t kHour = 8, kMinute = 9, kSecond = 10, kHundredths = 11;
-constexpr std::uint16_t kDay = 16, kMonth = 17, kYear = 18;
-constexpr std::uint16_t kFieldsEnd = 20;
-}  // namespace gis
+namespace gis = os2::gis;
+constexpr std::uint16_t kFieldsEnd = gis::kYear + 2;  // the last field read is the year's word
 
 constexpr std::int16_t kDecimal = 10;
 constexpr std::uint32_t kStampLength = 9;  // 8 digits and the NUL
 
 // The live segment's fields, read one at a time with no second reading. Without a
 // global information segment to read, the fields are 0.
-struct Field {
-  support::FarPtr segment;
+struct Fields {
+  support::Reached segment;
   bool readable;
-  std::uint16_t Byte(std::uint16_t at) const {
-    return readable ? support::FarByte(support::FarPtr{static_cast<std::uint16_t>(segment.offset + at), segment.selector}) : 0;
-  }
-  std::uint16_t Word(std::uint16_t at) const {
-    return readable ? support::FarWord(support::FarPtr{static_cast<std::uint16_t>(segment.offset + at), segment.selector}) : 0;
-  }
+  std::uint16_t Byte(std::uint16_t at) const { return readable ? segment.Byte(at).value_or(0) : 0; }
+  std::uint16_t Word(std::uint16_t at) const { return readable ? segment.Word(at).value_or(0) : 0; }
 };
 
 }  // namespace
 
 void AppendDateAndTime() {
-  const support::FarPtr info = kernel::Data().globalInfo;
-  const Field f{info, support::ReachableLength(info) >= gis::kFieldsEnd};
+  const support::Reached info = support::Probe(kernel::Data().globalInfo);
+  const Fields f{info, info.Covers(kFieldsEnd)};
 
   char time[kStampLength];
   FormatDigits(f.Byte(gis::kHour), time, kDecimal, 2);

@@ -127,7 +127,7 @@ void SwapCopy(FarPtr source, FarPtr destination, std::int16_t count) {
     const FarPtr s{static_cast<std::uint16_t>(source.offset + 2 * i), source.selector};
     const FarPtr d{static_cast<std::uint16_t>(destination.offset + 2 * i), destination.selector};
     const std::uint16_t w = FarWord(s);
-    StoreFarWord(d, static_cast<std::uint16_t>(w << 8 | w >> 8));
+    Store16(std::span(Bytes(d, 2, AccessKind::Write), 2), 0, w, kHighFirst);
   }
 }
 

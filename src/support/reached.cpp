@@ -15,4 +15,9 @@ std::optional<std::uint32_t> Reached::Find(std::uint8_t byte, std::uint32_t from
   return from + static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(hit) - s);
 }
 
+void Reached::CopyWithin(std::uint32_t at, std::span<std::uint8_t> to) const {
+  std::memcpy(to.data(), platform::Access(Address(at), static_cast<std::uint32_t>(to.size()), platform::AccessKind::Read),
+              to.size());
+}
+
 }  // namespace support

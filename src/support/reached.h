@@ -18,6 +18,7 @@
 #include <span>
 #include <type_traits>
 
+#include "support/byte_order.h"
 #include "support/far_memory.h"
 #include "support/far_ptr.h"
 
@@ -25,6 +26,32 @@ namespace support {
 
 template <typename T>
 class Fixed;
+
+// The bytes of a block of layout T as they were copied out of the caller's memory, read
+// at offsets of T, each checked at compile time against T's size.
+template <typename T>
+struct Snapshot {
+  std::uint8_t bytes[sizeof(T)];
+
+  template <std::size_t At>
+  std::uint8_t Byte() const {
+    static_assert(At < sizeof(T), "a byte beyond the block");
+    return bytes[At];
+  }
+  template <std::size_t At>
+  std::uint16_t Word(ByteOrder order = kLowFirst) const {
+    return Load16<At>(bytes, order);
+  }
+  template <std::size_t At>
+  FarPtr Far() const {
+    return LoadFar<At>(bytes);
+  }
+  template <std::size_t At, std::size_t N>
+  std::span<const std::uint8_t, N> Span() const {
+    static_assert(At + N <= sizeof(T), "bytes beyond the block");
+    return std::span<const std::uint8_t, N>(bytes + At, N);
+  }
+};
 
 class Reached {
  public:
@@ -56,7 +83,7 @@ class Reached {
   // none and false when they are not all reachable.
   bool CopyOut(std::uint32_t at, std::span<std::uint8_t> to) const {
     if (!Holds(at, to.size())) return false;
-    if (!to.empty()) CopyFromFar(to.data(), Address(at), static_cast<std::uint16_t>(to.size()));
+    if (!to.empty()) CopyWithin(at, to);
     return true;
   }
 
@@ -87,6 +114,8 @@ class Reached {
 
   // Whether n bytes at offset at lie within the reach, computed so that it cannot wrap.
   constexpr bool Holds(std::uint64_t at, std::uint64_t n) const { return at <= reach_ && n <= reach_ - at; }
+  // All of them lie within the reach, so within one segment: one access, of up to 65536 bytes.
+  void CopyWithin(std::uint32_t at, std::span<std::uint8_t> to) const;
   // Only for offsets below the reach: the offset plus at stays within the segment.
   constexpr FarPtr Address(std::uint32_t at) const {
     return FarPtr{static_cast<std::uint16_t>(at_.offset + at), at_.selector};
@@ -105,14 +134,20 @@ inline Reached Probe(FarPtr p) { return Reached(p, ReachableLength(p)); }
 template <typename T>
 class Fixed {
   static_assert(std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T>);
+  static_assert(sizeof(T) <= 0xFFFF, "a block lies within one segment and is copied with a 16-bit count");
 
  public:
   FarPtr Pointer() const { return reached_.Pointer(); }
-  // The whole block, copied out once.
+  // The whole block, copied out once: as T, or as its bytes.
   T Copy() const {
     T t;
     CopyFromFar(&t, Pointer(), static_cast<std::uint16_t>(sizeof(T)));
     return t;
+  }
+  Snapshot<T> Take() const {
+    Snapshot<T> s;
+    CopyFromFar(s.bytes, Pointer(), static_cast<std::uint16_t>(sizeof(T)));
+    return s;
   }
   template <std::size_t At>
   std::uint8_t Byte() const {

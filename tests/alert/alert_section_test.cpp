@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "alert/work_area.h"
-#include "common/block_builder.h"
+#include "common/caller_blocks.h"
 #include "common/driver_machine.h"
 #include "record/formatter.h"
 #include "record/record_buffer.h"
@@ -14,6 +14,7 @@
 namespace {
 
 using platform::FarPtr;
+using testing_support::AlertHeader;
 using testing_support::Block;
 using testing_support::CurrentRecord;
 using testing_support::DriverMachine;
@@ -34,22 +35,25 @@ class AlertSection : public ::testing::Test {
 
 TEST_F(AlertSection, TheEmptyBlockIsABareMarkerAndLeavesTheWorkAreaAlone) {
   std::memset(&alert::Work(), 0x5A, 16);
-  const FarPtr empty = mem.Put(Block().Chars("GA").Zeros(23).bytes);
+  const FarPtr empty = mem.Put(testing_support::EmptyAlertBlock().bytes);
   const auto e = Run(empty);
   ASSERT_EQ(e.size(), 1u);
-  EXPECT_EQ(e[0].key, 0x0401u);
+  EXPECT_EQ(e[0].key, QORDD_KEY_EMPTY_ALERT);
   EXPECT_TRUE(e[0].data.empty()) << "entry length 8";
   EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&alert::Work())[15], 0x5A);
 }
 
 TEST_F(AlertSection, EveryOtherAcceptedBlockGivesTheWholeWorkArea) {
   platform::CallerMemory tail(dm.machine, {.size = 64});
-  const FarPtr blocks[] = {mem.Put(Block().Chars("GA").Zeros(22).U8(1).bytes), mem.Put(Block().Chars("IN").Zeros(23).bytes),
-                           mem.Put(Block().Chars("AP").Zeros(23).bytes), tail.PutAtEnd(Block().Chars("GA").Zeros(10).bytes)};
+  // A GA block with one byte that is not zero, IN and AP blocks of zeros, and a GA block cut short.
+  const FarPtr blocks[] = {mem.Put(Block().Chars("GA").Zeros(22).U8(1).bytes),
+                           mem.Put(AlertHeader({.eye = QORDD_EYE_ALERT_IN}).bytes),
+                           mem.Put(AlertHeader({.eye = QORDD_EYE_ALERT_AP}).bytes),
+                           tail.PutAtEnd(Block().Chars("GA").Zeros(10).bytes)};
   for (const FarPtr b : blocks) {
     const auto e = Run(b);
     ASSERT_EQ(e.size(), 1u);
-    EXPECT_EQ(e[0].key, 0x0406u);
+    EXPECT_EQ(e[0].key, QORDD_KEY_ALERT_WORK_AREA);
     EXPECT_EQ(e[0].data.size(), alert::kWorkAreaSize) << "entry length 9519";
     EXPECT_EQ(std::memcmp(e[0].data.data(), &alert::Work(), alert::kWorkAreaSize), 0);
   }
@@ -63,15 +67,21 @@ TEST_F(AlertSection, AWorkAreaThatNoLongerFitsIsDroppedWholeAndTheDataSectionSti
   bytes[0] = std::byte{41000 & 0xFF};
   bytes[1] = std::byte{41000 >> 8};
   const FarPtr text = mem.PutText("probe");
-  const FarPtr error = mem.Put(Block().Chars("ER").U32(1).U32(2).Far({}).Far({0, big}).bytes);
-  const FarPtr alertBlock = mem.Put(Block().Chars("GA").U8(1).Zeros(22).bytes);
-  const FarPtr data = mem.Put(Block().Chars("DS").U8('R').Far({}).U16(1).U8(0).Far({}).U8(1).Far(text).U32(0).bytes);
-  Block probe;
-  probe.Far(alertBlock).Far({}).Far(data).Far(error).Far(text).Far(mem.PutText("PX"));
+  const FarPtr error = mem.Put(testing_support::ErrorBlock(1, 2, {}, {0, big}).bytes);
+  const FarPtr alertBlock = mem.Put(AlertHeader({.type = 1}).bytes);
+  const FarPtr data = mem.Put(
+      testing_support::DataBlock('R', {}, 1, {{QORDD_NAME_KIND_NONE, {}, QORDD_DATA_KIND_TEXT, text, 0}}).bytes);
+  const FarPtr productId = mem.PutText("PX");
   record::EmptyRecord();
-  record::FormatProbe(mem.Put(probe.bytes), 1);
-  EXPECT_EQ(Keys(CurrentRecord()), (std::vector<std::uint32_t>{0x0118, 7, 0x0008, 0x0009, 0x0101, 0x0102, 0x0104, 0x0201,
-                                                               0x0202, 0x0204, 0x0500, 0x0709, 0x070D}));
+  record::FormatProbe(
+      testing_support::PutProbeBlock(
+          mem, {.alert = alertBlock, .data = data, .error = error, .probeText = text, .productId = productId}),
+      1);
+  EXPECT_EQ(Keys(CurrentRecord()),
+            (std::vector<std::uint32_t>{QORDD_KEY_CONTENTS_MASK, QORDD_KEY_PRODUCT_ID, QORDD_KEY_PROBE_TEXT,
+                                        QORDD_KEY_PROBE_NUMBER, QORDD_KEY_DATE, QORDD_KEY_TIME, QORDD_KEY_PROBE_TEXT_AGAIN,
+                                        QORDD_KEY_ERROR_FIRST_NUMBER, QORDD_KEY_ERROR_SECOND_NUMBER, QORDD_KEY_ERROR_DATA,
+                                        QORDD_KEY_DATA_FLAG, QORDD_KEY_DATA_TYPE, QORDD_KEY_ITEM_TEXT}));
 }
 
 }  // namespace

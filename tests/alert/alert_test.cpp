@@ -10,42 +10,19 @@
 #include "alert/builder.h"
 #include "alert/diagnostic.h"
 #include "alert/work_area.h"
-#include "common/block_builder.h"
+#include "common/caller_blocks.h"
 #include "common/driver_machine.h"
 #include "support/data_segment.h"
 
 namespace {
 
 using platform::FarPtr;
-using testing_support::Block;
+using testing_support::AlertHeader;
+using testing_support::AlertSpec;
 using testing_support::DriverMachine;
+using testing_support::Subvector;
 using Diagnostics = std::vector<std::pair<std::uint16_t, std::uint16_t>>;
 using Bytes = std::vector<std::uint8_t>;
-
-// The 25-byte header of an alert block.
-struct Header {
-  const char* eye = "GA";
-  std::uint8_t type = 0;
-  std::uint16_t description = 0;  // host order in the block
-  std::uint8_t causeCount = 0;
-  std::vector<std::uint16_t> causes{};  // host order in the block
-  std::uint8_t records = 0;
-  FarPtr recordArray{};
-  FarPtr subvectors{};
-
-  Block Build() const {
-    Block b;
-    b.Chars(eye).U8(type).U16(description).U8(causeCount);
-    for (int i = 0; i < 5; ++i) b.U16(i < static_cast<int>(causes.size()) ? causes[i] : 0);
-    return b.U8(records).Far(recordArray).Far(subvectors);
-  }
-};
-
-Bytes Subvector(std::uint8_t key, const Bytes& body) {
-  Bytes s = {static_cast<std::uint8_t>(body.size() + 2), key};
-  s.insert(s.end(), body.begin(), body.end());
-  return s;
-}
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes all;
@@ -81,26 +58,15 @@ class AlertBuilder : public ::testing::Test {
     seen.clear();
     result = alert::BuildAlert(block, alert::Work());
   }
-  void Build(const Header& h) { Build(mem.Put(h.Build().bytes)); }
+  void Build(const AlertSpec& h) { Build(mem.Put(AlertHeader(h).bytes)); }
   FarPtr Far(const Bytes& b) { return mem.Put(b); }
-  // A cause record: kind, two lists of code points (high byte first), qualifiers.
   FarPtr CauseRecord(std::uint8_t kind, std::vector<std::uint16_t> first, std::vector<std::uint16_t> second,
                      std::uint8_t qualifiers, FarPtr records, int firstCount = -1, int secondCount = -1) {
-    Block b;
-    b.U8(kind).U8(static_cast<std::uint8_t>(firstCount < 0 ? first.size() : firstCount));
-    first.resize(5);
-    for (std::uint16_t c : first) b.U8(static_cast<std::uint8_t>(c >> 8)).U8(static_cast<std::uint8_t>(c));
-    b.U8(static_cast<std::uint8_t>(secondCount < 0 ? second.size() : secondCount));
-    second.resize(5);
-    for (std::uint16_t c : second) b.U8(static_cast<std::uint8_t>(c >> 8)).U8(static_cast<std::uint8_t>(c));
-    b.U8(qualifiers).Far(records);
-    return mem.Put(b.bytes);
+    return mem.Put(testing_support::CauseRecord(kind, std::move(first), std::move(second), qualifiers, records,
+                                                firstCount, secondCount)
+                       .bytes);
   }
-  FarPtr Array(const std::vector<FarPtr>& records) {
-    Block b;
-    for (FarPtr p : records) b.Far(p);
-    return mem.Put(b.bytes);
-  }
+  FarPtr Array(const std::vector<FarPtr>& records) { return mem.Put(testing_support::FarArray(records).bytes); }
   // Qualifier data is given 45 readable bytes, as the builder asks.
   FarPtr QualifierBytes(const Bytes& data) {
     Bytes d = data;
@@ -112,10 +78,8 @@ class AlertBuilder : public ::testing::Test {
     d.push_back(0);
     return QualifierBytes(d);
   }
-  FarPtr Qualifiers(const std::vector<std::tuple<std::uint8_t, std::uint8_t, FarPtr>>& q) {
-    Block b;
-    for (const auto& [id, type, data] : q) b.U8(id).U8(type).Far(data);
-    return mem.Put(b.bytes);
+  FarPtr Qualifiers(const std::vector<testing_support::Qualifier>& q) {
+    return mem.Put(testing_support::QualifierRecords(q).bytes);
   }
 };
 
@@ -127,11 +91,11 @@ constexpr std::size_t SubvectorSlot(int index) { return 5506 + 255 * index; }
 
 TEST_F(AlertBuilder, ABlockTooShortLeavesOnlyTheClearingStepsFields) {
   platform::CallerMemory tail(dm.machine, {.size = 64});
-  Bytes header = Header{}.Build().bytes;
+  Bytes header = AlertHeader({}).bytes;
   header.pop_back();
   Build(tail.PutAtEnd(header));  // 24 readable bytes
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(seen, (Diagnostics{{0x0716, 24}}));
+  EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_BLOCK_TOO_SHORT, 24}}));
   const FarPtr self = alert::WorkAddress();
   EXPECT_EQ(W16(0), self.offset);
   EXPECT_EQ(W16(2), self.selector);
@@ -148,8 +112,8 @@ TEST_F(AlertBuilder, TheHostTextAreaSurvivesEachBuildAndFeedsItsFields) {
   std::memcpy(h + 354, "ABCDEF", 6);
   h[487] = 4;  // L2
   std::memcpy(h + 513, "Z", 1);
-  Build(Header{.eye = "GB"});  // even an abandoned build
-  Build(Header{});
+  Build(AlertSpec{.eye = "GB"});  // even an abandoned build
+  Build(AlertSpec{});
   EXPECT_EQ(Range(6, 8), (Bytes{'R', 'A', 'W', 'B', 'Y', 'T', 'E', 'S'}));
   EXPECT_EQ(Range(38, 2), (Bytes{0xD5, 0xC9})) << "N I in EBCDIC";
   EXPECT_EQ(W()[92], 0x42);
@@ -161,14 +125,14 @@ TEST_F(AlertBuilder, TheHostTextAreaSurvivesEachBuildAndFeedsItsFields) {
 }
 
 TEST_F(AlertBuilder, AnotherEyeCatcherIsAbandoned) {
-  Build(Header{.eye = "GB"});
+  Build(AlertSpec{.eye = "GB"});
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(seen, (Diagnostics{{0x0717, 0x4247}}));
+  EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_EYE_CATCHER, 0x4247}}));
   EXPECT_TRUE(Zero(6, 9511 - 6));
 }
 
 TEST_F(AlertBuilder, AnEmptyInBlockGetsEveryDefault) {
-  Build(Header{.eye = "IN", .records = 2, .recordArray = FarPtr{0, 0x7FF8}});
+  Build(AlertSpec{.eye = "IN", .records = 2, .recordArray = FarPtr{0, 0x7FF8}});
   EXPECT_EQ(result, 1);
   EXPECT_EQ(seen, Diagnostics{}) << "no cause record is read for an IN block";
   EXPECT_EQ(W()[92], 0x49);
@@ -187,25 +151,25 @@ TEST_F(AlertBuilder, AnEmptyInBlockGetsEveryDefault) {
 }
 
 TEST_F(AlertBuilder, HeaderFieldsAreStoredHighByteFirst) {
-  Build(Header{.eye = "AP", .type = 3, .description = 0x1234, .causeCount = 2, .causes = {0x0102, 0x0304}});
+  Build(AlertSpec{.eye = "AP", .type = 3, .description = 0x1234, .causeCount = 2, .causes = {0x0102, 0x0304}});
   EXPECT_EQ(W()[92], 0) << "only an IN block sets the flag";
   EXPECT_EQ(W()[530], 3);
   EXPECT_EQ(Range(531, 2), (Bytes{0x12, 0x34}));
   EXPECT_EQ(W()[533], 2);
   EXPECT_EQ(Range(534, 4), (Bytes{0x01, 0x02, 0x03, 0x04}));
-  Build(Header{.causeCount = 6});
-  EXPECT_EQ(seen, (Diagnostics{{0x0718, 6}}));
+  Build(AlertSpec{.causeCount = 6});
+  EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_PROBABLE_CAUSE_COUNT, 6}}));
   EXPECT_EQ(W()[533], 1);
   EXPECT_EQ(Range(534, 2), (Bytes{0x10, 0x01}));
-  Build(Header{.records = 4});
-  EXPECT_EQ(seen, (Diagnostics{{0x0719, 4}}));
+  Build(AlertSpec{.records = 4});
+  EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_CAUSE_RECORD_COUNT, 4}}));
   EXPECT_EQ(W()[544], 0);
   EXPECT_EQ(W()[kFailure], 1) << "the default failure cause";
 }
 
 TEST_F(AlertBuilder, ABlockStartingAWhole64KSegmentIsAccepted) {
   platform::CallerMemory whole(dm.machine);  // 65536 bytes, the block at offset 0
-  const FarPtr block = whole.Put(Header{.type = 2}.Build().bytes);
+  const FarPtr block = whole.Put(AlertHeader({.type = 2}).bytes);
   ASSERT_EQ(block.offset, 0);
   Build(block);
   EXPECT_EQ(result, 1);
@@ -218,31 +182,31 @@ TEST_F(AlertBuilder, SubvectorDataIsTakenUpTo500BytesOfWholeSubvectors) {
   Bytes six;
   for (int i = 0; i < 6; ++i) six = Join({six, Subvector(0x10, Bytes(98, static_cast<std::uint8_t>(i)))});
   six.push_back(0);
-  Build(Header{.subvectors = Far(six)});
+  Build(AlertSpec{.subvectors = Far(six)});
   EXPECT_EQ(W16(4934), 500);
-  EXPECT_EQ(seen, (Diagnostics{{0x071D, 600}}));
+  EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_SUBVECTOR_BEYOND_LIMIT, 600}}));
   EXPECT_EQ(W()[SubvectorSlot(alert::kSlot10) + 2], 4) << "the fifth is the last taken";
 
   platform::CallerMemory tail(dm.machine, {.size = 64});
   const Bytes exact = Join({Subvector(0x01, {1, 2}), Subvector(0x05, {3})});
-  Build(Header{.subvectors = tail.PutAtEnd(exact)});
+  Build(AlertSpec{.subvectors = tail.PutAtEnd(exact)});
   EXPECT_EQ(W16(4934), exact.size()) << "data ending at the last readable byte, with no zero length byte";
   EXPECT_EQ(seen, Diagnostics{});
 
-  Build(Header{.subvectors = tail.PutAtEnd(Bytes{9, 1})});
+  Build(AlertSpec{.subvectors = tail.PutAtEnd(Bytes{9, 1})});
   EXPECT_EQ(W16(4934), 0);
-  EXPECT_EQ(seen, (Diagnostics{{0x071D, 9}}));
-  Build(Header{.subvectors = Far({0, 4, 1, 2})});
+  EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_SUBVECTOR_BEYOND_LIMIT, 9}}));
+  Build(AlertSpec{.subvectors = Far({0, 4, 1, 2})});
   EXPECT_EQ(W16(4934), 0);
   EXPECT_EQ(seen, Diagnostics{});
-  Build(Header{.subvectors = FarPtr{0x10, 0x7FF8}});
-  EXPECT_EQ(seen, (Diagnostics{{0x071E, 0x10}}));
+  Build(AlertSpec{.subvectors = FarPtr{0x10, 0x7FF8}});
+  EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_SUBVECTORS_UNREADABLE, 0x10}}));
 }
 
 TEST_F(AlertBuilder, SubvectorsAreFiledByKeyAndTheLastOfAKeyWins) {
   const Bytes big = Subvector(0x48, Bytes(253, 0xAB));  // a whole 255-byte slot
   const Bytes data = Join({Subvector(0x04, {1, 2, 3, 4}), Subvector(0x04, {9}), big, Bytes{0}});
-  Build(Header{.subvectors = Far(data)});
+  Build(AlertSpec{.subvectors = Far(data)});
   EXPECT_EQ(Range(SubvectorSlot(alert::kSlot04), 7), (Bytes{3, 0x04, 9, 2, 3, 4, 0}))
       << "the second copies over the first from the slot's start; the first's longer tail stays";
   EXPECT_EQ(Range(SubvectorSlot(alert::kSlot48), 255), big);
@@ -251,14 +215,18 @@ TEST_F(AlertBuilder, SubvectorsAreFiledByKeyAndTheLastOfAKeyWins) {
 }
 
 TEST_F(AlertBuilder, GenericAlertDataAndProbableCauseSubvectorsOverrideTheHeader) {
-  const Bytes data = Join({Subvector(0x92, {0, 0, 7, 0xAB, 0xCD}), Subvector(0x92, {0, 0, 5, 0x12, 0x34}),
-                           Subvector(0x93, {0xA1, 0xA2, 0xB1, 0xB2, 1, 2, 3, 4, 5, 6, 7, 8, 9})});
-  Build(Header{.type = 9, .description = 0x1111, .causeCount = 1, .causes = {0x2222}, .subvectors = Far(data)});
+  const Bytes data = Join({Subvector(QORDD_SUBVECTOR_GENERIC_ALERT, {0, 0, 7, 0xAB, 0xCD}),
+                           Subvector(QORDD_SUBVECTOR_GENERIC_ALERT, {0, 0, 5, 0x12, 0x34}),
+                           Subvector(QORDD_SUBVECTOR_PROBABLE_CAUSES,
+                                     {0xA1, 0xA2, 0xB1, 0xB2, 1, 2, 3, 4, 5, 6, 7, 8, 9})});
+  Build(AlertSpec{.type = 9, .description = 0x1111, .causeCount = 1, .causes = {0x2222}, .subvectors = Far(data)});
   EXPECT_EQ(W()[530], 5) << "the second 0x92 wins";
   EXPECT_EQ(Range(531, 2), (Bytes{0x12, 0x34})) << "in the byte order it had in the subvector";
   EXPECT_EQ(W()[533], 5) << "length 15 still gives 5";
   EXPECT_EQ(Range(534, 4), (Bytes{0xA1, 0xA2, 0xB1, 0xB2}));
-  Build(Header{.type = 9, .subvectors = Far(Join({Subvector(0x92, {0, 0, 0, 0, 0}), Subvector(0x93, {})}))});
+  Build(AlertSpec{.type = 9,
+                  .subvectors = Far(Join({Subvector(QORDD_SUBVECTOR_GENERIC_ALERT, {0, 0, 0, 0, 0}),
+                                          Subvector(QORDD_SUBVECTOR_PROBABLE_CAUSES, {})}))});
   EXPECT_EQ(W()[530], 1) << "type 0 from the subvector leaves the default";
   EXPECT_EQ(Range(531, 2), (Bytes{0x21, 0x00}));
   EXPECT_EQ(Range(533, 3), (Bytes{1, 0x10, 0x01})) << "a 0x93 of length 2 gives no code point";
@@ -268,9 +236,9 @@ TEST_F(AlertBuilder, OtherSubvectorsAreListedByAddressUpToSixteen) {
   Bytes data;
   for (int i = 0; i < 17; ++i) data = Join({data, Subvector(static_cast<std::uint8_t>(0x20 + i), {0})});
   data.push_back(0);
-  Build(Header{.subvectors = Far(data)});
+  Build(AlertSpec{.subvectors = Far(data)});
   EXPECT_EQ(W16(5436), 16);
-  EXPECT_EQ(seen, (Diagnostics{{0x0700, 48}}));
+  EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_OTHER_LIST_FULL, 48}}));
   const FarPtr self = alert::WorkAddress();
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(W16(5438 + 4 * i) - self.offset, 4936 + 3 * i) << i;
@@ -281,10 +249,11 @@ TEST_F(AlertBuilder, OtherSubvectorsAreListedByAddressUpToSixteen) {
 
 TEST_F(AlertBuilder, CauseKindsAreNotedInTheOrderFirstMet) {
   const FarPtr failure = CauseRecord(0, {0x0001}, {0x0002}, 0, {});
-  const Bytes data = Join({Subvector(0x95, {1}), Subvector(0x94, {2}), Subvector(0x95, {3})});
-  Build(Header{.records = 1, .recordArray = Array({failure}), .subvectors = Far(data)});
+  const Bytes data = Join({Subvector(QORDD_SUBVECTOR_INSTALL_CAUSES, {1}), Subvector(QORDD_SUBVECTOR_USER_CAUSES, {2}),
+                           Subvector(QORDD_SUBVECTOR_INSTALL_CAUSES, {3})});
+  Build(AlertSpec{.records = 1, .recordArray = Array({failure}), .subvectors = Far(data)});
   EXPECT_EQ(Range(8058, 3), (Bytes{0x95, 0x94, 0x96}));
-  Build(Header{.subvectors = Far(Subvector(0x96, {1, 2}))});
+  Build(AlertSpec{.subvectors = Far(Subvector(QORDD_SUBVECTOR_FAILURE_CAUSES, {1, 2}))});
   EXPECT_TRUE(Zero(kFailure, 1463)) << "a failure causes subvector stands instead of the default";
   EXPECT_EQ(Range(8058, 3), (Bytes{0x96, 0, 0}));
 }
@@ -299,7 +268,7 @@ TEST_F(AlertBuilder, QualifiersAreHandedOutInOrderAcrossBothListsOfARecord) {
   // 0xC001 takes records 0 and 1, 0x0001 none, 0xB002 record 2; the second list's
   // 0xA003 takes record 3 from the same cursor.
   const FarPtr r = CauseRecord(1, {0xC001, 0x0001, 0xB002}, {0xA003}, 4, q);
-  Build(Header{.records = 1, .recordArray = Array({r})});
+  Build(AlertSpec{.records = 1, .recordArray = Array({r})});
   EXPECT_EQ(result, 1);
   EXPECT_EQ(seen, Diagnostics{});
   EXPECT_EQ(Range(kUser, 3), (Bytes{3, 1, 4}));
@@ -315,8 +284,8 @@ TEST_F(AlertBuilder, QualifiersAreHandedOutInOrderAcrossBothListsOfARecord) {
 
 TEST_F(AlertBuilder, ACodePointThatWantsMoreThanIsLeftGetsNone) {
   const FarPtr q = Qualifiers({{0x01, 0, QualifierBytes({1, 0x11})}, {0x02, 0, QualifierBytes({1, 0x22})}});
-  Build(Header{.records = 1, .recordArray = Array({CauseRecord(0, {0xD000, 0xA000}, {}, 2, q)})});
-  EXPECT_EQ(seen, (Diagnostics{{0x0714, 0x0102}}));
+  Build(AlertSpec{.records = 1, .recordArray = Array({CauseRecord(0, {0xD000, 0xA000}, {}, 2, q)})});
+  EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_QUALIFIERS_LEFT_OVER, 0x0102}}));
   EXPECT_TRUE(Zero(Slot(kFailure, 0, 0), 3 * 48));
   EXPECT_EQ(W()[Slot(kFailure, 1, 0)], 0x01) << "0xA000 takes record 0";
   EXPECT_EQ(Range(kFailure + 13, 2), (Bytes{0x30, 0xE1})) << "an empty second list gets its default";
@@ -324,16 +293,19 @@ TEST_F(AlertBuilder, ACodePointThatWantsMoreThanIsLeftGetsNone) {
 
 TEST_F(AlertBuilder, QualifiersThatCannotBeReadGetTheFallbackSlot) {
   const Bytes fallback = {0x11, 0x00, 0x00, 1, 0x6F};
-  Build(Header{.records = 1, .recordArray = Array({CauseRecord(0, {0xC000}, {}, 2, FarPtr{})})});
-  EXPECT_EQ(seen, (Diagnostics{{0x0713, 0}, {0x070F, 0}, {0x070F, 6}}));
+  Build(AlertSpec{.records = 1, .recordArray = Array({CauseRecord(0, {0xC000}, {}, 2, FarPtr{})})});
+  EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_QUALIFIERS_UNREADABLE, 0},
+                               {QORDD_DIAG_QUALIFIER_UNREADABLE, 0},
+                               {QORDD_DIAG_QUALIFIER_UNREADABLE, 6}}));
   EXPECT_EQ(Range(Slot(kFailure, 0, 0), 5), fallback);
   EXPECT_EQ(Range(Slot(kFailure, 0, 1), 5), fallback);
 
   platform::CallerMemory tail(dm.machine, {.size = 64});
   const FarPtr nearEnd = tail.PutAtEnd(Bytes{'A', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   const FarPtr q = Qualifiers({{0x07, 1, nearEnd}});
-  Build(Header{.records = 1, .recordArray = Array({CauseRecord(0, {0xA000}, {}, 1, q)})});
-  EXPECT_EQ(seen, (Diagnostics{{0x070F, q.offset}})) << "data in the last 20 bytes of a segment, even a short text";
+  Build(AlertSpec{.records = 1, .recordArray = Array({CauseRecord(0, {0xA000}, {}, 1, q)})});
+  EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_QUALIFIER_UNREADABLE, q.offset}}))
+      << "data in the last 20 bytes of a segment, even a short text";
   EXPECT_EQ(Range(Slot(kFailure, 0, 0), 5), fallback);
 }
 
@@ -344,9 +316,12 @@ TEST_F(AlertBuilder, QualifierTextsAndBytesAreCutTo44) {
   platform::CallerMemory tail(dm.machine, {.size = 64});
   const FarPtr endText = tail.PutAtEnd(Bytes(45, 'z'));
   const FarPtr q2 = Qualifiers({{0x04, 1, endText}});
-  Build(Header{.records = 2,
+  Build(AlertSpec{.records = 2,
                .recordArray = Array({CauseRecord(0, {0xD000}, {}, 3, q), CauseRecord(2, {0xA000}, {}, 1, q2)})});
-  EXPECT_EQ(seen, (Diagnostics{{0x070A, 300}, {0x070D, 60}, {0x070E, 7}, {0x070B, endText.offset}}));
+  EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_TEXT_TOO_LONG, 300},
+                               {QORDD_DIAG_DATA_TOO_LONG, 60},
+                               {QORDD_DIAG_QUALIFIER_TYPE, 7},
+                               {QORDD_DIAG_TEXT_UNTERMINATED, endText.offset}}));
   EXPECT_EQ(W()[Slot(kFailure, 0, 0) + 3], 44);
   EXPECT_EQ(W()[Slot(kFailure, 0, 0) + 4 + 43], 0x81) << "a in EBCDIC";
   EXPECT_EQ(Range(Slot(kFailure, 0, 1), 4), (Bytes{0x02, 0x00, 0x00, 44}));
@@ -381,7 +356,7 @@ TEST_F(AlertBuilder, ASlotFilledAgainByALaterRecordOfItsKindHoldsOnlyTheLaterQua
   const FarPtr first = CauseRecord(0, {0xA000}, {}, 1, Qualifiers({{0x01, 1, QualifierText(std::string(44, 'W'))}}));
   for (const Case& c : cases) {
     const FarPtr second = CauseRecord(0, {0xA000}, {}, 1, Qualifiers({{0x02, c.type, c.data}}));
-    Build(Header{.records = 2, .recordArray = Array({first, second})});
+    Build(AlertSpec{.records = 2, .recordArray = Array({first, second})});
     EXPECT_EQ(Range(Slot(kFailure, 0, 0), 48), c.expected) << c.name;
   }
 }
@@ -391,10 +366,14 @@ TEST_F(AlertBuilder, CauseRecordChecks) {
   const FarPtr shortRecord = tail.PutAtEnd(Bytes(27, 1));
   const FarPtr odd = CauseRecord(7, {0x0001}, {0x0002}, 0, {});
   const FarPtr big = CauseRecord(1, {1, 2, 3, 4, 5}, {}, 31, {}, 7);
-  Build(Header{.records = 3, .recordArray = Array({odd, shortRecord, big})});
+  Build(AlertSpec{.records = 3, .recordArray = Array({odd, shortRecord, big})});
   EXPECT_EQ(result, 1);
   // The qualifier records of a count of 31 are looked for, as declared, before none is taken.
-  EXPECT_EQ(seen, (Diagnostics{{0x071A, 7}, {0x071B, 1}, {0x0710, 7}, {0x0712, 31}, {0x0713, 0}}));
+  EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_CAUSE_KIND, 7},
+                               {QORDD_DIAG_CAUSE_RECORD_UNREADABLE, 1},
+                               {QORDD_DIAG_FIRST_COUNT, 7},
+                               {QORDD_DIAG_QUALIFIER_COUNT, 31},
+                               {QORDD_DIAG_QUALIFIERS_UNREADABLE, 0}}));
   EXPECT_EQ(Range(8058, 3), (Bytes{0x96, 0x94, 0})) << "the unreadable record's kind is not noted";
   EXPECT_EQ(W()[kUser], 5);
   EXPECT_EQ(W()[kUser + 2], 0);
@@ -402,7 +381,7 @@ TEST_F(AlertBuilder, CauseRecordChecks) {
 
   const FarPtr a = CauseRecord(1, {0x0001, 0x0002, 0x0003}, {0x0004}, 0, {});
   const FarPtr b = CauseRecord(1, {0x00B1}, {}, 0, {});
-  Build(Header{.records = 2, .recordArray = Array({a, b})});
+  Build(AlertSpec{.records = 2, .recordArray = Array({a, b})});
   EXPECT_EQ(Range(kUser, 2), (Bytes{1, 1}));
   EXPECT_EQ(Range(kUser + 3, 6), (Bytes{0xB1, 0x00, 0x02, 0x00, 0x03, 0x00}))
       << "positions beyond the second record's count still hold the first's";
@@ -410,18 +389,18 @@ TEST_F(AlertBuilder, CauseRecordChecks) {
 
   // An array readable for two entries while three records are declared.
   platform::CallerMemory arrayTail(dm.machine, {.size = 64});
-  Build(Header{.records = 3, .recordArray = arrayTail.PutAtEnd(Join({Bytes{1, 0, 2, 0}, Bytes{3, 0, 4, 0}}))});
+  Build(AlertSpec{.records = 3, .recordArray = arrayTail.PutAtEnd(Join({Bytes{1, 0, 2, 0}, Bytes{3, 0, 4, 0}}))});
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(seen.back().first, 0x071C);
+  EXPECT_EQ(seen.back().first, QORDD_DIAG_CAUSE_ARRAY_UNREADABLE);
   EXPECT_EQ(Range(8058, 3), (Bytes{0, 0, 0}));
 }
 
 // A full alert block: subvectors 0x92, 0x93 and 0x96 among others, and
 // three cause records with qualifiers of both types, checked field by field.
 TEST_F(AlertBuilder, AFullGenericAlertFieldByField) {
-  const Bytes sv92 = Subvector(0x92, {0x00, 0x00, 0x02, 0x40, 0x12});
-  const Bytes sv93 = Subvector(0x93, {0x30, 0x01, 0x30, 0x02});
-  const Bytes sv96 = Subvector(0x96, {0x01, 0x02});
+  const Bytes sv92 = Subvector(QORDD_SUBVECTOR_GENERIC_ALERT, {0x00, 0x00, 0x02, 0x40, 0x12});
+  const Bytes sv93 = Subvector(QORDD_SUBVECTOR_PROBABLE_CAUSES, {0x30, 0x01, 0x30, 0x02});
+  const Bytes sv96 = Subvector(QORDD_SUBVECTOR_FAILURE_CAUSES, {0x01, 0x02});
   const Bytes sv10 = Subvector(0x10, {'S', 'Y', 'S'});
   const Bytes sv31 = Subvector(0x31, {1});
   const Bytes data = Join({sv10, sv92, sv31, sv93, sv96, Bytes{0}});
@@ -431,7 +410,7 @@ TEST_F(AlertBuilder, AFullGenericAlertFieldByField) {
   const FarPtr user = CauseRecord(1, {0xC123}, {0x0001}, 2, q0);
   const FarPtr install = CauseRecord(2, {0x0005}, {0xA001}, 1, q1);
   const FarPtr failure = CauseRecord(0, {0xB100, 0x0100}, {0x0200}, 1, q2);
-  const Header h{.type = 1, .description = 0x5555, .causeCount = 1, .causes = {0x7777}, .records = 3,
+  const AlertSpec h{.type = 1, .description = 0x5555, .causeCount = 1, .causes = {0x7777}, .records = 3,
                  .recordArray = Array({user, install, failure}), .subvectors = Far(data)};
   Build(h);
   EXPECT_EQ(result, 1);

@@ -1,15 +1,54 @@
 #pragma once
-// Little-endian block bytes for caller memory, built field by field.
+// Block bytes for caller memory: whole blocks of the interface's declared layouts, and
+// little-endian fields one by one for what no layout declares (subvector data, blocks
+// cut short, bytes around a boundary).
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/far_ptr.h"
+#include "qordd/far_ptr.h"
 
 namespace testing_support {
 
+// The declared layouts hold their numbers low byte first, as the host does: a filled
+// structure's bytes are the block's bytes.
+static_assert(std::endian::native == std::endian::little, "the blocks' numbers are low byte first, as the host's");
+
+inline qordd_far_ptr FarOf(platform::FarPtr p) { return qordd_far(p.selector, p.offset); }
+
+// The two letters of a block's eye-catcher.
+inline void SetEyeCatcher(char (&eye)[2], const char* letters) { std::memcpy(eye, letters, 2); }
+
+// Characters of `text` into a text slot, without a NUL where the text fills it.
+template <std::size_t N>
+void SetSlot(char (&slot)[N], const std::string& text) {
+  std::memset(slot, 0, N);
+  std::memcpy(slot, text.data(), text.size() < N ? text.size() : N);
+}
+
 struct Block {
   std::vector<std::uint8_t> bytes;
+
+  // The bytes of one declared layout.
+  template <typename Layout>
+  static Block Of(const Layout& layout) {
+    return Block().Append(layout);
+  }
+  template <typename Layout>
+  Block& Append(const Layout& layout) {
+    static_assert(std::is_trivially_copyable_v<Layout> && std::is_standard_layout_v<Layout>);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&layout);
+    bytes.insert(bytes.end(), p, p + sizeof layout);
+    return *this;
+  }
+  Block& Append(const Block& other) {
+    bytes.insert(bytes.end(), other.bytes.begin(), other.bytes.end());
+    return *this;
+  }
 
   Block& U8(std::uint8_t v) {
     bytes.push_back(v);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "driver/module.h"
 #include "record/record_buffer.h"
@@ -98,37 +99,32 @@ Entry TextEntry(std::uint32_t key, const std::string& text) {
 }
 
 platform::FarPtr PutProbeBlock(platform::CallerMemory& memory, const ProbeSpec& probe) {
-  std::array<std::uint8_t, 24> b{};
-  const platform::FarPtr pointers[] = {probe.alert, probe.message, probe.data, probe.error, probe.probeText, probe.productId};
-  for (int i = 0; i < 6; ++i) {
-    b[4 * i] = static_cast<std::uint8_t>(pointers[i].offset);
-    b[4 * i + 1] = static_cast<std::uint8_t>(pointers[i].offset >> 8);
-    b[4 * i + 2] = static_cast<std::uint8_t>(pointers[i].selector);
-    b[4 * i + 3] = static_cast<std::uint8_t>(pointers[i].selector >> 8);
-  }
-  return memory.Put(b);
+  return memory.Put(ProbeBlock(probe).bytes);
 }
 
 platform::IdcResult CallReportEntry(const platform::IdcAttachment& idc, std::uint16_t function, std::uint32_t number,
                                     platform::FarPtr probeBlock, platform::FarPtr submitStatus) {
-  const std::array<std::uint16_t, 7> words = {function,
-                                              static_cast<std::uint16_t>(number & 0xFFFF),
-                                              static_cast<std::uint16_t>(number >> 16),
-                                              probeBlock.offset,
-                                              probeBlock.selector,
-                                              submitStatus.offset,
-                                              submitStatus.selector};
+  qordd_report_arguments arguments{};
+  arguments.function = function;
+  arguments.number_low = static_cast<std::uint16_t>(number & 0xFFFF);
+  arguments.number_high = static_cast<std::uint16_t>(number >> 16);
+  arguments.probe_block = FarOf(probeBlock);
+  arguments.submit_status = FarOf(submitStatus);
+  std::array<std::uint16_t, QORDD_REPORT_ARGUMENT_WORDS> words;
+  static_assert(sizeof words == sizeof arguments);
+  std::memcpy(words.data(), &arguments, sizeof arguments);
   return platform::CallIdc(idc, words);
 }
 
 Submission Submit(const platform::IdcAttachment& idc, platform::CallerMemory& memory, std::uint16_t function,
                   std::uint32_t number, platform::FarPtr probeBlock) {
-  const platform::FarPtr status = memory.Put(std::array<std::uint8_t, 4>{0xEE, 0xEE, 0xEE, 0xEE});
+  const platform::FarPtr status = memory.Put(Block::Of(qordd_submit_status{0xEEEE, 0xEEEE}).bytes);
   const platform::IdcResult r = CallReportEntry(idc, function, number, probeBlock, status);
-  const std::byte* s = memory.Bytes().data() + status.offset;
+  qordd_submit_status s;
+  std::memcpy(&s, memory.Bytes().data() + status.offset, sizeof s);
   Submission out;
-  out.word0 = static_cast<std::uint16_t>(std::to_integer<unsigned>(s[0]) | std::to_integer<unsigned>(s[1]) << 8);
-  out.status = static_cast<std::uint16_t>(std::to_integer<unsigned>(s[2]) | std::to_integer<unsigned>(s[3]) << 8);
+  out.word0 = s.reserved;
+  out.status = s.status;
   out.argumentsIntact = r.argumentsIntact;
   return out;
 }

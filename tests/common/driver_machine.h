@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/caller_blocks.h"
 #include "platform/caller_memory.h"
 #include "platform/loader.h"
 #include "platform/machine.h"
@@ -41,10 +42,7 @@ std::vector<std::uint32_t> Keys(const std::vector<Entry>& entries);
 std::string TextOf(const std::vector<Entry>& entries, std::uint32_t key);
 Entry TextEntry(std::uint32_t key, const std::string& text);
 
-// The words of a probe block: alert, message, data, error, probe text, product id.
-struct ProbeSpec {
-  platform::FarPtr alert{}, message{}, data{}, error{}, probeText{}, productId{};
-};
+// The probe block put into the caller's memory.
 platform::FarPtr PutProbeBlock(platform::CallerMemory& memory, const ProbeSpec& probe);
 
 struct Submission {

@@ -48,7 +48,7 @@ TEST_F(ReportEntry, AcceptsThenRefusesWhileTheRecordWaits) {
   EXPECT_EQ(handoff::Handover().recordReady, 1);
   EXPECT_EQ(handoff::Handover().submitBusy, 0);
   const auto record = CurrentRecord();
-  EXPECT_EQ(testing_support::TextOf(record, 0x0009), "12ab");
+  EXPECT_EQ(testing_support::TextOf(record, QORDD_KEY_PROBE_NUMBER), "12ab");
 
   EXPECT_EQ(Call(1, 7).status, handoff::status::kRecordWaiting);
   EXPECT_EQ(Call(3, 7).status, handoff::status::kRecordWaiting) << "2 comes before the function code is looked at";
@@ -107,9 +107,10 @@ TEST_F(ReportEntry, BlocksInTheDriversOwnDataAreNotRead) {
                                            .error = record, .probeText = record, .productId = handover});
   EXPECT_EQ(Submit(dm.idc, mem, 1, 1, block).status, handoff::status::kAccepted);
   const auto entries = CurrentRecord();
-  EXPECT_EQ(TextOf(entries, 0x0008), "") << "the probe text reads as the empty text";
+  EXPECT_EQ(TextOf(entries, QORDD_KEY_PROBE_TEXT), "") << "the probe text reads as the empty text";
   for (const auto& e : entries) {
-    EXPECT_TRUE(e.key == 0x0901 || e.key < 0x0200 || e.key == 0x0500) << std::hex << e.key << ": no section was read";
+    EXPECT_TRUE(e.key == QORDD_KEY_ERROR_ENTRY || e.key < 0x0200 || e.key == QORDD_KEY_DATA_FLAG)
+        << std::hex << e.key << ": no section was read";
   }
 }
 
@@ -256,8 +257,9 @@ TEST(ReportEntryThreads, CallersOnSeveralThreadsEachGetTheirOwnWholeRecord) {
         const auto record = CurrentRecord();
         char hex[16];
         std::snprintf(hex, sizeof hex, "%x", number);
-        const bool whole = record.size() == 7 && record[2] == TextEntry(0x0008, text) &&
-                           record[3] == TextEntry(0x0009, hex) && record[6] == TextEntry(0x0104, text);
+        const bool whole = record.size() == 7 && record[2] == TextEntry(QORDD_KEY_PROBE_TEXT, text) &&
+                           record[3] == TextEntry(QORDD_KEY_PROBE_NUMBER, hex) &&
+                           record[6] == TextEntry(QORDD_KEY_PROBE_TEXT_AGAIN, text);
         broken += !whole;
         handoff::Handover().recordReady = 0;
         ++accepted;
@@ -287,10 +289,13 @@ TEST(ReportEntryEndToEnd, AProbeFromAnotherThreadIsFormattedWithTheFixedClock) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.word0, 0);
   EXPECT_TRUE(result.argumentsIntact);
-  const std::vector<Entry> expected = {TextEntry(0x0118, "2"),        TextEntry(7, ""),
-                                       TextEntry(0x0008, "tape unit offline"),
-                                       TextEntry(0x0009, "1f00d"),    TextEntry(0x0101, "19930305"),
-                                       TextEntry(0x0102, "09070204"), TextEntry(0x0104, "tape unit offline")};
+  const std::vector<Entry> expected = {TextEntry(QORDD_KEY_CONTENTS_MASK, "2"),
+                                       TextEntry(QORDD_KEY_PRODUCT_ID, ""),
+                                       TextEntry(QORDD_KEY_PROBE_TEXT, "tape unit offline"),
+                                       TextEntry(QORDD_KEY_PROBE_NUMBER, "1f00d"),
+                                       TextEntry(QORDD_KEY_DATE, "19930305"),
+                                       TextEntry(QORDD_KEY_TIME, "09070204"),
+                                       TextEntry(QORDD_KEY_PROBE_TEXT_AGAIN, "tape unit offline")};
   EXPECT_EQ(CurrentRecord(), expected);
 }
 

@@ -21,8 +21,6 @@ using testing_support::PutProbeBlock;
 using testing_support::TextEntry;
 using testing_support::TextOf;
 
-constexpr std::array<std::uint8_t, 25> kEmptyAlert = {'G', 'A'};
-
 class Formatter : public ::testing::Test {
  protected:
   DriverMachine dm;
@@ -44,16 +42,19 @@ class Formatter : public ::testing::Test {
 TEST_F(Formatter, AProbeWithoutSectionsGivesExactlyTheHeaderEntries) {
   const auto entries = Format(PutProbeBlock(mem, {.probeText = text, .productId = productId}));
   const std::vector<testing_support::Entry> expected = {
-      TextEntry(0x0118, "2"),        TextEntry(7, ""),
-      TextEntry(0x0008, "disk driver lost an interrupt"),
-      TextEntry(0x0009, "12ab"),     TextEntry(0x0101, "19930305"),
-      TextEntry(0x0102, "09070204"), TextEntry(0x0104, "disk driver lost an interrupt")};
+      TextEntry(QORDD_KEY_CONTENTS_MASK, "2"),
+      TextEntry(QORDD_KEY_PRODUCT_ID, ""),
+      TextEntry(QORDD_KEY_PROBE_TEXT, "disk driver lost an interrupt"),
+      TextEntry(QORDD_KEY_PROBE_NUMBER, "12ab"),
+      TextEntry(QORDD_KEY_DATE, "19930305"),
+      TextEntry(QORDD_KEY_TIME, "09070204"),
+      TextEntry(QORDD_KEY_PROBE_TEXT_AGAIN, "disk driver lost an interrupt")};
   EXPECT_EQ(entries, expected);
 }
 
 TEST_F(Formatter, ProbeNumberZeroIsTheDigitZero) {
   const auto entries = Format(PutProbeBlock(mem, {.probeText = text, .productId = productId}), 0);
-  EXPECT_EQ(testing_support::TextOf(entries, 0x0009), "0");
+  EXPECT_EQ(testing_support::TextOf(entries, QORDD_KEY_PROBE_NUMBER), "0");
 }
 
 TEST_F(Formatter, TheClockIsReadLiveAtEachProbe) {
@@ -61,8 +62,8 @@ TEST_F(Formatter, TheClockIsReadLiveAtEachProbe) {
   Format(block);
   dm.machine.SetFixedTime({.year = 2001, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 59, .hundredths = 99});
   const auto entries = Format(block);
-  EXPECT_EQ(testing_support::TextOf(entries, 0x0101), "20011231");
-  EXPECT_EQ(testing_support::TextOf(entries, 0x0102), "23595999");
+  EXPECT_EQ(testing_support::TextOf(entries, QORDD_KEY_DATE), "20011231");
+  EXPECT_EQ(testing_support::TextOf(entries, QORDD_KEY_TIME), "23595999");
 }
 
 TEST_F(Formatter, AProbeTextThatCannotBeReadWholeBecomesTheEmptyText) {
@@ -73,8 +74,8 @@ TEST_F(Formatter, AProbeTextThatCannotBeReadWholeBecomesTheEmptyText) {
   for (const FarPtr t : cases) {
     const auto entries = Format(PutProbeBlock(mem, {.probeText = t, .productId = productId}));
     ASSERT_EQ(entries.size(), 7u);
-    EXPECT_EQ(entries[2], TextEntry(0x0008, "")) << t.selector << ":" << t.offset;
-    EXPECT_EQ(entries[6], TextEntry(0x0104, ""));
+    EXPECT_EQ(entries[2], TextEntry(QORDD_KEY_PROBE_TEXT, "")) << t.selector << ":" << t.offset;
+    EXPECT_EQ(entries[6], TextEntry(QORDD_KEY_PROBE_TEXT_AGAIN, ""));
   }
 }
 
@@ -85,17 +86,19 @@ TEST_F(Formatter, AProbeBlockShorterThan24ReadableBytesCountsAsAllNull) {
                                           static_cast<std::uint8_t>(mem.Selector()),
                                           static_cast<std::uint8_t>(mem.Selector() >> 8)};
   const auto entries = Format(shortBlock.Put(b));
-  EXPECT_EQ(Keys(entries), (std::vector<std::uint32_t>{0x0118, 0x0901, 0x0008, 0x0009, 0x0101, 0x0102, 0x0104}));
-  EXPECT_EQ(entries[0], TextEntry(0x0118, "2"));
-  EXPECT_EQ(entries[1], TextEntry(0x0901, "1030000")) << "no product identification block";
-  EXPECT_EQ(entries[2], TextEntry(0x0008, ""));
+  EXPECT_EQ(Keys(entries), (std::vector<std::uint32_t>{QORDD_KEY_CONTENTS_MASK, QORDD_KEY_ERROR_ENTRY, QORDD_KEY_PROBE_TEXT,
+                                                       QORDD_KEY_PROBE_NUMBER, QORDD_KEY_DATE, QORDD_KEY_TIME,
+                                                       QORDD_KEY_PROBE_TEXT_AGAIN}));
+  EXPECT_EQ(entries[0], TextEntry(QORDD_KEY_CONTENTS_MASK, "2"));
+  EXPECT_EQ(entries[1], TextEntry(QORDD_KEY_ERROR_ENTRY, "1030000")) << "no product identification block";
+  EXPECT_EQ(entries[2], TextEntry(QORDD_KEY_PROBE_TEXT, ""));
 }
 
 TEST_F(Formatter, ContentsMaskFollowsThePointersAndTheDataAndAlertBlocks) {
   const FarPtr ds = mem.PutText("DS");
   const FarPtr notDs = mem.PutText("DX");
   const FarPtr alert = mem.PutText("GA full alert block, not empty");
-  const FarPtr emptyAlert = mem.Put(kEmptyAlert);
+  const FarPtr emptyAlert = mem.Put(testing_support::EmptyAlertBlock().bytes);
   platform::CallerMemory shortSeg(dm.machine, {.size = 24});
   const FarPtr shortEmptyAlert = shortSeg.Put(std::array<std::uint8_t, 24>{'G', 'A'});
   const FarPtr any = mem.PutText("MG");
@@ -106,17 +109,20 @@ TEST_F(Formatter, ContentsMaskFollowsThePointersAndTheDataAndAlertBlocks) {
     ProbeSpec probe;
     std::uint32_t mask;
   };
+  constexpr std::uint32_t kAllButEmpty =
+      QORDD_MASK_ALWAYS | QORDD_MASK_MESSAGE | QORDD_MASK_ERROR | QORDD_MASK_ALERT | QORDD_MASK_DATA;
   const Case cases[] = {
-      {"no sections", {}, 0x0002},
-      {"message", {.message = any}, 0x0032},
-      {"error", {.error = any}, 0x0006},
-      {"alert", {.alert = alert}, 0x000A},
-      {"data DS", {.data = ds}, 0x0103},
-      {"data not DS", {.data = notDs}, 0x0002},
-      {"all, non-empty alert", {.alert = alert, .message = any, .data = ds, .error = any}, 0x013F},
-      {"all, empty alert", {.alert = emptyAlert, .message = any, .data = ds, .error = any}, 0x033F},
-      {"empty alert cut short", {.alert = shortEmptyAlert}, 0x000A},
-      {"data block of one byte, the last of its segment", {.data = oneByteD}, 0x0002},
+      {"no sections", {}, QORDD_MASK_ALWAYS},
+      {"message", {.message = any}, QORDD_MASK_ALWAYS | QORDD_MASK_MESSAGE},
+      {"error", {.error = any}, QORDD_MASK_ALWAYS | QORDD_MASK_ERROR},
+      {"alert", {.alert = alert}, QORDD_MASK_ALWAYS | QORDD_MASK_ALERT},
+      {"data DS", {.data = ds}, QORDD_MASK_ALWAYS | QORDD_MASK_DATA},
+      {"data not DS", {.data = notDs}, QORDD_MASK_ALWAYS},
+      {"all, non-empty alert", {.alert = alert, .message = any, .data = ds, .error = any}, kAllButEmpty},
+      {"all, empty alert", {.alert = emptyAlert, .message = any, .data = ds, .error = any},
+       kAllButEmpty | QORDD_MASK_EMPTY_ALERT},
+      {"empty alert cut short", {.alert = shortEmptyAlert}, QORDD_MASK_ALWAYS | QORDD_MASK_ALERT},
+      {"data block of one byte, the last of its segment", {.data = oneByteD}, QORDD_MASK_ALWAYS},
   };
   for (const Case& c : cases) {
     const FarPtr block = PutProbeBlock(mem, c.probe);
@@ -145,7 +151,7 @@ TEST_F(Formatter, AStampTakenAtTheTickOfMidnightJoinsTheFieldsReadOnEitherSide) 
     const auto entries = Format(block);
     const bool ticked = !platform::InterruptArmed();
     platform::DisarmInterrupt();
-    const std::string stamp = TextOf(entries, 0x0101) + " " + TextOf(entries, 0x0102);
+    const std::string stamp = TextOf(entries, QORDD_KEY_DATE) + " " + TextOf(entries, QORDD_KEY_TIME);
     if (seen.empty() || seen.back() != stamp) seen.push_back(stamp);
     if (!ticked) break;
   }

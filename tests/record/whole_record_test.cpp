@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/block_builder.h"
+#include "common/caller_blocks.h"
 #include "common/driver_machine.h"
 #include "record/formatter.h"
 #include "record/record_buffer.h"
@@ -14,7 +14,15 @@
 namespace {
 
 using platform::FarPtr;
-using testing_support::Block;
+using testing_support::AlertHeader;
+using testing_support::AlertSpec;
+using testing_support::CountedData;
+using testing_support::DataBlock;
+using testing_support::ErrorBlock;
+using testing_support::ErrorTextBlock;
+using testing_support::MessageBlock;
+using testing_support::ProbeBlock;
+using testing_support::ProductIdLong;
 using testing_support::CurrentRecord;
 using testing_support::DriverMachine;
 using testing_support::Entry;
@@ -24,15 +32,15 @@ using testing_support::TextOf;
 // What a variant changes in an otherwise well-formed probe.
 struct Variant {
   const char* name = "well formed";
-  const char* productEye = "PI";
-  const char* messageEye = "MG";
+  const char* productEye = QORDD_EYE_PRODUCT_ID_LONG;
+  const char* messageEye = QORDD_EYE_MESSAGE;
   std::uint8_t inserts = 2;
-  const char* errorEye = "ER";
-  const char* textEye = "SS";
-  const char* dataEye = "DS";
+  const char* errorEye = QORDD_EYE_ERROR;
+  const char* textEye = QORDD_EYE_ERROR_TEXT;
+  const char* dataEye = QORDD_EYE_DATA;
   char type = 'A';
-  std::uint8_t firstNameKind = 1;
-  std::uint8_t firstDataKind = 0;
+  std::uint8_t firstNameKind = QORDD_NAME_KIND_NAMED;
+  std::uint8_t firstDataKind = QORDD_DATA_KIND_BYTES;
   const char* alertEye = nullptr;  // no alert block
   bool emptyAlert = false;
 };
@@ -57,26 +65,19 @@ class WholeRecord : public ::testing::Test {
   }
 
   FarPtr Probe(const Variant& v) {
-    const FarPtr productId = head.Put(Block()
-                                          .Chars(v.productEye)
-                                          .Chars("QORDD", 10)
-                                          .Chars("0001", 5)
-                                          .Chars("DISK01", 9)
-                                          .Chars("LEVEL2", 9)
-                                          .Chars("SYS", 9)
-                                          .U8('D')
-                                          .bytes);
+    const FarPtr productId =
+        head.Put(ProductIdLong({"QORDD", "0001", "DISK01", "LEVEL2", "SYS"}, 'D', v.productEye).bytes);
     const FarPtr text = head.PutText("controller timed out");
 
-    Block mg;
-    mg.Chars(v.messageEye).Far(messageMemory.PutText("drive not ready")).U16(4711).Zeros(3).U8(v.inserts);
-    mg.Far(messageMemory.PutText("C:")).Far(messageMemory.PutText("3"));
-    mg.Zeros(4 * 7).Far(messageMemory.PutText("press retry"));
-    const FarPtr msg = messageMemory.Put(mg.bytes);
+    const FarPtr messageText = messageMemory.PutText("drive not ready");
+    const std::vector<FarPtr> inserts = {messageMemory.PutText("C:"), messageMemory.PutText("3")};
+    const FarPtr optional = messageMemory.PutText("press retry");
+    const FarPtr msg =
+        messageMemory.Put(MessageBlock(messageText, 4711, v.inserts, inserts, optional, v.messageEye).bytes);
 
-    const FarPtr textBlock = errorMemory.Put(Block().Chars(v.textEye).Chars("seek failed").U8(0).bytes);
-    const FarPtr counted = errorMemory.Put(Block().U16(4).U8(0xDE).U8(0xAD).U8(0).U8(0xEF).bytes);
-    const FarPtr er = errorMemory.Put(Block().Chars(v.errorEye).U32(0x12).U32(0xFFFFFFFF).Far(textBlock).Far(counted).bytes);
+    const FarPtr textBlock = errorMemory.Put(ErrorTextBlock("seek failed", v.textEye).bytes);
+    const FarPtr counted = errorMemory.Put(CountedData(4, {0xDE, 0xAD, 0, 0xEF}).bytes);
+    const FarPtr er = errorMemory.Put(ErrorBlock(0x12, 0xFFFFFFFF, textBlock, counted, v.errorEye).bytes);
 
     // Item data: raw bytes that cross from the first segment into the second.
     auto second = dm.machine.Bytes(static_cast<std::uint16_t>(huge + 8));
@@ -85,26 +86,25 @@ class WholeRecord : public ::testing::Test {
     const FarPtr dataName = PutHuge(0x0100, {'r', 'e', 'g', 's', 0});
     const FarPtr itemName = PutHuge(0x0110, {'a', 'x', 0});
     const FarPtr itemText = PutHuge(0x0120, {'o', 'k', 0});
-    Block ds;
-    ds.Chars(v.dataEye).U8(static_cast<std::uint8_t>(v.type)).Far(dataName).U16(2);
-    ds.U8(v.firstNameKind).Far(itemName).U8(v.firstDataKind).Far(crossing).U32(24);
-    ds.U8(0).Far({}).U8(1).Far(itemText).U32(0);
-    const FarPtr data = PutHuge(0x0200, ds.bytes);
+    const FarPtr data = PutHuge(0x0200, DataBlock(v.type, dataName, 2,
+                                                  {{v.firstNameKind, itemName, v.firstDataKind, crossing, 24},
+                                                   {QORDD_NAME_KIND_NONE, {}, QORDD_DATA_KIND_TEXT, itemText, 0}},
+                                                  v.dataEye)
+                                            .bytes);
 
     FarPtr alertBlock{};
     if (v.alertEye != nullptr) {
-      Block ga;
-      ga.Chars(v.alertEye);
-      if (v.emptyAlert) {
-        ga.Zeros(23);
-      } else {
-        ga.U8(1).U16(0x1234).U8(0).Zeros(10).U8(0).Far({}).Far(head.Put(std::vector<std::uint8_t>{4, 0x92, 0, 0, 0}));
+      AlertSpec alert{.eye = v.alertEye};
+      if (!v.emptyAlert) {
+        alert.type = 1;
+        alert.description = 0x1234;
+        alert.subvectors = head.Put(std::vector<std::uint8_t>{4, 0x92, 0, 0, 0});
       }
-      alertBlock = head.Put(ga.bytes);
+      alertBlock = head.Put(AlertHeader(alert).bytes);
     }
-    Block pb;
-    pb.Far(alertBlock).Far(msg).Far(data).Far(er).Far(text).Far(productId);
-    return head.Put(pb.bytes);
+    return head.Put(ProbeBlock({.alert = alertBlock, .message = msg, .data = data, .error = er, .probeText = text,
+                                .productId = productId})
+                        .bytes);
   }
 
   std::vector<Entry> Format(const Variant& v) {
@@ -128,23 +128,23 @@ TEST_F(WholeRecord, EverySectionButTheAlertInTheFixedOrder) {
                              {0x0301, 0x0303, 0x0305, 0x0305, 0x0302},
                              {0x0201, 0x0202, 0x0205, 0x0204},
                              {0x0500, 0x070A, 0x0709, 0x070B, 0x0715, 0x070D}}));
-  EXPECT_EQ(TextOf(e, 0x0118), "137");
-  EXPECT_EQ(TextOf(e, 3), "DISK01");
-  EXPECT_EQ(TextOf(e, 6), "D");
-  EXPECT_EQ(TextOf(e, 0x0009), "c0ffee");
-  EXPECT_EQ(TextOf(e, 0x0101), "19930305");
-  EXPECT_EQ(TextOf(e, 0x0303), "4711");
-  EXPECT_EQ(TextOf(e, 0x0302), "press retry");
-  EXPECT_EQ(TextOf(e, 0x0201), "12");
-  EXPECT_EQ(TextOf(e, 0x0205), "seek failed");
-  EXPECT_EQ(TextOf(e, 0x0500), "1");
-  EXPECT_EQ(TextOf(e, 0x070A), "regs");
-  EXPECT_EQ(TextOf(e, 0x0709), "A");
-  EXPECT_EQ(TextOf(e, 0x070D), "ok");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_CONTENTS_MASK), "137");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_PRODUCT_TEXT_3), "DISK01");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_PRODUCT_CHARACTER), "D");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_PROBE_NUMBER), "c0ffee");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_DATE), "19930305");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_MESSAGE_NUMBER), "4711");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_MESSAGE_OPTIONAL_TEXT), "press retry");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_ERROR_FIRST_NUMBER), "12");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_ERROR_TEXT), "seek failed");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_DATA_FLAG), "1");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_DATA_NAME), "regs");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_DATA_TYPE), "A");
+  EXPECT_EQ(TextOf(e, QORDD_KEY_ITEM_TEXT), "ok");
   std::vector<std::uint8_t> crossing = {0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77};
   for (int i = 0; i < 16; ++i) crossing.push_back(static_cast<std::uint8_t>(0x80 + i));
   for (const Entry& x : e)
-    if (x.key == 0x0715) {
+    if (x.key == QORDD_KEY_ITEM_BYTES) {
       EXPECT_EQ(x.data, crossing) << "item data read whole across the 64 KB boundary";
     }
   EXPECT_EQ(record::Record().length, [&] {
@@ -161,12 +161,12 @@ TEST_F(WholeRecord, WithAnAlertEverySectionReadsInTheDocumentedOrder) {
                                 {0x0201, 0x0202, 0x0205, 0x0204},
                                 {0x0406},
                                 {0x0500, 0x070A, 0x0709, 0x070B, 0x0715, 0x070D}}));
-  EXPECT_EQ(TextOf(full, 0x0118), "13f");
+  EXPECT_EQ(TextOf(full, QORDD_KEY_CONTENTS_MASK), "13f");
   const auto empty = Format(Variant{.alertEye = "GA", .emptyAlert = true});
-  EXPECT_EQ(TextOf(empty, 0x0118), "33f");
-  EXPECT_EQ(Keys(empty)[Keys(full).size() - 7], 0x0401u);
+  EXPECT_EQ(TextOf(empty, QORDD_KEY_CONTENTS_MASK), "33f");
+  EXPECT_EQ(Keys(empty)[Keys(full).size() - 7], QORDD_KEY_EMPTY_ALERT);
   const auto gb = Format(Variant{.alertEye = "GB"});
-  EXPECT_EQ(TextOf(gb, 0x0901), "7174247");
+  EXPECT_EQ(TextOf(gb, QORDD_KEY_ERROR_ENTRY), "7174247");
 }
 
 TEST_F(WholeRecord, EachMalformedVariantHasItsErrorEntriesInPlaceAndNothingElse) {
@@ -202,7 +202,7 @@ TEST_F(WholeRecord, EachMalformedVariantHasItsErrorEntriesInPlaceAndNothingElse)
     EXPECT_EQ(Keys(e), c.keys) << c.variant.name;
     std::vector<std::string> errors;
     for (const Entry& x : e)
-      if (x.key == 0x0901) errors.push_back(x.Text());
+      if (x.key == QORDD_KEY_ERROR_ENTRY) errors.push_back(x.Text());
     EXPECT_EQ(errors, c.errors) << c.variant.name;
   }
 }

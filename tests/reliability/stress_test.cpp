@@ -28,7 +28,7 @@ TEST(Stress, EveryAcceptedProbeIsDeliveredOnceInOrderWhileTheReaderIsInterrupted
       ASSERT_EQ(r.status, 0x0100);
       const auto bytes = p.Buffer();
       const auto entries = testing_support::ParseRecord(reinterpret_cast<const std::uint8_t*>(bytes.data()), r.count);
-      delivered.push_back(testing_support::TextOf(entries, 0x0009));
+      delivered.push_back(testing_support::TextOf(entries, QORDD_KEY_PROBE_NUMBER));
     }
   });
 

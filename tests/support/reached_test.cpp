@@ -73,6 +73,11 @@ TEST_P(ProbedReads, ReadUpToTheReachAndRefuseOneByteBeyond) {
     EXPECT_FALSE(r.CopyOut(0, out));
   }
   EXPECT_TRUE(r.CopyOut(c.reach, std::span<std::uint8_t>{})) << "nothing at the end is nothing to copy";
+  std::vector<std::uint8_t> whole(c.reach, 0);
+  ASSERT_TRUE(r.CopyOut(0, whole)) << "the whole reach, 65536 bytes included";
+  if (c.reach > 0) {
+    EXPECT_EQ(whole.back(), Expected(c.reach - 1));
+  }
 
   EXPECT_FALSE(r.Sub(0, c.reach + 1).has_value());
   EXPECT_FALSE(r.From(c.reach).has_value());
