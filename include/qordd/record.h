@@ -76,6 +76,12 @@ enum qordd_record_key {
   QORDD_KEY_ERROR_ENTRY = 0x0901
 };
 
+/* The data flag's texts: a data block was supplied that is readable past its
+ * eye-catcher and begins with DS, or one was supplied that is not. */
+#define QORDD_DATA_FLAG_MARKED "1"
+#define QORDD_DATA_FLAG_UNMARKED "0"
+QORDD_LAYOUT_CHECK(data_flag_texts, sizeof(QORDD_DATA_FLAG_MARKED) == sizeof(QORDD_DATA_FLAG_UNMARKED));
+
 /* The codes of the error entries. Where the value is not named it is the eye-catcher
  * number (first letter in the low byte), or 0 when the block's fixed part could not
  * be read. */

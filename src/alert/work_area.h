@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "support/byte_order.h"
 #include "support/data_segment.h"
 #include "support/far_ptr.h"
 
@@ -138,7 +139,7 @@ inline support::FarPtr WorkAddressOf(std::size_t at) {
   return support::OwnData(static_cast<std::uint16_t>(support::layout::kAlertWorkArea.offset + at));
 }
 
-// The host-order word at p, for readers of a work area outside the builder.
-inline std::uint16_t Get16(const std::uint8_t* p) { return support::WordAt(p); }
+// A host-order word field of the work area, for its readers outside the builder.
+inline std::uint16_t Get16(const std::uint8_t (&field)[2]) { return support::Load16(field); }
 
 }  // namespace alert

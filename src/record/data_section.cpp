@@ -44,7 +44,8 @@ void DataFlag(support::FarPtr block) {
   // The flag asks for one byte past the eye-catcher, the type letter.
   const support::Reached r = support::Probe(block);
   const bool marked = r.Covers(offsetof(qordd_data_block, type) + 1) && r.Word(0) == EyeCatcherOf(QORDD_EYE_DATA);
-  AppendNear(QORDD_KEY_DATA_FLAG, marked ? "1" : "0", 2);
+  AppendNear(QORDD_KEY_DATA_FLAG, marked ? QORDD_DATA_FLAG_MARKED : QORDD_DATA_FLAG_UNMARKED,
+             sizeof QORDD_DATA_FLAG_MARKED);
 }
 
 void DataSection(support::FarPtr block) {

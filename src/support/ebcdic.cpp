@@ -81,15 +81,4 @@ void ToEbcdic(FarPtr destination, FarPtr source, std::uint16_t count) {
       destination, source);
 }
 
-void ToEbcdicNear(std::uint8_t* destination, FarPtr source, std::uint16_t count) {
-  ForEachChunk<AtSegmentEnd::Wrap>(
-      count,
-      [&destination](std::uint32_t chunk, FarPtr s) {
-        const auto* from = reinterpret_cast<const std::uint8_t*>(platform::Access(s, chunk, platform::AccessKind::Read));
-        ConvertSpan(destination, from, chunk);
-        destination += chunk;
-      },
-      source);
-}
-
 }  // namespace support

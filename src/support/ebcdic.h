@@ -16,8 +16,6 @@ std::uint8_t EbcdicOf(std::uint8_t host);
 // count bytes from source converted into destination; no terminator is read or
 // written, and offsets stay within their segments.
 void ToEbcdic(FarPtr destination, FarPtr source, std::uint16_t count);
-// The same into the driver's own memory.
-void ToEbcdicNear(std::uint8_t* destination, FarPtr source, std::uint16_t count);
 // The same between two places of the driver's own memory.
 void ToEbcdicBytes(std::uint8_t* destination, const std::uint8_t* source, std::uint32_t count);
 

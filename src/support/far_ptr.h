@@ -5,19 +5,12 @@
 #include <optional>
 
 #include "platform/far_ptr.h"
-#include "support/byte_order.h"
 
 namespace support {
 
 using FarPtr = platform::FarPtr;
 
 inline constexpr FarPtr kNullFar{};
-
-// A little-endian word, and a far pointer as it lies in memory (offset word first),
-// from bytes already copied out of far memory. Unchecked: the caller vouches for the
-// bytes; byte_order.h has the checked forms.
-constexpr std::uint16_t WordAt(const std::uint8_t* b) { return *Load16(std::span<const std::uint8_t, 2>(b, 2), 0); }
-constexpr FarPtr FarPtrAt(const std::uint8_t* b) { return *LoadFar(std::span<const std::uint8_t, 4>(b, 4), 0); }
 
 // The pointer n bytes further on within p's segment, or nothing when that would take
 // the offset past 0xFFFF: a block of the caller's lies within one segment, and an

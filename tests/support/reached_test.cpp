@@ -120,6 +120,7 @@ TEST_F(Probing, AFixedBlockNeedsAllItsBytesAndIsThenReadWithoutAnotherProbe) {
   EXPECT_EQ(block->Word<4>(), 0x0605);
   EXPECT_EQ(block->Far<2>(), (FarPtr{0x0403, 0x0605}));
   EXPECT_EQ(block->Copy().bytes[0], 1);
+  EXPECT_EQ(block->Take().Word<4>(support::kHighFirst), 0x0506) << "the copied bytes, read in either order";
   EXPECT_EQ(block->Reach().Length(), 6u);
 
   EXPECT_FALSE(support::ProbeFixed<Six>(FarPtr{static_cast<std::uint16_t>(six.offset + 1), six.selector}).has_value())
