@@ -1,26 +1,20 @@
 #include "platform/caller_memory.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+
+#include "platform/internal.h"
 
 namespace platform {
 
 CallerMemory::CallerMemory(Machine& machine, SegmentRequest wanted)
     : machine_(machine), wanted_(wanted), selector_(machine.AllocSegment(wanted)), bytes_(machine.Bytes(selector_, wanted.ldt)) {
-  if (selector_ == 0) {
-    std::fputs("qordd stand-in: no selector or memory left for caller memory\n", stderr);
-    std::abort();
-  }
+  if (selector_ == 0) Stop("no selector or memory left for caller memory");
 }
 
 CallerMemory::~CallerMemory() { machine_.FreeSegment(selector_, wanted_.ldt); }
 
 FarPtr CallerMemory::Reserve(std::uint32_t count) {
-  if (count > bytes_.size() - used_) {
-    std::fputs("qordd stand-in: caller memory segment is full\n", stderr);
-    std::abort();
-  }
+  if (count > bytes_.size() - used_) Stop("caller memory segment is full");
   const FarPtr at{static_cast<std::uint16_t>(used_), selector_};
   used_ += count;
   return at;

@@ -1,8 +1,10 @@
 #include "platform/cpu.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/internal.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -11,15 +13,22 @@ namespace {
 thread_local Cpu* tCpu = nullptr;
 }
 
-// Binding installs and removes the thread's processor.
 void SetThisCpu(Cpu* cpu) { tCpu = cpu; }
 Cpu* CurrentCpuOrNull() { return tCpu; }
 
+// The line goes out in one write, so that another thread's output cannot split it.
+void Stop(const char* format, ...) {
+  char what[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(what, sizeof what, format, args);
+  va_end(args);
+  std::fprintf(stderr, "qordd stand-in: %s\n", what);
+  std::abort();
+}
+
 Cpu& ThisCpu() {
-  if (tCpu == nullptr) {
-    std::fputs("qordd stand-in: a thread not bound to a machine used the processor\n", stderr);
-    std::abort();
-  }
+  if (tCpu == nullptr) Stop("a thread not bound to a machine used the processor");
   return *tCpu;
 }
 
@@ -27,15 +36,10 @@ Machine& ThisMachine() { return *ThisCpu().machine; }
 bool IsBound() { return tCpu != nullptr; }
 
 void Fault(const char* what, FarPtr at, std::uint32_t count) {
-  std::fprintf(stderr, "qordd stand-in: general protection fault: %s of %u bytes at %04X:%04X\n", what,
-               count, at.selector, at.offset);
-  std::abort();
+  Stop("general protection fault: %s of %u bytes at %04X:%04X", what, count, at.selector, at.offset);
 }
 
-[[noreturn]] void Halt(const char* what) {
-  std::fprintf(stderr, "qordd stand-in: %s\n", what);
-  std::abort();
-}
+void Halt(const char* what) { Stop("%s", what); }
 
 Context CurrentContext() {
   const Cpu& cpu = ThisCpu();
@@ -57,8 +61,7 @@ const char* ContextName(Context c) {
 void RequireContext(const char* service, unsigned allowed) {
   const Context now = CurrentContext();
   if ((allowed & static_cast<unsigned>(now)) != 0) return;
-  std::fprintf(stderr, "qordd stand-in: %s called %s, where the kernel does not allow it\n", service, ContextName(now));
-  std::abort();
+  Stop("%s called %s, where the kernel does not allow it", service, ContextName(now));
 }
 
 std::optional<Descriptor> CurrentDescriptor(std::uint16_t selector) {
@@ -141,9 +144,7 @@ void DisarmInterrupt() { ThisCpu().pendingInterrupt = nullptr; }
 void FarCall(FarPtr target, Registers& regs) {
   Cpu& cpu = ThisCpu();
   const std::optional<Descriptor> d = cpu.machine->DescriptorFor(target.selector, cpu);
-  const bool code = d.has_value() && !IsNullSelector(target.selector) &&
-                    (d->type == SegmentType::CodeExecuteRead || d->type == SegmentType::CodeExecuteOnly) &&
-                    target.offset <= d->limit;
+  const bool code = d.has_value() && !IsNullSelector(target.selector) && IsCode(d->type) && target.offset <= d->limit;
   EntryRoutine routine = code ? cpu.machine->FindEntry(target) : nullptr;
   if (routine == nullptr) Fault("far call", target, 0);
   cpu.Push(0);  // the caller's code selector and offset; the stand-in's callers have none

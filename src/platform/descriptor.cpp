@@ -56,9 +56,6 @@ std::optional<Descriptor> DescriptorTable::CopyOf(std::uint16_t index) const {
 
 namespace {
 
-bool IsData(SegmentType t) { return t == SegmentType::DataReadWrite || t == SegmentType::DataReadOnly; }
-bool IsCode(SegmentType t) { return t == SegmentType::CodeExecuteRead || t == SegmentType::CodeExecuteOnly; }
-
 // At privilege level 0 the effective level is the selector's RPL.
 bool PrivilegeAllows(const Descriptor& d, std::uint16_t selector) { return d.dpl >= SelectorRpl(selector); }
 

@@ -17,6 +17,9 @@ enum class SegmentType : std::uint8_t {
   System,           // LDT, task state and gate descriptors: never data
 };
 
+constexpr bool IsData(SegmentType t) { return t == SegmentType::DataReadWrite || t == SegmentType::DataReadOnly; }
+constexpr bool IsCode(SegmentType t) { return t == SegmentType::CodeExecuteRead || t == SegmentType::CodeExecuteOnly; }
+
 struct Descriptor {
   SegmentType type = SegmentType::Empty;
   std::uint8_t dpl = 0;
@@ -32,14 +35,19 @@ struct Descriptor {
 
 enum class Table : std::uint8_t { Gdt = 0, Ldt = 1 };
 
+// A selector: the slot's index, the table bit, and the requested privilege level (RPL)
+// in the low two bits.
+inline constexpr std::uint16_t kRplMask = 0x0003;
 constexpr std::uint16_t MakeSelector(std::uint16_t index, Table table, std::uint8_t rpl) {
-  return static_cast<std::uint16_t>(index << 3 | static_cast<unsigned>(table) << 2 | (rpl & 3));
+  return static_cast<std::uint16_t>(index << 3 | static_cast<unsigned>(table) << 2 | (rpl & kRplMask));
 }
 constexpr std::uint16_t SelectorIndex(std::uint16_t selector) { return selector >> 3; }
 constexpr Table SelectorTable(std::uint16_t selector) { return (selector & 4) ? Table::Ldt : Table::Gdt; }
-constexpr std::uint8_t SelectorRpl(std::uint16_t selector) { return selector & 3; }
+constexpr std::uint8_t SelectorRpl(std::uint16_t selector) { return selector & kRplMask; }
+// The same segment's selector with RPL 0: what names the slot, whatever the RPL asked.
+constexpr std::uint16_t WithoutRpl(std::uint16_t selector) { return static_cast<std::uint16_t>(selector & ~kRplMask); }
 // The null selector: index 0 of the GDT, whatever its RPL.
-constexpr bool IsNullSelector(std::uint16_t selector) { return (selector & 0xFFFC) == 0; }
+constexpr bool IsNullSelector(std::uint16_t selector) { return WithoutRpl(selector) == 0; }
 
 // A table of 8192 slots; slot 0 is never handed out, so 8191 selectors can be in use.
 //

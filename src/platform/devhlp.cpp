@@ -15,6 +15,7 @@
 
 #include "platform/cpu.h"
 #include "platform/dos_errors.h"
+#include "platform/internal.h"
 #include "platform/machine.h"
 #include "platform/requests.h"
 #include "platform/service_contexts.h"
@@ -33,6 +34,24 @@ struct Outcome {
   bool supported = true;
 };
 
+// One call as its service sees it: the registers, read and written in place, the
+// running thread's processor and machine, and the far address the call names (ES:BX
+// of DevDone, DS:SI of VirtToPhys; else null), decoded once for the service and the log.
+struct Service {
+  Registers& r;
+  Cpu& cpu;
+  Machine& machine;
+  FarPtr address;
+};
+
+FarPtr AddressOf(const Registers& r) {
+  switch (r.Dl()) {
+    case devhlp::kDevDone: return FarPtr{r.bx, r.es};
+    case devhlp::kVirtToPhys: return FarPtr{r.si, r.ds};
+    default: return FarPtr{};
+  }
+}
+
 Outcome Fail(Registers& r, std::uint16_t code) {
   r.ax = code;
   return {.failed = true};
@@ -44,57 +63,57 @@ Outcome NotSupported() { return {.failed = true, .supported = false}; }
 
 // Sets the done bit in the packet's status word, after whatever status the driver
 // stored there, and wakes the thread waiting for the request.
-Outcome DevDone(Registers& r) {
-  const FarPtr packet{r.bx, r.es};
+Outcome DevDone(Service& s) {
+  const FarPtr packet = s.address;
   // The packet's head up to its status word in one access, so that a packet address
   // too near the end of its segment faults rather than wrapping.
   std::byte* head = Access(packet, request::kStatus + 2, AccessKind::Write);
   head[request::kStatus + 1] |= std::byte{request::kDone >> 8};
-  ThisMachine().ProcRun(RequestEvent(packet));
+  s.machine.ProcRun(RequestEvent(packet));
   return {};
 }
 
-Outcome ProcBlock(Registers& r) {
+Outcome ProcBlock(Service& s) {
+  Registers& r = s.r;
   const bool noTimeLimit = r.di == os2::proc_block::kNoTimeLimit && r.cx == os2::proc_block::kNoTimeLimit;
   const bool known = r.Dh() == os2::proc_block::kInterruptible || r.Dh() == os2::proc_block::kUninterruptible;
   if (!noTimeLimit || !known) return NotSupported();
-  Cpu& cpu = ThisCpu();
   // Between the test that decides to sleep and the sleep itself, a wake-up at interrupt
   // time would be lost: the caller must have interrupts disabled from the one to the other.
-  if (cpu.interruptFlag) Halt("ProcBlock entered with interrupts enabled: a wake-up before the block would be lost");
+  if (s.cpu.interruptFlag) Halt("ProcBlock entered with interrupts enabled: a wake-up before the block would be lost");
   const bool interruptible = r.Dh() == os2::proc_block::kInterruptible;
-  cpu.interruptFlag = true;  // the kernel sleeps with interrupts enabled
-  const bool interrupted = cpu.machine->ProcBlock(cpu, r.AxBx(), interruptible);
-  cpu.interruptFlag = true;
+  s.cpu.interruptFlag = true;  // the kernel sleeps with interrupts enabled
+  const bool interrupted = s.machine.ProcBlock(s.cpu, r.AxBx(), interruptible);
+  s.cpu.interruptFlag = true;
   r.ax = 0;
   // Interrupted: carry set, zero clear. Woken by ProcRun: carry clear.
   return {.failed = interrupted, .zero = false};
 }
 
-Outcome ProcRun(Registers& r) {
-  r.ax = static_cast<std::uint16_t>(ThisMachine().ProcRun(r.AxBx()));
+Outcome ProcRun(Service& s) {
+  s.r.ax = static_cast<std::uint16_t>(s.machine.ProcRun(s.r.AxBx()));
   return {};
 }
 
-Outcome Lock(Registers& r) {
+Outcome Lock(Service& s) {
+  Registers& r = s.r;
   const bool longTermWaiting = r.Bh() == os2::lock::kLongTerm && r.Bl() == os2::lock::kWait;
   if (!longTermWaiting) return NotSupported();
   const std::uint16_t selector = r.ax;
   if (!CurrentDescriptor(selector)) return Fail(r, kErrorInvalidSelector);
-  r.SetAxBx(ThisMachine().LockSegment(selector));
+  r.SetAxBx(s.machine.LockSegment(selector));
   return {};
 }
 
-Outcome VirtToPhys(Registers& r) {
-  const std::optional<Descriptor> d = CurrentDescriptor(r.ds);
-  if (!d || r.si > d->limit || d->type == SegmentType::System) return Fail(r, kErrorInvalidSelector);
-  r.SetAxBx(d->physical + r.si);
+Outcome VirtToPhys(Service& s) {
+  const std::optional<Descriptor> d = CurrentDescriptor(s.address.selector);
+  if (!d || s.address.offset > d->limit || d->type == SegmentType::System) return Fail(s.r, kErrorInvalidSelector);
+  s.r.SetAxBx(d->physical + s.address.offset);
   return {};
 }
 
-Outcome PhysToUVirt(Registers& r) {
-  Cpu& cpu = ThisCpu();
-  Machine& m = *cpu.machine;
+Outcome PhysToUVirt(Service& s) {
+  Registers& r = s.r;
   switch (r.Dh()) {
     case os2::phys_to_uvirt::kCode:
     case os2::phys_to_uvirt::kData: {
@@ -102,7 +121,7 @@ Outcome PhysToUVirt(Registers& r) {
       const SegmentType type =
           r.Dh() == os2::phys_to_uvirt::kData ? SegmentType::DataReadWrite : SegmentType::CodeExecuteRead;
       const std::uint16_t sel =
-          m.MapPhysical(r.AxBx(), length, {.type = type, .dpl = 3, .rpl = 3, .ldt = cpu.process});
+          s.machine.MapPhysical(r.AxBx(), length, {.type = type, .dpl = 3, .rpl = 3, .ldt = s.cpu.process});
       if (sel == 0) return Fail(r, kErrorInvalidParameter);
       r.es = sel;
       r.bx = 0;
@@ -110,9 +129,9 @@ Outcome PhysToUVirt(Registers& r) {
     }
     case os2::phys_to_uvirt::kRelease: {
       // Only a selector that PhysToUVirt made, in this process's LDT, can be released.
-      const std::optional<Descriptor> d = m.DescriptorOf(r.ax, cpu.process);
+      const std::optional<Descriptor> d = s.machine.DescriptorOf(r.ax, s.cpu.process);
       if (!d || SelectorTable(r.ax) != Table::Ldt || d->ownsMemory) return Fail(r, 0xFFFF);
-      m.FreeSegment(r.ax, cpu.process);
+      s.machine.FreeSegment(r.ax, s.cpu.process);
       r.ax = 0;
       return {};
     }
@@ -121,23 +140,22 @@ Outcome PhysToUVirt(Registers& r) {
   }
 }
 
-Outcome GetDOSVar(Registers& r) {
-  if (r.Al() != os2::dos_var::kGlobalInfoSelector) return NotSupported();
-  Machine& m = ThisMachine();
-  m.RefreshClock();
-  r.ax = m.DosVariablesSelector();
-  r.bx = 0;
+Outcome GetDOSVar(Service& s) {
+  if (s.r.Al() != os2::dos_var::kGlobalInfoSelector) return NotSupported();
+  s.machine.RefreshClock();
+  s.r.ax = s.machine.DosVariablesSelector();
+  s.r.bx = 0;
   return {};
 }
 
-Outcome AllocGDTSelector(Registers& r) {
-  Machine& m = ThisMachine();
+Outcome AllocGDTSelector(Service& s) {
+  Registers& r = s.r;
   const std::uint16_t count = r.cx;
   if (count == 0) return Fail(r, kErrorInvalidParameter);
   std::byte* out = Access(FarPtr{r.di, r.es}, std::uint32_t{count} * 2, AccessKind::Write);
   for (std::uint16_t i = 0; i < count; ++i) {
     // A reserved selector describes no memory until the driver builds it.
-    const std::uint16_t sel = m.AllocSegment({.size = 1, .type = SegmentType::System});
+    const std::uint16_t sel = s.machine.AllocSegment({.size = 1, .type = SegmentType::System});
     if (sel == 0) return Fail(r, dos::kErrorNotEnoughMemory);  // the GDT is full
     out[2 * i] = static_cast<std::byte>(sel & 0xFF);
     out[2 * i + 1] = static_cast<std::byte>(sel >> 8);
@@ -146,32 +164,34 @@ Outcome AllocGDTSelector(Registers& r) {
   return {};
 }
 
-Outcome Dispatch(Registers& r) {
-  switch (r.Dl()) {
-    case devhlp::kDevDone: return DevDone(r);
-    case devhlp::kProcBlock: return ProcBlock(r);
-    case devhlp::kProcRun: return ProcRun(r);
-    case devhlp::kLock: return Lock(r);
-    case devhlp::kVirtToPhys: return VirtToPhys(r);
-    case devhlp::kPhysToUVirt: return PhysToUVirt(r);
-    case devhlp::kGetDOSVar: return GetDOSVar(r);
-    case devhlp::kAllocGDTSelector: return AllocGDTSelector(r);
+Outcome Dispatch(Service& s) {
+  switch (s.r.Dl()) {
+    case devhlp::kDevDone: return DevDone(s);
+    case devhlp::kProcBlock: return ProcBlock(s);
+    case devhlp::kProcRun: return ProcRun(s);
+    case devhlp::kLock: return Lock(s);
+    case devhlp::kVirtToPhys: return VirtToPhys(s);
+    case devhlp::kPhysToUVirt: return PhysToUVirt(s);
+    case devhlp::kGetDOSVar: return GetDOSVar(s);
+    case devhlp::kAllocGDTSelector: return AllocGDTSelector(s);
     default: return NotSupported();
   }
 }
 
 }  // namespace
 
+// Every service's prologue and epilogue: the context check, the decoded call, the
+// flags set from the outcome, and the log.
 void DevHlpDispatch(Registers& r) {
   RequireDevHlpContext(r.Dl());
-  Machine& m = ThisMachine();
+  Cpu& cpu = ThisCpu();
+  Service s{r, cpu, *cpu.machine, AddressOf(r)};
   ServiceCall call;
   call.function = r.Dl();
   call.subfunction = r.Dh();
   call.in = r;
-  if (call.function == devhlp::kDevDone) call.address = FarPtr{r.bx, r.es};
-  if (call.function == devhlp::kVirtToPhys) call.address = FarPtr{r.si, r.ds};
-  const Outcome o = Dispatch(r);
+  call.address = s.address;
+  const Outcome o = Dispatch(s);
   if (!o.supported) r.ax = kErrorInvalidFunction;
   r.flags = static_cast<std::uint16_t>(r.flags & ~(kCarryFlag | kZeroFlag));
   if (o.failed || !o.supported) r.flags |= kCarryFlag;
@@ -179,7 +199,7 @@ void DevHlpDispatch(Registers& r) {
   call.failed = o.failed || !o.supported;
   call.supported = o.supported;
   call.out = r;
-  m.LogService(call);
+  s.machine.LogService(call);
 }
 
 }  // namespace platform

@@ -10,7 +10,6 @@ namespace platform {
 
 namespace {
 constexpr std::uint16_t kKnownFlags = kSegGiveable | kSegGettable | kSegDiscardable;
-constexpr std::uint16_t WithoutRpl(std::uint16_t selector) { return static_cast<std::uint16_t>(selector & 0xFFFC); }
 }  // namespace
 
 std::uint16_t KernelObjects::AllocSeg(const Cpu& caller, std::uint32_t size, std::uint16_t flags,

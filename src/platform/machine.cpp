@@ -1,18 +1,13 @@
 #include "platform/machine.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/cpu.h"
+#include "platform/internal.h"
 #include "platform/kernel_objects.h"
 
 namespace platform {
-
-void SetThisCpu(Cpu* cpu);
-Cpu* CurrentCpuOrNull();
-void DevHlpDispatch(Registers& regs);  // devhlp.cpp
 
 namespace {
 constexpr std::uint16_t kDosVarSize = 16;
@@ -36,10 +31,7 @@ Machine::Machine() {
 }
 
 Machine::~Machine() {
-  if (!cpus_.empty()) {
-    std::fputs("qordd stand-in: machine destroyed while threads are still bound to it\n", stderr);
-    std::abort();
-  }
+  if (!cpus_.empty()) Stop("machine destroyed while threads are still bound to it");
 }
 
 Process& Machine::CreateProcess() {
@@ -205,8 +197,8 @@ bool Machine::FreeSegment(std::uint16_t selector, Process* ldt) {
   const Descriptor* d = table.Find(SelectorIndex(selector));
   if (d == nullptr) return false;
   if (d->ownsMemory) physical_.Release(d->physical);
-  if (d->type == SegmentType::CodeExecuteRead || d->type == SegmentType::CodeExecuteOnly) {
-    const std::uint32_t low = std::uint32_t{static_cast<std::uint16_t>(selector & 0xFFFC)} << 16;
+  if (IsCode(d->type)) {
+    const std::uint32_t low = std::uint32_t{WithoutRpl(selector)} << 16;
     entries_.erase(entries_.lower_bound(low), entries_.lower_bound(low + 0x40000));
   }
   table.Free(SelectorIndex(selector));
@@ -243,10 +235,7 @@ Machine::Binding::Binding(Machine& m, Process& p) : machine_(m), previous_(Curre
   cpu_.process = &p;
   // The kernel's own: a thread that cannot have its stack cannot run at all.
   cpu_.stackSelector = m.AllocSegment({.size = kStackSize, .type = SegmentType::DataReadWrite, .claim = Claim::Kernel});
-  if (cpu_.stackSelector == 0) {
-    std::fputs("qordd stand-in: no selector or memory left for a thread's stack\n", stderr);
-    std::abort();
-  }
+  if (cpu_.stackSelector == 0) Stop("no selector or memory left for a thread's stack");
   {
     std::lock_guard<std::mutex> lock(m.kernel_);
     cpu_.id = m.nextThread_++;
@@ -344,10 +333,7 @@ std::uint32_t Machine::ProcRun(std::uint32_t eventId) {
 }
 
 bool Machine::ProcBlock(Cpu& cpu, std::uint32_t eventId, bool interruptible) {
-  if (cpu.kernelDepth == 0) {
-    std::fputs("qordd stand-in: ProcBlock outside the kernel\n", stderr);
-    std::abort();
-  }
+  if (cpu.kernelDepth == 0) Stop("ProcBlock outside the kernel");
   if (interruptible && cpu.signalPending) {
     cpu.signalPending = false;
     return true;
@@ -373,12 +359,12 @@ bool Machine::ProcBlock(Cpu& cpu, std::uint32_t eventId, bool interruptible) {
 
 void Machine::RegisterEntry(FarPtr address, EntryRoutine routine) {
   auto lock = LockUnlessInside();
-  const auto key = std::uint32_t{static_cast<std::uint16_t>(address.selector & 0xFFFC)} << 16 | address.offset;
+  const auto key = std::uint32_t{WithoutRpl(address.selector)} << 16 | address.offset;
   entries_[key] = routine;
 }
 
 EntryRoutine Machine::FindEntry(FarPtr address) const {
-  const auto key = std::uint32_t{static_cast<std::uint16_t>(address.selector & 0xFFFC)} << 16 | address.offset;
+  const auto key = std::uint32_t{WithoutRpl(address.selector)} << 16 | address.offset;
   auto it = entries_.find(key);
   return it == entries_.end() ? nullptr : it->second;
 }

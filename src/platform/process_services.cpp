@@ -12,17 +12,38 @@ namespace platform {
 
 namespace {
 
-// A process service is a call from a process's own code: never from inside the kernel
-// or a driver, nor at interrupt time, where a sleep in it would hang the system.
-Cpu& Caller(const char* service) {
-  RequireContext(service, static_cast<unsigned>(Context::Application));
-  return ThisCpu();
+const char* NameOf(DosCall call) {
+  switch (call) {
+    case DosCall::CreateQueue: return "DosCreateQueue";
+    case DosCall::OpenQueue: return "DosOpenQueue";
+    case DosCall::WriteQueue: return "DosWriteQueue";
+    case DosCall::ReadQueue: return "DosReadQueue";
+    case DosCall::PeekQueue: return "DosPeekQueue";
+    case DosCall::CloseQueue: return "DosCloseQueue";
+    case DosCall::CreateSem: return "DosCreateSem";
+    case DosCall::OpenSem: return "DosOpenSem";
+    case DosCall::CloseSem: return "DosCloseSem";
+    case DosCall::AllocSeg: return "DosAllocSeg";
+    case DosCall::GiveSeg: return "DosGiveSeg";
+    case DosCall::FreeSeg: return "DosFreeSeg";
+    case DosCall::GetPID: return "DosGetPID";
+  }
+  return "a process service";
 }
 
 bool HasNoProcess(const Cpu& cpu) { return cpu.process == &cpu.machine->KernelProcess(); }
 
-std::uint16_t Answer(const Cpu& cpu, DosCall call, std::uint16_t result) {
-  cpu.machine->Objects().Log({call, cpu.process->Pid(), result});
+// Every process service's prologue and epilogue. It is a call from a process's own code:
+// never from inside the kernel or a driver, nor at interrupt time, where a sleep in it
+// would hang the system. A thread of the kernel process has no process to act for and
+// is answered "not supported". Every call is logged with its answer.
+template <typename Work>
+std::uint16_t Serve(DosCall call, Work work) {
+  RequireContext(NameOf(call), static_cast<unsigned>(Context::Application));
+  const Cpu& cpu = ThisCpu();
+  KernelObjects& objects = cpu.machine->Objects();
+  const std::uint16_t result = HasNoProcess(cpu) ? dos::kErrorInvalidFunction : work(cpu, objects);
+  objects.Log({call, cpu.process->Pid(), result});
   return result;
 }
 
@@ -77,140 +98,140 @@ void PutElement(const QueueElement& e, FarPtr request, FarPtr length, FarPtr add
 }  // namespace
 
 std::uint16_t DosCreateQueue(FarPtr queueHandle, std::uint16_t ordering, FarPtr name) {
-  const Cpu& cpu = Caller("DosCreateQueue");
-  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::CreateQueue, dos::kErrorInvalidFunction);
-  Writable(queueHandle, 2);
-  std::uint16_t handle = 0;
-  const auto rc = cpu.machine->Objects().CreateQueue(cpu, ReadName(name), ordering, handle);
-  if (rc == dos::kNoError) PutWord(queueHandle, handle);
-  return Answer(cpu, DosCall::CreateQueue, rc);
+  return Serve(DosCall::CreateQueue, [&](const Cpu& cpu, KernelObjects& objects) -> std::uint16_t {
+    Writable(queueHandle, 2);
+    std::uint16_t handle = 0;
+    const auto rc = objects.CreateQueue(cpu, ReadName(name), ordering, handle);
+    if (rc == dos::kNoError) PutWord(queueHandle, handle);
+    return rc;
+  });
 }
 
 std::uint16_t DosOpenQueue(FarPtr ownerPid, FarPtr queueHandle, FarPtr name) {
-  const Cpu& cpu = Caller("DosOpenQueue");
-  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::OpenQueue, dos::kErrorInvalidFunction);
-  Writable(ownerPid, 2);
-  Writable(queueHandle, 2);
-  std::uint16_t owner = 0, handle = 0;
-  const auto rc = cpu.machine->Objects().OpenQueue(cpu, ReadName(name), owner, handle);
-  if (rc == dos::kNoError) {
-    PutWord(ownerPid, owner);
-    PutWord(queueHandle, handle);
-  }
-  return Answer(cpu, DosCall::OpenQueue, rc);
+  return Serve(DosCall::OpenQueue, [&](const Cpu& cpu, KernelObjects& objects) -> std::uint16_t {
+    Writable(ownerPid, 2);
+    Writable(queueHandle, 2);
+    std::uint16_t owner = 0, handle = 0;
+    const auto rc = objects.OpenQueue(cpu, ReadName(name), owner, handle);
+    if (rc == dos::kNoError) {
+      PutWord(ownerPid, owner);
+      PutWord(queueHandle, handle);
+    }
+    return rc;
+  });
 }
 
 std::uint16_t DosWriteQueue(std::uint16_t queue, std::uint16_t request, std::uint16_t length, std::uint32_t address,
                             std::uint8_t priority) {
-  const Cpu& cpu = Caller("DosWriteQueue");
-  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::WriteQueue, dos::kErrorInvalidFunction);
-  const QueueElement e{.request = request, .length = length, .address = address, .priority = priority};
-  return Answer(cpu, DosCall::WriteQueue, cpu.machine->Objects().WriteQueue(cpu, queue, e));
+  return Serve(DosCall::WriteQueue, [&](const Cpu& cpu, KernelObjects& objects) -> std::uint16_t {
+    const QueueElement e{.request = request, .length = length, .address = address, .priority = priority};
+    return objects.WriteQueue(cpu, queue, e);
+  });
 }
 
 std::uint16_t DosReadQueue(std::uint16_t queue, FarPtr request, FarPtr length, FarPtr address,
                            std::uint16_t elementCode, std::uint8_t noWait, FarPtr priority, std::uint32_t semaphore) {
-  const Cpu& cpu = Caller("DosReadQueue");
-  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::ReadQueue, dos::kErrorInvalidFunction);
-  if (noWait > kQueueNoWait) return Answer(cpu, DosCall::ReadQueue, dos::kErrorInvalidParameter);
-  Writable(request, 4);
-  Writable(length, 2);
-  Writable(address, 4);
-  Writable(priority, 1);
-  QueueElement e;
-  const auto rc = cpu.machine->Objects().TakeElement(cpu, queue, KernelObjects::Take::Read, elementCode,
-                                                     noWait == kQueueWait, semaphore, e);
-  if (rc == dos::kNoError) PutElement(e, request, length, address, priority);
-  return Answer(cpu, DosCall::ReadQueue, rc);
+  return Serve(DosCall::ReadQueue, [&](const Cpu& cpu, KernelObjects& objects) -> std::uint16_t {
+    if (noWait > kQueueNoWait) return dos::kErrorInvalidParameter;
+    Writable(request, 4);
+    Writable(length, 2);
+    Writable(address, 4);
+    Writable(priority, 1);
+    QueueElement e;
+    const auto rc = objects.TakeElement(cpu, queue, KernelObjects::Take::Read, elementCode,
+                                    noWait == kQueueWait, semaphore, e);
+    if (rc == dos::kNoError) PutElement(e, request, length, address, priority);
+    return rc;
+  });
 }
 
 std::uint16_t DosPeekQueue(std::uint16_t queue, FarPtr request, FarPtr length, FarPtr address, FarPtr elementCode,
                            std::uint8_t noWait, FarPtr priority, std::uint32_t semaphore) {
-  const Cpu& cpu = Caller("DosPeekQueue");
-  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::PeekQueue, dos::kErrorInvalidFunction);
-  if (noWait > kQueueNoWait) return Answer(cpu, DosCall::PeekQueue, dos::kErrorInvalidParameter);
-  Writable(request, 4);
-  Writable(length, 2);
-  Writable(address, 4);
-  Writable(elementCode, 2);
-  Writable(priority, 1);
-  QueueElement e;
-  const auto rc = cpu.machine->Objects().TakeElement(cpu, queue, KernelObjects::Take::Peek, GetWord(elementCode),
-                                                     noWait == kQueueWait, semaphore, e);
-  if (rc == dos::kNoError) {
-    PutElement(e, request, length, address, priority);
-    PutWord(elementCode, e.code);
-  }
-  return Answer(cpu, DosCall::PeekQueue, rc);
+  return Serve(DosCall::PeekQueue, [&](const Cpu& cpu, KernelObjects& objects) -> std::uint16_t {
+    if (noWait > kQueueNoWait) return dos::kErrorInvalidParameter;
+    Writable(request, 4);
+    Writable(length, 2);
+    Writable(address, 4);
+    Writable(elementCode, 2);
+    Writable(priority, 1);
+    QueueElement e;
+    const auto rc = objects.TakeElement(cpu, queue, KernelObjects::Take::Peek, GetWord(elementCode),
+                                    noWait == kQueueWait, semaphore, e);
+    if (rc == dos::kNoError) {
+      PutElement(e, request, length, address, priority);
+      PutWord(elementCode, e.code);
+    }
+    return rc;
+  });
 }
 
 std::uint16_t DosCloseQueue(std::uint16_t queue) {
-  const Cpu& cpu = Caller("DosCloseQueue");
-  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::CloseQueue, dos::kErrorInvalidFunction);
-  return Answer(cpu, DosCall::CloseQueue, cpu.machine->Objects().CloseQueue(cpu, queue));
+  return Serve(DosCall::CloseQueue, [&](const Cpu& cpu, KernelObjects& objects) -> std::uint16_t {
+    return objects.CloseQueue(cpu, queue);
+  });
 }
 
 std::uint16_t DosCreateSem(std::uint16_t noExclusive, FarPtr semaphoreHandle, FarPtr name) {
-  const Cpu& cpu = Caller("DosCreateSem");
-  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::CreateSem, dos::kErrorInvalidFunction);
-  Writable(semaphoreHandle, 4);
-  std::uint32_t handle = 0;
-  const auto rc = cpu.machine->Objects().CreateSem(cpu, noExclusive, ReadName(name), handle);
-  if (rc == dos::kNoError) PutLong(semaphoreHandle, handle);
-  return Answer(cpu, DosCall::CreateSem, rc);
+  return Serve(DosCall::CreateSem, [&](const Cpu& cpu, KernelObjects& objects) -> std::uint16_t {
+    Writable(semaphoreHandle, 4);
+    std::uint32_t handle = 0;
+    const auto rc = objects.CreateSem(cpu, noExclusive, ReadName(name), handle);
+    if (rc == dos::kNoError) PutLong(semaphoreHandle, handle);
+    return rc;
+  });
 }
 
 std::uint16_t DosOpenSem(FarPtr semaphoreHandle, FarPtr name) {
-  const Cpu& cpu = Caller("DosOpenSem");
-  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::OpenSem, dos::kErrorInvalidFunction);
-  Writable(semaphoreHandle, 4);
-  std::uint32_t handle = 0;
-  const auto rc = cpu.machine->Objects().OpenSem(cpu, ReadName(name), handle);
-  if (rc == dos::kNoError) PutLong(semaphoreHandle, handle);
-  return Answer(cpu, DosCall::OpenSem, rc);
+  return Serve(DosCall::OpenSem, [&](const Cpu& cpu, KernelObjects& objects) -> std::uint16_t {
+    Writable(semaphoreHandle, 4);
+    std::uint32_t handle = 0;
+    const auto rc = objects.OpenSem(cpu, ReadName(name), handle);
+    if (rc == dos::kNoError) PutLong(semaphoreHandle, handle);
+    return rc;
+  });
 }
 
 std::uint16_t DosCloseSem(std::uint32_t semaphore) {
-  const Cpu& cpu = Caller("DosCloseSem");
-  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::CloseSem, dos::kErrorInvalidFunction);
-  return Answer(cpu, DosCall::CloseSem, cpu.machine->Objects().CloseSem(cpu, semaphore));
+  return Serve(DosCall::CloseSem, [&](const Cpu& cpu, KernelObjects& objects) -> std::uint16_t {
+    return objects.CloseSem(cpu, semaphore);
+  });
 }
 
 std::uint16_t DosAllocSeg(std::uint16_t size, FarPtr selector, std::uint16_t flags) {
-  const Cpu& cpu = Caller("DosAllocSeg");
-  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::AllocSeg, dos::kErrorInvalidFunction);
-  Writable(selector, 2);
-  std::uint16_t sel = 0;
-  const std::uint32_t bytes = size == 0 ? 65536 : size;
-  const auto rc = cpu.machine->Objects().AllocSeg(cpu, bytes, flags, sel);
-  if (rc == dos::kNoError) PutWord(selector, sel);
-  return Answer(cpu, DosCall::AllocSeg, rc);
+  return Serve(DosCall::AllocSeg, [&](const Cpu& cpu, KernelObjects& objects) -> std::uint16_t {
+    Writable(selector, 2);
+    std::uint16_t sel = 0;
+    const std::uint32_t bytes = size == 0 ? 65536 : size;
+    const auto rc = objects.AllocSeg(cpu, bytes, flags, sel);
+    if (rc == dos::kNoError) PutWord(selector, sel);
+    return rc;
+  });
 }
 
 std::uint16_t DosGiveSeg(std::uint16_t selector, std::uint16_t pid, FarPtr recipientSelector) {
-  const Cpu& cpu = Caller("DosGiveSeg");
-  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::GiveSeg, dos::kErrorInvalidFunction);
-  Writable(recipientSelector, 2);
-  std::uint16_t given = 0;
-  const auto rc = cpu.machine->Objects().GiveSeg(cpu, selector, pid, given);
-  if (rc == dos::kNoError) PutWord(recipientSelector, given);
-  return Answer(cpu, DosCall::GiveSeg, rc);
+  return Serve(DosCall::GiveSeg, [&](const Cpu& cpu, KernelObjects& objects) -> std::uint16_t {
+    Writable(recipientSelector, 2);
+    std::uint16_t given = 0;
+    const auto rc = objects.GiveSeg(cpu, selector, pid, given);
+    if (rc == dos::kNoError) PutWord(recipientSelector, given);
+    return rc;
+  });
 }
 
 std::uint16_t DosFreeSeg(std::uint16_t selector) {
-  const Cpu& cpu = Caller("DosFreeSeg");
-  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::FreeSeg, dos::kErrorInvalidFunction);
-  return Answer(cpu, DosCall::FreeSeg, cpu.machine->Objects().FreeSeg(cpu, selector));
+  return Serve(DosCall::FreeSeg, [&](const Cpu& cpu, KernelObjects& objects) -> std::uint16_t {
+    return objects.FreeSeg(cpu, selector);
+  });
 }
 
 std::uint16_t DosGetPID(FarPtr pidInfo) {
-  const Cpu& cpu = Caller("DosGetPID");
-  if (HasNoProcess(cpu)) return Answer(cpu, DosCall::GetPID, dos::kErrorInvalidFunction);
-  Writable(pidInfo, 6);
-  PutWord(pidInfo, cpu.process->Pid());
-  PutWord(Next(pidInfo, 2), static_cast<std::uint16_t>(cpu.id & 0xFFFF));
-  PutWord(Next(pidInfo, 4), 0);
-  return Answer(cpu, DosCall::GetPID, dos::kNoError);
+  return Serve(DosCall::GetPID, [&](const Cpu& cpu, KernelObjects&) -> std::uint16_t {
+    Writable(pidInfo, 6);
+    PutWord(pidInfo, cpu.process->Pid());
+    PutWord(Next(pidInfo, 2), static_cast<std::uint16_t>(cpu.id & 0xFFFF));
+    PutWord(Next(pidInfo, 4), 0);
+    return dos::kNoError;
+  });
 }
 
 }  // namespace platform

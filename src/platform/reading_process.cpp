@@ -1,9 +1,7 @@
 #include "platform/reading_process.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "platform/cpu.h"
+#include "platform/internal.h"
 #include "platform/requests.h"
 
 namespace platform {
@@ -15,10 +13,7 @@ ReadingProcess::ReadingProcess(Machine& machine, const LoadedDriver& driver, std
       size_(bufferSize),
       buffer_(machine.AllocSegment({.size = bufferSize, .type = SegmentType::DataReadWrite, .dpl = 3, .rpl = 3,
                                     .ldt = &process_})) {
-  if (buffer_ == 0) {
-    std::fputs("qordd stand-in: no room for a reading process's buffer\n", stderr);
-    std::abort();
-  }
+  if (buffer_ == 0) Stop("no room for a reading process's buffer");
 }
 
 ReadingProcess::~ReadingProcess() { machine_.FreeSegment(buffer_, &process_); }
@@ -27,10 +22,7 @@ std::span<std::byte> ReadingProcess::Buffer() { return machine_.Bytes(buffer_, &
 
 namespace {
 void RequireThread(Process& p) {
-  if (!IsBound() || ThisCpu().process != &p) {
-    std::fputs("qordd stand-in: a reading process's request from a thread of another process\n", stderr);
-    std::abort();
-  }
+  if (!IsBound() || ThisCpu().process != &p) Stop("a reading process's request from a thread of another process");
 }
 }  // namespace
 

@@ -1,9 +1,7 @@
 #include "platform/requests.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "platform/cpu.h"
+#include "platform/internal.h"
 
 namespace platform {
 
@@ -11,10 +9,7 @@ RequestPacket::RequestPacket(Machine& machine, std::uint8_t command)
     : machine_(machine),
       selector_(machine.AllocSegment({.size = request::kSize, .type = SegmentType::DataReadWrite, .claim = Claim::Kernel})),
       bytes_(machine.Bytes(selector_)) {
-  if (selector_ == 0) {
-    std::fputs("qordd stand-in: no selector or memory left for a request packet\n", stderr);
-    std::abort();
-  }
+  if (selector_ == 0) Stop("no selector or memory left for a request packet");
   bytes_[request::kLength] = std::byte{request::kSize};
   SetByte(request::kCommand, command);
 }
