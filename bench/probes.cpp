@@ -1,5 +1,6 @@
 #include "probes.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,20 +17,16 @@ using platform::CallerMemory;
 using platform::FarPtr;
 using Bytes = std::vector<std::uint8_t>;
 
-Block& Block::U8(std::uint8_t v) {
-  bytes.push_back(v);
-  return *this;
-}
-Block& Block::U16(std::uint16_t v) { return U8(static_cast<std::uint8_t>(v)).U8(static_cast<std::uint8_t>(v >> 8)); }
-Block& Block::U32(std::uint32_t v) {
-  return U16(static_cast<std::uint16_t>(v)).U16(static_cast<std::uint16_t>(v >> 16));
-}
-Block& Block::Far(FarPtr p) { return U16(p.offset).U16(p.selector); }
-Block& Block::Chars(const char* s, std::size_t width) {
-  const std::size_t n = std::strlen(s);
-  bytes.insert(bytes.end(), s, s + n);
-  for (std::size_t i = n; i < width; ++i) bytes.push_back(0);
-  return *this;
+static_assert(std::endian::native == std::endian::little, "the blocks' numbers are low byte first, as the host's");
+
+qordd_far_ptr FarOf(FarPtr p) { return qordd_far(p.selector, p.offset); }
+
+qordd_probe_block ProbeBlockOf(FarPtr probeText, FarPtr productId, FarPtr data) {
+  qordd_probe_block b{};
+  b.data = FarOf(data);
+  b.probe_text = FarOf(probeText);
+  b.product_id = FarOf(productId);
+  return b;
 }
 
 namespace {
@@ -40,21 +37,38 @@ Bytes Pattern(std::size_t n, std::uint8_t seed) {
   return b;
 }
 
-FarPtr ProductId(CallerMemory& m) {
-  return m.Put(Block()
-                   .Chars("PI")
-                   .Chars("QORDDDISK", 10)
-                   .Chars("0001", 5)
-                   .Chars("DISK01", 9)
-                   .Chars("LEVEL2", 9)
-                   .Chars("SYS", 9)
-                   .U8('D')
-                   .bytes);
+// Copies a text into a slot of the long form, NUL-terminated when it leaves room.
+template <std::size_t N>
+void SetSlot(char (&slot)[N], const char* text) {
+  std::strncpy(slot, text, N);
 }
 
-FarPtr ProbeBlock(CallerMemory& m, FarPtr alert, FarPtr message, FarPtr data, FarPtr error, FarPtr text,
-                  FarPtr productId) {
-  return m.Put(Block().Far(alert).Far(message).Far(data).Far(error).Far(text).Far(productId).bytes);
+FarPtr ProductId(CallerMemory& m) {
+  qordd_product_id_long b{};
+  std::memcpy(b.eye_catcher, QORDD_EYE_PRODUCT_ID_LONG, sizeof b.eye_catcher);
+  SetSlot(b.text_1, "QORDDDISK");
+  SetSlot(b.text_2, "0001");
+  SetSlot(b.text_3, "DISK01");
+  SetSlot(b.text_4, "LEVEL2");
+  SetSlot(b.text_5, "SYS");
+  b.character = 'D';
+  return m.Put(BytesOf(b));
+}
+
+// A data block of type R with a name, and its items after it.
+FarPtr DataBlock(CallerMemory& m, FarPtr name, const std::vector<qordd_data_item>& items) {
+  qordd_data_block b{};
+  std::memcpy(b.eye_catcher, QORDD_EYE_DATA, sizeof b.eye_catcher);
+  b.type = QORDD_DATA_TYPE_R;
+  b.name = FarOf(name);
+  b.item_count = static_cast<std::uint16_t>(items.size());
+  const std::span<const std::uint8_t> fixed = BytesOf(b);
+  Bytes bytes(fixed.begin(), fixed.end());
+  for (const qordd_data_item& item : items) {
+    const std::span<const std::uint8_t> i = BytesOf(item);
+    bytes.insert(bytes.end(), i.begin(), i.end());
+  }
+  return m.Put(bytes);
 }
 
 }  // namespace
@@ -96,29 +110,37 @@ PlacedProbe PlaceFullRecordProbe(platform::Machine& machine, int items, std::uin
   const FarPtr name = head.PutText("dump");
 
   // The entries around the items, measured on a block that has none.
-  const FarPtr empty = head.Put(Block().Chars("DS").U8('R').Far(name).U16(0).bytes);
+  const FarPtr empty = DataBlock(head, name, {});
   record::EmptyRecord();
-  record::FormatProbe(ProbeBlock(head, {}, {}, empty, {}, text, productId), probeNumber);
+  record::FormatProbe(head.Put(BytesOf(ProbeBlockOf(text, productId, empty))), probeNumber);
   const std::uint32_t room = record::kRecordCapacity - record::Record().length;
 
   const auto count = static_cast<std::uint32_t>(items);
   const std::uint32_t each = room / count - record::kEntryHeaderSize;
-  Block ds;
-  ds.Chars("DS").U8('R').Far(name).U16(static_cast<std::uint16_t>(count));
+  std::vector<qordd_data_item> dataItems(count);
   std::uint32_t at = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t length = i + 1 == count ? room - at - record::kEntryHeaderSize : each;
-    ds.U8(0).Far({}).U8(0).Far(FarPtr{static_cast<std::uint16_t>(raw.offset + at), raw.selector}).U32(length);
+    dataItems[i] = qordd_data_item{QORDD_NAME_KIND_NONE, {}, QORDD_DATA_KIND_BYTES,
+                                   FarOf(FarPtr{static_cast<std::uint16_t>(raw.offset + at), raw.selector}), length};
     at += record::kEntryHeaderSize + length;
   }
-  p.block = ProbeBlock(head, {}, {}, head.Put(ds.bytes), {}, text, productId);
+  p.block = head.Put(BytesOf(ProbeBlockOf(text, productId, DataBlock(head, name, dataItems))));
   p.number = probeNumber;
   return p;
 }
 
 ReportWords SubmitWords(std::uint32_t number, FarPtr probeBlock, FarPtr submitStatus) {
-  return ReportWords{{1, static_cast<std::uint16_t>(number & 0xFFFF), static_cast<std::uint16_t>(number >> 16),
-                      probeBlock.offset, probeBlock.selector, submitStatus.offset, submitStatus.selector}};
+  qordd_report_arguments a{};
+  a.function = QORDD_FUNCTION_SUBMIT_PROBE;
+  a.number_low = static_cast<std::uint16_t>(number & 0xFFFF);
+  a.number_high = static_cast<std::uint16_t>(number >> 16);
+  a.probe_block = FarOf(probeBlock);
+  a.submit_status = FarOf(submitStatus);
+  ReportWords words;
+  static_assert(sizeof words.words == sizeof a);
+  std::memcpy(words.words, &a, sizeof a);
+  return words;
 }
 
 }  // namespace bench

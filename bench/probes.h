@@ -3,25 +3,26 @@
 // driver would hand them over.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/caller_memory.h"
 #include "platform/far_ptr.h"
 #include "platform/machine.h"
+#include "qordd/qordd.h"
 
 namespace bench {
 
-// Little-endian block bytes, built field by field.
-struct Block {
-  std::vector<std::uint8_t> bytes;
+qordd_far_ptr FarOf(platform::FarPtr p);
 
-  Block& U8(std::uint8_t v);
-  Block& U16(std::uint16_t v);
-  Block& U32(std::uint32_t v);
-  Block& Far(platform::FarPtr p);
-  // Characters without a NUL, padded with zeros to `width` when one is given.
-  Block& Chars(const char* s, std::size_t width = 0);
-};
+// A probe block with a probe text and a product identification, and the sections given.
+qordd_probe_block ProbeBlockOf(platform::FarPtr probeText, platform::FarPtr productId, platform::FarPtr data = {});
+
+// The bytes of a declared layout, which holds its numbers low byte first, as the host does.
+template <typename Layout>
+std::span<const std::uint8_t> BytesOf(const Layout& layout) {
+  return {reinterpret_cast<const std::uint8_t*>(&layout), sizeof layout};
+}
 
 // A probe in place: its ProbeBlock, the number it goes with, and the memory that
 // holds it when the benchmark owns that memory (else the machine does).
@@ -50,7 +51,7 @@ PlacedProbe PlaceFullRecordProbe(platform::Machine& machine, int items, std::uin
 
 // The seven argument words of the report entry for a probe.
 struct ReportWords {
-  std::uint16_t words[7];
+  std::uint16_t words[QORDD_REPORT_ARGUMENT_WORDS];
 };
 ReportWords SubmitWords(std::uint32_t number, platform::FarPtr probeBlock, platform::FarPtr submitStatus);
 

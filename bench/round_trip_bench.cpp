@@ -30,7 +30,7 @@ PlacedProbe PlaceSmallProbe(platform::Machine& machine) {
   auto& m = *p.memory.emplace_back(std::make_unique<platform::CallerMemory>(machine, platform::SegmentRequest{.size = 256}));
   const platform::FarPtr text = m.PutText("disk driver: controller timed out");
   const platform::FarPtr productId = m.PutText("PXDISK01");
-  p.block = m.Put(Block().Far({}).Far({}).Far({}).Far({}).Far(text).Far(productId).bytes);
+  p.block = m.Put(BytesOf(ProbeBlockOf(text, productId)));
   return p;
 }
 

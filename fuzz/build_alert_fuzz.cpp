@@ -12,6 +12,7 @@
 #include "fuzz/booted_machine.h"
 #include "fuzz/caller_image.h"
 #include "fuzz/outcomes.h"
+#include "qordd/alert_block.h"
 
 namespace {
 
@@ -22,10 +23,13 @@ constexpr const char* kTarget = "alert builder";
 void CheckCauseBlock(const alert::CauseBlock& b) {
   const bool filled = b.firstCount != 0 || b.secondCount != 0 || b.qualifierCount != 0;
   if (!filled) return;
-  if (b.firstCount < 1 || b.firstCount > 5 || b.secondCount < 1 || b.secondCount > 5) Broken("code point count");
-  if (b.qualifierCount > 30) Broken("qualifier count");
+  if (b.firstCount < 1 || b.firstCount > QORDD_MAX_CODE_POINTS || b.secondCount < 1 ||
+      b.secondCount > QORDD_MAX_CODE_POINTS) {
+    Broken("code point count");
+  }
+  if (b.qualifierCount > QORDD_MAX_QUALIFIERS) Broken("qualifier count");
   for (const alert::QualifierSlot& s : b.slots) {
-    if (s.length > 44) Broken("qualifier length");
+    if (s.length > QORDD_MAX_QUALIFIER_DATA) Broken("qualifier length");
     if (s.zero != 0) Broken("qualifier slot byte 2");
   }
 }
@@ -33,16 +37,20 @@ void CheckCauseBlock(const alert::CauseBlock& b) {
 void CheckWorkArea(const alert::AlertWorkArea& w, std::uint16_t result) {
   if (alert::Get16(w.one) != 1) Broken("value 1 at offset 4");
   if (alert::Get16(w.length54) > 300 || alert::Get16(w.length354) > 133) Broken("host text lengths");
-  if (result == 1 && (w.probableCauseCount < 1 || w.probableCauseCount > 5)) Broken("probable cause count");
-  if (w.causeRecordCount > 3) Broken("cause record count");
-  if (alert::Get16(w.subvectorLength) > 500) Broken("subvector length");
+  if (result == 1 && (w.probableCauseCount < 1 || w.probableCauseCount > QORDD_MAX_PROBABLE_CAUSES))
+    Broken("probable cause count");
+  if (w.causeRecordCount > QORDD_MAX_CAUSE_RECORDS) Broken("cause record count");
+  if (alert::Get16(w.subvectorLength) > QORDD_MAX_SUBVECTOR_DATA) Broken("subvector length");
   if (alert::Get16(w.otherCount) > 16) Broken("other subvector count");
   CheckCauseBlock(w.userCauses);
   CheckCauseBlock(w.installCauses);
   CheckCauseBlock(w.failureCauses);
   for (int i = 0; i < 3; ++i) {
     const std::uint8_t k = w.causeKindList[i];
-    if (k != 0 && k != 0x94 && k != 0x95 && k != 0x96) Broken("cause kind list entry");
+    if (k != 0 && k != QORDD_SUBVECTOR_USER_CAUSES && k != QORDD_SUBVECTOR_INSTALL_CAUSES &&
+        k != QORDD_SUBVECTOR_FAILURE_CAUSES) {
+      Broken("cause kind list entry");
+    }
     for (int j = 0; j < i; ++j)
       if (k != 0 && w.causeKindList[j] == k) Broken("cause kind noted twice");
   }

@@ -13,6 +13,8 @@
 // has received the last record and is not in a READ, so the next input's READ releases
 // it and waits, as on a machine just booted (where no record waits either).
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -26,23 +28,48 @@
 #include "platform/caller_memory.h"
 #include "platform/loader.h"
 #include "platform/reading_process.h"
+#include "qordd/qordd.h"
 #include "record/record_buffer.h"
 
 namespace {
 
 constexpr const char* kTarget = "report entry";
-constexpr std::uint16_t kReadDone = 0x0100;
+constexpr std::size_t kStatusSize = sizeof(qordd_submit_status);
+
+// The declared layouts hold their numbers low byte first, as the host does.
+static_assert(std::endian::native == std::endian::little);
 
 [[noreturn]] void Broken(const char* what) { fuzzing::Broken(kTarget, what); }
 
-std::uint32_t Get32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+qordd_far_ptr FarOf(platform::FarPtr p) { return qordd_far(p.selector, p.offset); }
+
+// A layout's bytes, for caller memory.
+template <typename Layout>
+std::span<const std::uint8_t> BytesOf(const Layout& layout) {
+  return {reinterpret_cast<const std::uint8_t*>(&layout), sizeof layout};
 }
 
-void PutFar(std::span<std::byte> bytes, std::size_t at, platform::FarPtr p) {
-  const std::uint8_t b[4] = {static_cast<std::uint8_t>(p.offset), static_cast<std::uint8_t>(p.offset >> 8),
-                             static_cast<std::uint8_t>(p.selector), static_cast<std::uint8_t>(p.selector >> 8)};
-  std::memcpy(bytes.data() + at, b, 4);
+// A layout read from bytes that hold at least its size.
+template <typename Layout>
+Layout LayoutAt(const void* bytes) {
+  Layout layout;
+  std::memcpy(&layout, bytes, sizeof layout);
+  return layout;
+}
+
+// The report entry's seven words, as they lie on the caller's stack.
+std::array<std::uint16_t, QORDD_REPORT_ARGUMENT_WORDS> ArgumentWords(std::uint16_t function, std::uint32_t number,
+                                                                     platform::FarPtr probe, platform::FarPtr status) {
+  qordd_report_arguments a{};
+  a.function = function;
+  a.number_low = static_cast<std::uint16_t>(number & 0xFFFF);
+  a.number_high = static_cast<std::uint16_t>(number >> 16);
+  a.probe_block = FarOf(probe);
+  a.submit_status = FarOf(status);
+  std::array<std::uint16_t, QORDD_REPORT_ARGUMENT_WORDS> words;
+  static_assert(sizeof words == sizeof a);
+  std::memcpy(words.data(), &a, sizeof a);
+  return words;
 }
 
 // The machine, its reader and the target's own probe, for the whole run.
@@ -58,10 +85,11 @@ struct World {
   World() {
     const platform::FarPtr text = own.PutText("release");
     const platform::FarPtr product = own.PutText("PXQORDD");
-    ownBlock = own.Reserve(24);  // alert, message, data and error null; text; product
-    PutFar(own.Bytes(), ownBlock.offset + 16u, text);
-    PutFar(own.Bytes(), ownBlock.offset + 20u, product);
-    ownStatus = own.Reserve(4);
+    qordd_probe_block block{};  // alert, message, data and error null
+    block.probe_text = FarOf(text);
+    block.product_id = FarOf(product);
+    ownBlock = own.Put(BytesOf(block));
+    ownStatus = own.Reserve(kStatusSize);
     booted.RecordRest(&reader.Proc());
   }
 };
@@ -80,18 +108,18 @@ bool RecordHandedOver() {
 
 void CheckRecordChain() {
   const record::RecordBuffer& r = record::Record();
-  if (r.length > record::kRecordCapacity) Broken("record longer than its capacity");
+  if (r.length > QORDD_RECORD_CAPACITY) Broken("record longer than its capacity");
   std::uint32_t at = 0;
   while (at < r.length) {
-    if (r.length - at < 8) Broken("record ends inside an entry header");
-    const std::uint32_t length = Get32(r.data + at);
-    if (length < 8 || length > r.length - at) Broken("entry length outside the record");
+    if (r.length - at < QORDD_ENTRY_HEADER_SIZE) Broken("record ends inside an entry header");
+    const std::uint32_t length = LayoutAt<qordd_entry_header>(r.data + at).length;
+    if (length < QORDD_ENTRY_HEADER_SIZE || length > r.length - at) Broken("entry length outside the record");
     at += length;
   }
 }
 
-// The caller's memory is unchanged but for the status, which holds 0 then 0 or 5.
-// Compared as the runs before and after the 4 status bytes, whole.
+// The caller's memory is unchanged but for the status, which holds 0 then accepted or
+// bad function. Compared as the runs before and after the status bytes, whole.
 void CheckCallerMemory(const fuzzing::CallerImage& image, const std::vector<std::vector<std::byte>>& before,
                        platform::FarPtr status, platform::Machine& machine) {
   for (std::size_t s = 0; s < before.size(); ++s) {
@@ -99,7 +127,8 @@ void CheckCallerMemory(const fuzzing::CallerImage& image, const std::vector<std:
     const std::span<std::byte> now = machine.Bytes(selector);
     const bool holdsStatus = (selector & 0xFFFC) == (status.selector & 0xFFFC) && status.offset < now.size();
     const std::size_t from = holdsStatus ? status.offset : now.size();
-    const std::size_t to = holdsStatus ? std::min<std::size_t>(now.size(), std::size_t{status.offset} + 4) : now.size();
+    const std::size_t to =
+        holdsStatus ? std::min<std::size_t>(now.size(), std::size_t{status.offset} + kStatusSize) : now.size();
     if (std::memcmp(now.data(), before[s].data(), from) != 0 ||
         std::memcmp(now.data() + to, before[s].data() + to, now.size() - to) != 0) {
       Broken("caller memory written outside the status");
@@ -112,12 +141,11 @@ void CheckStatus(const fuzzing::CallerImage& image, const std::vector<std::vecto
   for (std::size_t s = 0; s < before.size(); ++s) {
     if ((image.Segments()[s].selector & 0xFFFC) != (status.selector & 0xFFFC)) continue;
     const std::span<std::byte> now = machine.Bytes(image.Segments()[s].selector);
-    if (std::size_t{status.offset} + 4 > now.size()) return;
-    if (std::memcmp(now.data() + status.offset, before[s].data() + status.offset, 4) == 0) return;
-    const auto word = [&](int i) {
-      return std::to_integer<int>(now[status.offset + i]) | std::to_integer<int>(now[status.offset + i + 1]) << 8;
-    };
-    if (word(0) != 0 || (word(2) != 0 && word(2) != 5)) Broken("status neither 0 nor 5");
+    if (std::size_t{status.offset} + kStatusSize > now.size()) return;
+    if (std::memcmp(now.data() + status.offset, before[s].data() + status.offset, kStatusSize) == 0) return;
+    const auto written = LayoutAt<qordd_submit_status>(now.data() + status.offset);
+    const bool answered = written.status == QORDD_STATUS_ACCEPTED || written.status == QORDD_STATUS_BAD_FUNCTION;
+    if (written.reserved != 0 || !answered) Broken("status neither accepted nor bad function");
   }
 }
 
@@ -128,9 +156,9 @@ void CheckRead(World& w, const platform::ReadingProcess::ReadResult& read, std::
   const record::RecordBuffer& r = record::Record();
   const std::uint32_t wanted = count.value_or(platform::ReadingProcess::kDefaultBuffer);
   const bool fits = wanted >= r.length;
-  if (read.status == kReadDone && (!fits || read.count != r.length)) Broken("read delivered part of a record");
-  if (read.status != kReadDone && read.count != 0) Broken("a failed read reported a count");
-  if (read.status == kReadDone &&
+  if (read.status == QORDD_READ_DONE && (!fits || read.count != r.length)) Broken("read delivered part of a record");
+  if (read.status != QORDD_READ_DONE && read.count != 0) Broken("a failed read reported a count");
+  if (read.status == QORDD_READ_DONE &&
       std::memcmp(w.reader.Process().Buffer().data(), r.data, read.count) != 0) {
     Broken("the reader received other bytes than the record");
   }
@@ -142,21 +170,19 @@ void CheckRead(World& w, const platform::ReadingProcess::ReadResult& read, std::
 void Rest(World& w, std::optional<platform::ReadingProcess::ReadResult> read, std::uint16_t readCount,
           std::uint16_t ldtBefore) {
   if (!read) {
-    std::span<std::byte> status = w.own.Bytes().subspan(w.ownStatus.offset, 4);
-    std::memset(status.data(), 0xEE, 4);
-    const std::uint16_t words[7] = {1, 0, 0, w.ownBlock.offset, w.ownBlock.selector, w.ownStatus.offset,
-                                    w.ownStatus.selector};
-    platform::CallIdc(w.booted.idc, words);
-    const std::uint8_t accepted[4] = {0, 0, 0, 0};
-    if (std::memcmp(status.data(), accepted, 4) != 0) Broken("the target's own probe was not accepted");
+    std::span<std::byte> status = w.own.Bytes().subspan(w.ownStatus.offset, kStatusSize);
+    std::memset(status.data(), 0xEE, kStatusSize);
+    platform::CallIdc(w.booted.idc, ArgumentWords(QORDD_FUNCTION_SUBMIT_PROBE, 0, w.ownBlock, w.ownStatus));
+    const auto answer = LayoutAt<qordd_submit_status>(status.data());
+    if (answer.reserved != 0 || answer.status != QORDD_STATUS_ACCEPTED) Broken("the target's own probe was not accepted");
     read = w.reader.SettleWoken();
     if (!read) Broken("an accepted probe did not wake the waiting reader");
     CheckRead(w, *read, readCount, ldtBefore);
   }
-  if (read->status != kReadDone) {
+  if (read->status != QORDD_READ_DONE) {
     w.reader.StartRead(std::nullopt);
     const auto again = w.reader.Settle();
-    if (!again || again->status != kReadDone) Broken("a kept record was not delivered by the next read");
+    if (!again || again->status != QORDD_READ_DONE) Broken("a kept record was not delivered by the next read");
     CheckRead(w, *again, std::nullopt, ldtBefore);
   }
   const handoff::HandoverState& h = handoff::Handover();
@@ -186,14 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (w.reader.Settle()) Broken("a READ returned with no record handed over");
 
     const auto before = image.Snapshot();
-    const std::uint16_t words[7] = {function,
-                                    static_cast<std::uint16_t>(number & 0xFFFF),
-                                    static_cast<std::uint16_t>(number >> 16),
-                                    probe.offset,
-                                    probe.selector,
-                                    status.offset,
-                                    status.selector};
-    const auto r = platform::CallIdc(w.booted.idc, words);
+    const auto r = platform::CallIdc(w.booted.idc, ArgumentWords(function, number, probe, status));
     // Once the reader has returned from its READ, or is still blocked in it, it touches
     // nothing the checks read. A record handed over has woken it.
     const bool handed = RecordHandedOver();
