@@ -174,7 +174,9 @@ void Rest(World& w, std::optional<platform::ReadingProcess::ReadResult> read, st
     std::memset(status.data(), 0xEE, kStatusSize);
     platform::CallIdc(w.booted.idc, ArgumentWords(QORDD_FUNCTION_SUBMIT_PROBE, 0, w.ownBlock, w.ownStatus));
     const auto answer = LayoutAt<qordd_submit_status>(status.data());
-    if (answer.reserved != 0 || answer.status != QORDD_STATUS_ACCEPTED) Broken("the target's own probe was not accepted");
+    if (answer.reserved != 0 || answer.status != QORDD_STATUS_ACCEPTED) {
+      Broken("the target's own probe was not accepted");
+    }
     read = w.reader.SettleWoken();
     if (!read) Broken("an accepted probe did not wake the waiting reader");
     CheckRead(w, *read, readCount, ldtBefore);

@@ -1,5 +1,6 @@
 #include "cli/closing_probe.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,9 +13,6 @@ namespace cli {
 
 namespace {
 
-constexpr std::size_t kProbeBlockSize = 24;
-constexpr std::uint16_t kProbeTextPointer = 16;
-constexpr std::uint16_t kProductPointer = 20;
 
 // Appends a NUL-terminated text; answers where it begins.
 std::uint16_t Append(std::vector<std::uint8_t>& b, const std::string& text) {
@@ -28,25 +26,27 @@ std::uint16_t Append(std::vector<std::uint8_t>& b, const std::string& text) {
 
 ProbeLayout ClosingProbe() {
   ProbeLayout closing;
-  auto& b = closing.segments.emplace_back(kProbeBlockSize, 0);
+  auto& b = closing.segments.emplace_back(sizeof(qordd_probe_block), 0);
   const std::uint16_t text = Append(b, "qordd run: end of run");
-  const std::uint16_t product = Append(b, "PXQORDD");
-  closing.pointers = {{{0, kProbeTextPointer}, {0, text}}, {{0, kProductPointer}, {0, product}}};
+  const std::uint16_t product = Append(b, std::string(QORDD_EYE_PRODUCT_ID_SHORT) + "QORDD");
+  static_assert(QORDD_PRODUCT_ID_SHORT_TEXT == sizeof QORDD_EYE_PRODUCT_ID_SHORT - 1, "the short form's text follows its eye-catcher");
+  closing.pointers = {{{0, offsetof(qordd_probe_block, probe_text)}, {0, text}},
+                      {{0, offsetof(qordd_probe_block, product_id)}, {0, product}}};
   return closing;
 }
 
 void SubmitClosingProbe(platform::Machine& machine, const platform::IdcAttachment& idc) {
   PlacedProbe probe(machine, ClosingProbe(), platform::Claim::Kernel);
   const std::uint16_t statusSel = machine.AllocSegment(
-      {.size = 4, .type = platform::SegmentType::DataReadWrite, .dpl = 3, .claim = platform::Claim::Kernel});
+      {.size = sizeof(qordd_submit_status), .type = platform::SegmentType::DataReadWrite, .dpl = 3, .claim = platform::Claim::Kernel});
   if (!probe.Ok() || statusSel == 0) {
     std::fputs("qordd run: no room on the stand-in for the probe that ends the run\n", stderr);
     std::abort();
   }
   const platform::FarPtr status{0, statusSel};
   for (;;) {
-    CallReportEntry(idc, 1, 0, probe.Block(), status);
-    if (SubmitAnswer(machine, status) == 0) break;
+    CallReportEntry(idc, QORDD_FUNCTION_SUBMIT_PROBE, 0, probe.Block(), status);
+    if (SubmitAnswer(machine, status) == QORDD_STATUS_ACCEPTED) break;
     std::this_thread::yield();
   }
   machine.FreeSegment(statusSel);

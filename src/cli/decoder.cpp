@@ -1,18 +1,19 @@
 #include "cli/decoder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 
+#include "alert/work_area.h"
 #include "support/ebcdic.h"
 
 namespace cli {
 
 namespace {
 
-constexpr std::size_t kHeader = 8;
-constexpr std::size_t kRecordCapacity = 50000;
-constexpr std::uint32_t kContentsMaskKey = 0x0118;
-constexpr std::size_t kWorkAreaSize = 9511;
+constexpr std::size_t kHeader = sizeof(qordd_entry_header);
+constexpr std::size_t kRecordCapacity = QORDD_RECORD_CAPACITY;
+constexpr std::size_t kWorkAreaSize = sizeof(alert::AlertWorkArea);
 
 std::uint32_t Get32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
@@ -113,7 +114,7 @@ void DecodeMask(std::span<const std::uint8_t> data, Item& item) {
     else if (set != 0) item.anomalies.push_back(Format("bits 0x%llx go together", b.bits));
   }
   if (*mask & ~known) item.anomalies.push_back(Format("bits 0x%llx are never set", *mask & ~known));
-  if (!(*mask & 0x0002)) item.anomalies.push_back("bit 0x2 is always set");
+  if (!(*mask & QORDD_MASK_ALWAYS)) item.anomalies.push_back(Format("bit 0x%llx is always set", QORDD_MASK_ALWAYS));
 }
 
 std::string EyeCatcherLetters(std::uint16_t value) {
@@ -243,8 +244,8 @@ Entry DecodeEntry(std::span<const std::uint8_t> bytes, std::size_t at) {
   const std::size_t left = bytes.size() - at;
   Entry e;
   e.offset = at;
-  e.length = Get32(bytes.data() + at);
-  e.key = Get32(bytes.data() + at + 4);
+  e.length = Get32(bytes.data() + at + offsetof(qordd_entry_header, length));
+  e.key = Get32(bytes.data() + at + offsetof(qordd_entry_header, key));
   e.info = FindKey(e.key);
   Item& item = e.item;
   item.offset = at;
@@ -276,7 +277,7 @@ void BeginsWithContentsMask(Record& r) {
   const std::string why = "every record of the driver begins with its contents mask (key 0x0118)";
   if (r.entries.empty())
     r.anomalies.push_back("no entries: " + why);
-  else if (r.entries.front().key != kContentsMaskKey)
+  else if (r.entries.front().key != QORDD_KEY_CONTENTS_MASK)
     r.anomalies.push_back(Format("the first entry is key 0x%04llx: ", r.entries.front().key) + why);
 }
 

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "platform/far_ptr.h"
+#include "qordd/qordd.h"
 #include "platform/loader.h"
 #include "platform/machine.h"
 #include "platform/reading_process.h"
 
 namespace cli {
 
-inline constexpr const char* kDevice = "$QORDD$$";
+inline constexpr const char* kDevice = QORDD_DEVICE_NAME;
 
 // One call of the report entry: function code, probe number, ProbeBlock, SubmitStatus.
 platform::IdcResult CallReportEntry(const platform::IdcAttachment& idc, std::uint16_t function, std::uint32_t number,

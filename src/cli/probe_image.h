@@ -9,6 +9,7 @@
 #include "cli/input.h"
 #include "platform/clock.h"
 #include "platform/far_ptr.h"
+#include "qordd/report_entry.h"
 
 namespace cli {
 
@@ -28,7 +29,7 @@ inline constexpr std::uint32_t kDefaultReadCount = 50000;
 struct ProbeImage {
   std::optional<platform::DateTime> clock;  // frozen for the run; none: the host's, live
   std::vector<SegmentImage> segments;
-  std::uint16_t function = 1;
+  std::uint16_t function = QORDD_FUNCTION_SUBMIT_PROBE;
   std::uint32_t number = 0;
   platform::FarPtr probe;
   // The SubmitStatus: one the tool provides (no pointer given), or the pointer given.

@@ -16,7 +16,10 @@ namespace cli {
 
 namespace {
 
-constexpr std::uint16_t kQueryFunction = 0;  // any code but 1: refused, never formatted
+// Any function code but the one that submits is refused and formats nothing; the
+// refusal tells whether a record waits.
+constexpr std::uint16_t kQueryFunction = 0;
+static_assert(kQueryFunction != QORDD_FUNCTION_SUBMIT_PROBE);
 
 platform::SegmentType TypeOf(Access a) {
   switch (a) {
@@ -34,7 +37,7 @@ platform::SegmentType TypeOf(Access a) {
 bool Writable(platform::Machine& m, platform::FarPtr p) {
   if (p.IsNull()) return false;
   const platform::Descriptor* d = m.Lookup(p.selector, &m.KernelProcess());
-  return platform::WriteCheck(d, p.selector) && std::uint32_t{p.offset} + 3 <= d->limit;
+  return platform::WriteCheck(d, p.selector) && std::uint32_t{p.offset} + sizeof(qordd_submit_status) - 1 <= d->limit;
 }
 
 // The caller's segments, placed first, before anything of the machine's could take
@@ -66,7 +69,7 @@ class ToolStatus {
   // Selector 0 when the stand-in has no room for it.
   platform::FarPtr At() {
     if (selector_ == 0)
-      selector_ = machine_.AllocSegment({.size = 4, .type = platform::SegmentType::DataReadWrite, .dpl = 3});
+      selector_ = machine_.AllocSegment({.size = sizeof(qordd_submit_status), .type = platform::SegmentType::DataReadWrite, .dpl = 3});
     return platform::FarPtr{0, selector_};
   }
 
@@ -95,7 +98,7 @@ bool Submit(platform::Machine& machine, const platform::IdcAttachment& idc, cons
   }
   CallReportEntry(idc, kQueryFunction, 0, {}, query);
   out.handoffAnswer = SubmitAnswer(machine, query);
-  return *out.handoffAnswer == 2;
+  return *out.handoffAnswer == QORDD_STATUS_RECORD_WAITING;
 }
 
 void Read(platform::ReadingProcess& reader, ProbeOutcome& out) {

@@ -10,7 +10,7 @@
 
 #include "cli/diagnostics.h"
 #include "cli/probe_image.h"
-#include "platform/requests.h"
+#include "qordd/qordd.h"
 
 namespace cli {
 
@@ -31,8 +31,8 @@ struct ProbeOutcome {
   std::vector<std::uint8_t> record;  // what the READ delivered
   std::vector<Diagnostic> diagnostics;
 
-  bool Delivered() const { return readIssued && readStatus == platform::request::kDone; }
-  bool Accepted() const { return status && *status == 0; }
+  bool Delivered() const { return readIssued && readStatus == QORDD_READ_DONE; }
+  bool Accepted() const { return status && *status == QORDD_STATUS_ACCEPTED; }
 };
 
 ProbeOutcome RunProbe(const ProbeImage& image, bool diagnostics);

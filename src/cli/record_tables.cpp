@@ -22,10 +22,10 @@ const char* DiagnosticMeaning(std::uint16_t code) {
 
 const char* StatusMeaning(std::uint32_t status) {
   switch (status) {
-    case 0: return "accepted";
-    case 1: return "refused: another submission is being formatted";
-    case 2: return "refused: a record waits for the reader";
-    case 5: return "refused: function code other than 1";
+    case QORDD_STATUS_ACCEPTED: return "accepted";
+    case QORDD_STATUS_SUBMISSION_RUNNING: return "refused: another submission is being formatted";
+    case QORDD_STATUS_RECORD_WAITING: return "refused: a record waits for the reader";
+    case QORDD_STATUS_BAD_FUNCTION: return "refused: function code other than 1";
     default: return "unknown status";
   }
 }

@@ -15,6 +15,7 @@
 #include "platform/loader.h"
 #include "platform/machine.h"
 #include "platform/reading_process.h"
+#include "platform/requests.h"
 
 namespace cli {
 
@@ -154,7 +155,7 @@ class CallingDriver {
     tally_.name = driver_.name;
     platform::Machine::Binding bound(machine_, machine_.KernelProcess());
     const auto attached = machine_.AttachDD(kDevice);
-    status_ = machine_.AllocSegment({.size = 4, .type = platform::SegmentType::DataReadWrite, .dpl = 3});
+    status_ = machine_.AllocSegment({.size = sizeof(qordd_submit_status), .type = platform::SegmentType::DataReadWrite, .dpl = 3});
     for (std::uint32_t rep = 0; rep < driver_.repeat; ++rep) {
       for (const ProbeLayout& layout : driver_.probes) {
         ++tally_.probes;
@@ -177,13 +178,13 @@ class CallingDriver {
       ++tally_.calls;
       CallReportEntry(idc, layout.function, layout.number, block, status);
       const std::uint16_t answer = SubmitAnswer(machine_, status);
-      if (answer == 0) {
+      if (answer == QORDD_STATUS_ACCEPTED) {
         ++tally_.accepted;
         ++progress_.accepted;
         return;
       }
       ++tally_.refusals[answer];
-      if (answer != 1 && answer != 2) {
+      if (answer != QORDD_STATUS_SUBMISSION_RUNNING && answer != QORDD_STATUS_RECORD_WAITING) {
         ++tally_.rejected;
         return;
       }

@@ -8,6 +8,7 @@
 
 #include "cli/input.h"
 #include "cli/probe_image.h"
+#include "qordd/report_entry.h"
 
 namespace cli {
 
@@ -24,7 +25,7 @@ struct ProbeLayout {
   std::vector<std::vector<std::uint8_t>> segments;
   std::vector<Pointer> pointers;
   Place probeBlock;
-  std::uint16_t function = 1;
+  std::uint16_t function = QORDD_FUNCTION_SUBMIT_PROBE;
   std::uint32_t number = 0;
 
   // The segments' bytes with every far pointer filled in, for these selectors.

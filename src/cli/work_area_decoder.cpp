@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <cstddef>
+
 #include "alert/builder.h"
 #include "cli/decoder.h"
 #include "cli/work_area_layout.h"
@@ -11,8 +13,20 @@ namespace cli {
 
 namespace {
 
+using work_area::Area;
+using work_area::CauseBlock;
 using work_area::Field;
 using work_area::Kind;
+using work_area::kQualifierSlotSize;
+using work_area::kQualifierSlotsAt;
+
+constexpr unsigned kCodePoints = alert::kCodePoints;  // in a list, and probable causes
+constexpr unsigned kQualifierSlots = alert::kQualifierSlots;
+// Each of a cause block's code points, first list then second, owns three slots.
+constexpr unsigned kSlotsPerCodePoint = kQualifierSlots / (2 * kCodePoints);
+constexpr unsigned kOtherSubvectors = alert::kOtherSubvectors;
+constexpr unsigned kSubvectorData = alert::kSubvectorDataSize;
+constexpr std::uint8_t kEbcdicEncoding = 0x11;  // a qualifier slot's encoding byte for text
 
 std::string Printf(const char* fmt, unsigned v) {
   char b[32];
@@ -26,11 +40,20 @@ bool AllZero(std::span<const std::uint8_t> b) {
 
 const char* CauseName(std::uint8_t key) {
   switch (key) {
-    case 0x94: return "user causes";
-    case 0x95: return "install causes";
-    case 0x96: return "failure causes";
+    case QORDD_SUBVECTOR_USER_CAUSES: return "user causes";
+    case QORDD_SUBVECTOR_INSTALL_CAUSES: return "install causes";
+    case QORDD_SUBVECTOR_FAILURE_CAUSES: return "failure causes";
     default: return nullptr;
   }
+}
+
+// Where slot j of code point n of the cause block at `causeBlock` lies.
+std::size_t SlotAt(std::size_t causeBlock, unsigned n, unsigned j) {
+  return causeBlock + kQualifierSlotsAt + (kSlotsPerCodePoint * n + j) * kQualifierSlotSize;
+}
+
+std::string Above(unsigned count, unsigned most) {
+  return "the count " + std::to_string(count) + " is above " + std::to_string(most);
 }
 
 // The work area's bytes and where they lie in the record.
@@ -142,8 +165,8 @@ class Walker {
 
   void BlockFlag(const Field& f, std::size_t structAt, Item& item) {
     Code(f, structAt, item);
-    item.note = Byte(structAt + f.offset) == 0x49 ? "\"I\": an IN block, or the host text area's flag"
-                                                  : "from the host text area";
+    const bool in = Byte(structAt + f.offset) == QORDD_EYE_ALERT_IN[0];
+    item.note = in ? "\"I\": an IN block, or the host text area's flag" : "from the host text area";
   }
 
   void EbcdicField(const Field& f, std::size_t structAt, Item& item) { Ebcdic(FieldBytes(f, structAt), item); }
@@ -174,15 +197,16 @@ class Walker {
   void QualifierEncoding(const Field& f, std::size_t structAt, Item& item) {
     Code(f, structAt, item);
     const std::uint8_t e = Byte(structAt + f.offset);
-    item.note = e == 0x00 ? "bytes" : e == 0x11 ? "EBCDIC text" : "the caller's type byte: no data";
+    item.note = e == 0x00 ? "bytes" : e == kEbcdicEncoding ? "EBCDIC text" : "the caller's type byte: no data";
   }
 
   void QualifierData(const Field& f, std::size_t structAt, Item& item) {
     const auto bytes = FieldBytes(f, structAt);
     const std::size_t length = Byte(structAt + f.aux);
     const std::size_t used = std::min(length, bytes.size());
-    if (length > bytes.size()) item.anomalies.push_back("its length " + std::to_string(length) + " exceeds 44");
-    if (Byte(structAt + 1) == 0x11) {
+    if (length > bytes.size())
+      item.anomalies.push_back("its length " + std::to_string(length) + " exceeds " + std::to_string(bytes.size()));
+    if (Byte(structAt + offsetof(alert::QualifierSlot, encoding)) == kEbcdicEncoding) {
       Ebcdic(bytes.first(used), item);
     } else {
       item.shown = used == 0 ? "none" : Hex(bytes.first(used), " ");
@@ -217,8 +241,8 @@ class Walker {
 
   void ProbableCauses(const Field& f, std::size_t structAt, Item& item) {
     const unsigned count = Byte(structAt + f.aux);
-    const unsigned shown = std::min(count, 5u);
-    if (count > 5) item.anomalies.push_back("the count " + std::to_string(count) + " is above 5");
+    const unsigned shown = std::min(count, kCodePoints);
+    if (count > kCodePoints) item.anomalies.push_back(Above(count, kCodePoints));
     nlohmann::json points = nlohmann::json::array();
     for (unsigned i = 0; i < shown; ++i) {
       const std::size_t at = structAt + f.offset + 2 * i;
@@ -228,17 +252,17 @@ class Walker {
     }
     if (item.shown.empty()) item.shown = "none";
     item.value = points;
-    if (!AllZero(Bytes(structAt + f.offset + 2 * shown, 2 * (5 - shown))))
+    if (!AllZero(Bytes(structAt + f.offset + 2 * shown, 2 * (kCodePoints - shown))))
       item.note = "places beyond the count hold earlier code points, not part of the alert";
   }
 
   // A cause list's code points, each with the qualifier slots it took.
   void CausePoints(const Field& f, std::size_t structAt, Item& item) {
     const unsigned count = Byte(structAt + f.aux);
-    const unsigned first = f.aux == 0 ? 0 : 5;
-    if (count > 5) item.anomalies.push_back("the count " + std::to_string(count) + " is above 5");
+    const unsigned first = f.aux == offsetof(CauseBlock, firstCount) ? 0 : kCodePoints;
+    if (count > kCodePoints) item.anomalies.push_back(Above(count, kCodePoints));
     nlohmann::json points = nlohmann::json::array();
-    for (unsigned i = 0; i < std::min(count, 5u); ++i) {
+    for (unsigned i = 0; i < std::min(count, kCodePoints); ++i) {
       const std::size_t at = structAt + f.offset + 2 * i;
       const std::uint16_t v = Word(at);
       points.push_back(v);
@@ -253,10 +277,10 @@ class Walker {
       point.value = v;
       const auto takes = static_cast<unsigned>(alert::QualifierCount(v));  // as the builder hands them out
       point.note = takes == 0 ? "takes no qualifier" : "takes " + std::to_string(takes) + " qualifier" + (takes > 1 ? "s" : "");
-      for (unsigned j = 0; j < 3; ++j) {
-        const std::size_t slot = structAt + 23 + (3 * (first + i) + j) * work_area::kQualifierSlotSize;
-        if (!Has(slot, work_area::kQualifierSlotSize)) break;
-        if (AllZero(Bytes(slot, work_area::kQualifierSlotSize))) continue;
+      for (unsigned j = 0; j < kSlotsPerCodePoint; ++j) {
+        const std::size_t slot = SlotAt(structAt, first + i, j);
+        if (!Has(slot, kQualifierSlotSize)) break;
+        if (AllZero(Bytes(slot, kQualifierSlotSize))) continue;
         point.children.push_back(QualifierSlot(slot, first + i, j));
       }
       item.children.push_back(std::move(point));
@@ -268,16 +292,18 @@ class Walker {
   Item QualifierSlot(std::size_t slot, unsigned codePoint, unsigned j) {
     Item s;
     s.name = "qualifier_slot";
-    s.label = "slot " + std::to_string(3 * codePoint + j) + " (code point " + std::to_string(codePoint) +
+    s.label = "slot " + std::to_string(kSlotsPerCodePoint * codePoint + j) + " (code point " + std::to_string(codePoint) +
               ", qualifier " + std::to_string(j) + ")";
     s.offset = base_ + slot;
-    s.length = work_area::kQualifierSlotSize;
+    s.length = kQualifierSlotSize;
     s.within = slot;
     std::vector<std::string> lost;
     s.children = Walk(work_area::kQualifierSlot, slot, lost);
+    // As the builder fills a slot for a qualifier it could not read: identifier 0x11,
+    // one byte of data, an EBCDIC question mark.
     const std::uint8_t fallback[] = {0x11, 0x00, 0x00, 0x01, 0x6F};
     if (std::equal(std::begin(fallback), std::end(fallback), area_.begin() + static_cast<std::ptrdiff_t>(slot)) &&
-        AllZero(Bytes(slot + 5, work_area::kQualifierSlotSize - 5)))
+        AllZero(Bytes(slot + sizeof fallback, kQualifierSlotSize - sizeof fallback)))
       s.note = "the fallback slot: the qualifier could not be read";
     return s;
   }
@@ -298,18 +324,19 @@ class Walker {
   // Filled slots that no counted code point owns: left by an earlier record of the kind.
   void StaleSlots(const Field&, std::size_t structAt, Item& item) {
     unsigned filled = 0;
-    const unsigned firstCount = std::min<unsigned>(Byte(structAt), 5), secondCount = std::min<unsigned>(Byte(structAt + 1), 5);
-    for (unsigned n = 0; n < 10; ++n) {
-      const bool counted = n < 5 ? n < firstCount : n - 5 < secondCount;
-      for (unsigned j = 0; j < 3; ++j) {
-        const std::size_t slot = structAt + 23 + (3 * n + j) * work_area::kQualifierSlotSize;
-        if (!Has(slot, work_area::kQualifierSlotSize)) break;
-        if (AllZero(Bytes(slot, work_area::kQualifierSlotSize))) continue;
+    const unsigned firstCount = std::min<unsigned>(Byte(structAt + offsetof(CauseBlock, firstCount)), kCodePoints);
+    const unsigned secondCount = std::min<unsigned>(Byte(structAt + offsetof(CauseBlock, secondCount)), kCodePoints);
+    for (unsigned n = 0; n < 2 * kCodePoints; ++n) {
+      const bool counted = n < kCodePoints ? n < firstCount : n - kCodePoints < secondCount;
+      for (unsigned j = 0; j < kSlotsPerCodePoint; ++j) {
+        const std::size_t slot = SlotAt(structAt, n, j);
+        if (!Has(slot, kQualifierSlotSize)) break;
+        if (AllZero(Bytes(slot, kQualifierSlotSize))) continue;
         ++filled;
         if (!counted) item.children.push_back(QualifierSlot(slot, n, j));
       }
     }
-    item.shown = std::to_string(filled) + " of 30 filled";
+    item.shown = std::to_string(filled) + " of " + std::to_string(kQualifierSlots) + " filled";
     item.value = filled;
     if (!item.children.empty()) item.note = "slots below belong to no counted code point";
   }
@@ -317,7 +344,7 @@ class Walker {
   void Subvectors(const Field& f, std::size_t structAt, Item& item) {
     const std::size_t length = Word(structAt + f.aux);
     const std::size_t used = std::min<std::size_t>(length, f.width);
-    if (length > f.width) item.anomalies.push_back("its length " + std::to_string(length) + " exceeds 500");
+    if (length > f.width) item.anomalies.push_back("its length " + std::to_string(length) + " exceeds " + std::to_string(f.width));
     const std::size_t start = structAt + f.offset;
     std::size_t p = 0, n = 0;
     while (p < used) {
@@ -352,11 +379,12 @@ class Walker {
 
   void Others(const Field& f, std::size_t structAt, Item& item) {
     const unsigned count = Word(structAt + f.aux);
-    if (count > 16) item.anomalies.push_back("the count " + std::to_string(count) + " is above 16");
-    const std::uint16_t own = Word(0);
-    const std::size_t dataStart = 4936, dataLength = std::min<std::size_t>(Word(4934), 500);
+    if (count > kOtherSubvectors) item.anomalies.push_back(Above(count, kOtherSubvectors));
+    const std::uint16_t own = Word(offsetof(Area, ownAddress));
+    const std::size_t dataStart = offsetof(Area, subvectorData);
+    const std::size_t dataLength = std::min<std::size_t>(Word(offsetof(Area, subvectorLength)), kSubvectorData);
     nlohmann::json offsets = nlohmann::json::array();
-    for (unsigned i = 0; i < std::min(count, 16u); ++i) {
+    for (unsigned i = 0; i < std::min(count, kOtherSubvectors); ++i) {
       const std::size_t at = structAt + f.offset + 4 * i;
       const std::uint16_t offset = Word(at), selector = Word(at + 2);
       const auto within = static_cast<std::uint16_t>(offset - own);
@@ -379,10 +407,10 @@ class Walker {
       }
       item.children.push_back(std::move(e));
     }
-    item.shown = std::to_string(std::min(count, 16u)) + " listed";
+    const unsigned listed = std::min(count, kOtherSubvectors);
+    item.shown = std::to_string(listed) + " listed";
     item.value = offsets;
-    const unsigned listed = std::min(count, 16u);
-    if (!AllZero(Bytes(structAt + f.offset + 4 * listed, 4 * (16 - listed))))
+    if (!AllZero(Bytes(structAt + f.offset + 4 * listed, 4 * (kOtherSubvectors - listed))))
       item.anomalies.push_back("entries beyond the count are not zero");
   }
 
@@ -462,19 +490,24 @@ std::vector<Item> DecodeWorkArea(std::span<const std::uint8_t> area, std::size_t
 }
 
 std::string WorkAreaSummary(std::span<const std::uint8_t> a) {
-  if (a.size() < 545) return "";
-  std::string s = Printf("type 0x%02x", a[530]) + Printf(", description 0x%04x", static_cast<unsigned>(a[531] << 8 | a[532]));
-  const unsigned count = std::min<unsigned>(a[533], 5);
+  constexpr std::size_t kType = offsetof(Area, alertType), kDescription = offsetof(Area, descriptionCode);
+  constexpr std::size_t kCount = offsetof(Area, probableCauseCount), kCauses = offsetof(Area, probableCauses);
+  constexpr std::size_t kKinds = offsetof(Area, causeKindList), kLength = offsetof(Area, subvectorLength);
+  if (a.size() < offsetof(Area, userCauses)) return "";
+  std::string s = Printf("type 0x%02x", a[kType]) +
+                  Printf(", description 0x%04x", static_cast<unsigned>(a[kDescription] << 8 | a[kDescription + 1]));
+  const unsigned count = std::min<unsigned>(a[kCount], kCodePoints);
   s += ", probable causes";
-  for (unsigned i = 0; i < count; ++i) s += Printf(i ? ", %04x" : " %04x", static_cast<unsigned>(a[534 + 2 * i] << 8 | a[535 + 2 * i]));
-  if (a.size() >= 8061) {
+  for (unsigned i = 0; i < count; ++i)
+    s += Printf(i ? ", %04x" : " %04x", static_cast<unsigned>(a[kCauses + 2 * i] << 8 | a[kCauses + 2 * i + 1]));
+  if (a.size() >= kKinds + sizeof(Area::causeKindList)) {
     std::string kinds;
-    for (std::size_t i = 8058; i < 8061; ++i)
+    for (std::size_t i = kKinds; i < kKinds + sizeof(Area::causeKindList); ++i)
       if (const char* n = CauseName(a[i])) kinds += std::string(kinds.empty() ? "" : ", ") + n;
     s += "; " + (kinds.empty() ? std::string("no causes") : kinds);
   }
-  if (a.size() >= 4936) {
-    const unsigned length = static_cast<unsigned>(a[4934] | a[4935] << 8);
+  if (a.size() >= kLength + sizeof(Area::subvectorLength)) {
+    const unsigned length = static_cast<unsigned>(a[kLength] | a[kLength + 1] << 8);
     s += "; " + std::to_string(length) + " bytes of subvectors";
   }
   return s;

@@ -1,11 +1,16 @@
 #pragma once
 // The layout of the alert work area that key 0x0406 carries, as tables of fields
-// (name, offset, width, kind); the decoder walks the bytes by them.
+// (name, offset, width, kind); the decoder walks the bytes by them. The offsets and
+// widths are those of the builder's own structures (alert/work_area.h), and each table
+// is checked to cover its structure field after field, so that the reader cannot
+// drift from the writer.
+#include <cstddef>
 #include <cstdint>
 
-namespace cli::work_area {
+#include "alert/work_area.h"
+#include "qordd/alert_block.h"
 
-inline constexpr std::uint16_t kSize = 9511;
+namespace cli::work_area {
 
 enum class Kind {
   FarAddress,           // offset word, then selector word
@@ -41,71 +46,106 @@ struct Field {
   std::uint16_t aux = 0;
 };
 
+using Area = alert::AlertWorkArea;
+using alert::CauseBlock;
+using alert::QualifierSlot;
+
+// Where a member of the builder's layout lies, and how wide it is: the tables take
+// every offset and width from alert/work_area.h, never a number of their own.
+#define QORDD_CLI_FIELD(type, member) static_cast<std::uint16_t>(offsetof(type, member)), \
+                                      static_cast<std::uint16_t>(sizeof(type::member))
+#define QORDD_CLI_AT(type, member) static_cast<std::uint16_t>(offsetof(type, member))
+
+inline constexpr std::uint16_t kSize = sizeof(Area);
+inline constexpr std::uint16_t kSlotSize = alert::kSubvectorSlotSize;
+
+// The subvector slots in the order they lie, each with the key it keeps.
+inline constexpr std::uint16_t SlotAt(alert::SlotIndex slot) {
+  return static_cast<std::uint16_t>(offsetof(Area, slots) + slot * kSlotSize);
+}
+
 inline constexpr Field kWorkArea[] = {
-    {"own_address", "own far address", 0, 4, Kind::FarAddress},
-    {"one", "constant", 4, 2, Kind::Constant, 1},
-    {"host_bytes", "host text area bytes 0-7", 6, 8, Kind::Bytes},
-    {"text_489", "host text 489-512 (EBCDIC)", 14, 24, Kind::Ebcdic},
-    {"text_10", "host text 10-18 (EBCDIC)", 38, 9, Kind::Ebcdic},
-    {"reserved_47", "reserved", 47, 6, Kind::Reserved},
-    {"text_25", "host text 25-32 (EBCDIC)", 53, 8, Kind::Ebcdic},
-    {"text_522", "host text 522-551 (EBCDIC)", 61, 30, Kind::Ebcdic},
-    {"reserved_91", "reserved", 91, 1, Kind::Reserved},
-    {"block_flag", "block flag", 92, 1, Kind::BlockFlag},
-    {"text_54_length", "host text 54 length", 93, 2, Kind::Word},
-    {"text_54", "host text 54 (EBCDIC)", 95, 300, Kind::EbcdicCounted, 93},
-    {"text_354_length", "host text 354 length", 395, 2, Kind::Word},
-    {"text_354", "host text 354 (EBCDIC)", 397, 133, Kind::EbcdicCounted, 395},
-    {"alert_type", "alert type", 530, 1, Kind::Code},
-    {"description_code", "alert description code", 531, 2, Kind::WordHighFirst},
-    {"probable_cause_count", "probable cause count", 533, 1, Kind::Byte},
-    {"probable_causes", "probable causes", 534, 10, Kind::CodePointsHighFirst, 533},
-    {"cause_record_count", "cause records declared", 544, 1, Kind::Byte},
-    {"user_causes", "user causes", 545, 1463, Kind::CauseBlock, 0x94},
-    {"install_causes", "install causes", 2008, 1463, Kind::CauseBlock, 0x95},
-    {"failure_causes", "failure causes", 3471, 1463, Kind::CauseBlock, 0x96},
-    {"subvector_length", "subvector data length", 4934, 2, Kind::Word},
-    {"subvector_data", "subvector data", 4936, 500, Kind::SubvectorData, 4934},
-    {"other_count", "other subvector count", 5436, 2, Kind::Word},
-    {"other_subvectors", "other subvector list", 5438, 64, Kind::OtherList, 5436},
-    {"reserved_5502", "reserved", 5502, 4, Kind::Reserved},
-    {"slot_04", "subvector slot 0x04", 5506, 255, Kind::SubvectorSlot, 0x04},
-    {"slot_01", "subvector slot 0x01", 5761, 255, Kind::SubvectorSlot, 0x01},
-    {"slot_05", "subvector slot 0x05", 6016, 255, Kind::SubvectorSlot, 0x05},
-    {"slot_10", "subvector slot 0x10", 6271, 255, Kind::SubvectorSlot, 0x10},
-    {"slot_48", "subvector slot 0x48", 6526, 255, Kind::SubvectorSlot, 0x48},
-    {"slot_92", "subvector slot 0x92", 6781, 255, Kind::SubvectorSlot, 0x92},
-    {"slot_93", "subvector slot 0x93", 7036, 255, Kind::SubvectorSlot, 0x93},
-    {"slot_94", "subvector slot 0x94", 7291, 255, Kind::SubvectorSlot, 0x94},
-    {"slot_95", "subvector slot 0x95", 7546, 255, Kind::SubvectorSlot, 0x95},
-    {"slot_96", "subvector slot 0x96", 7801, 255, Kind::SubvectorSlot, 0x96},
-    {"reserved_8056", "reserved", 8056, 2, Kind::Reserved},
-    {"cause_kinds", "cause kind list", 8058, 3, Kind::CauseKindList},
-    {"reserved_8061", "reserved", 8061, 817, Kind::Reserved},
-    {"host_text_area", "host text area", 8878, 553, Kind::Bytes},
-    {"text_513", "host text 513-521 (EBCDIC)", 9431, 9, Kind::Ebcdic},
-    {"reserved_9440", "reserved", 9440, 71, Kind::Reserved},
+    {"own_address", "own far address", QORDD_CLI_FIELD(Area, ownAddress), Kind::FarAddress},
+    {"one", "constant", QORDD_CLI_FIELD(Area, one), Kind::Constant, 1},
+    {"host_bytes", "host text area bytes 0-7", QORDD_CLI_FIELD(Area, hostBytes), Kind::Bytes},
+    {"text_489", "host text 489-512 (EBCDIC)", QORDD_CLI_FIELD(Area, text489), Kind::Ebcdic},
+    {"text_10", "host text 10-18 (EBCDIC)", QORDD_CLI_FIELD(Area, text10), Kind::Ebcdic},
+    {"reserved_47", "reserved", QORDD_CLI_FIELD(Area, reserved47), Kind::Reserved},
+    {"text_25", "host text 25-32 (EBCDIC)", QORDD_CLI_FIELD(Area, text25), Kind::Ebcdic},
+    {"text_522", "host text 522-551 (EBCDIC)", QORDD_CLI_FIELD(Area, text522), Kind::Ebcdic},
+    {"reserved_91", "reserved", QORDD_CLI_FIELD(Area, reserved91), Kind::Reserved},
+    {"block_flag", "block flag", QORDD_CLI_FIELD(Area, blockFlag), Kind::BlockFlag},
+    {"text_54_length", "host text 54 length", QORDD_CLI_FIELD(Area, length54), Kind::Word},
+    {"text_54", "host text 54 (EBCDIC)", QORDD_CLI_FIELD(Area, text54), Kind::EbcdicCounted, QORDD_CLI_AT(Area, length54)},
+    {"text_354_length", "host text 354 length", QORDD_CLI_FIELD(Area, length354), Kind::Word},
+    {"text_354", "host text 354 (EBCDIC)", QORDD_CLI_FIELD(Area, text354), Kind::EbcdicCounted,
+     QORDD_CLI_AT(Area, length354)},
+    {"alert_type", "alert type", QORDD_CLI_FIELD(Area, alertType), Kind::Code},
+    {"description_code", "alert description code", QORDD_CLI_FIELD(Area, descriptionCode), Kind::WordHighFirst},
+    {"probable_cause_count", "probable cause count", QORDD_CLI_FIELD(Area, probableCauseCount), Kind::Byte},
+    {"probable_causes", "probable causes", QORDD_CLI_FIELD(Area, probableCauses), Kind::CodePointsHighFirst,
+     QORDD_CLI_AT(Area, probableCauseCount)},
+    {"cause_record_count", "cause records declared", QORDD_CLI_FIELD(Area, causeRecordCount), Kind::Byte},
+    {"user_causes", "user causes", QORDD_CLI_FIELD(Area, userCauses), Kind::CauseBlock, QORDD_SUBVECTOR_USER_CAUSES},
+    {"install_causes", "install causes", QORDD_CLI_FIELD(Area, installCauses), Kind::CauseBlock,
+     QORDD_SUBVECTOR_INSTALL_CAUSES},
+    {"failure_causes", "failure causes", QORDD_CLI_FIELD(Area, failureCauses), Kind::CauseBlock,
+     QORDD_SUBVECTOR_FAILURE_CAUSES},
+    {"subvector_length", "subvector data length", QORDD_CLI_FIELD(Area, subvectorLength), Kind::Word},
+    {"subvector_data", "subvector data", QORDD_CLI_FIELD(Area, subvectorData), Kind::SubvectorData,
+     QORDD_CLI_AT(Area, subvectorLength)},
+    {"other_count", "other subvector count", QORDD_CLI_FIELD(Area, otherCount), Kind::Word},
+    {"other_subvectors", "other subvector list", QORDD_CLI_FIELD(Area, otherList), Kind::OtherList,
+     QORDD_CLI_AT(Area, otherCount)},
+    {"reserved_5502", "reserved", QORDD_CLI_FIELD(Area, reserved5502), Kind::Reserved},
+    {"slot_04", "subvector slot 0x04", SlotAt(alert::kSlot04), kSlotSize, Kind::SubvectorSlot, 0x04},
+    {"slot_01", "subvector slot 0x01", SlotAt(alert::kSlot01), kSlotSize, Kind::SubvectorSlot, 0x01},
+    {"slot_05", "subvector slot 0x05", SlotAt(alert::kSlot05), kSlotSize, Kind::SubvectorSlot, 0x05},
+    {"slot_10", "subvector slot 0x10", SlotAt(alert::kSlot10), kSlotSize, Kind::SubvectorSlot, 0x10},
+    {"slot_48", "subvector slot 0x48", SlotAt(alert::kSlot48), kSlotSize, Kind::SubvectorSlot, 0x48},
+    {"slot_92", "subvector slot 0x92", SlotAt(alert::kSlot92), kSlotSize, Kind::SubvectorSlot,
+     QORDD_SUBVECTOR_GENERIC_ALERT},
+    {"slot_93", "subvector slot 0x93", SlotAt(alert::kSlot93), kSlotSize, Kind::SubvectorSlot,
+     QORDD_SUBVECTOR_PROBABLE_CAUSES},
+    {"slot_94", "subvector slot 0x94", SlotAt(alert::kSlot94), kSlotSize, Kind::SubvectorSlot,
+     QORDD_SUBVECTOR_USER_CAUSES},
+    {"slot_95", "subvector slot 0x95", SlotAt(alert::kSlot95), kSlotSize, Kind::SubvectorSlot,
+     QORDD_SUBVECTOR_INSTALL_CAUSES},
+    {"slot_96", "subvector slot 0x96", SlotAt(alert::kSlot96), kSlotSize, Kind::SubvectorSlot,
+     QORDD_SUBVECTOR_FAILURE_CAUSES},
+    {"reserved_8056", "reserved", QORDD_CLI_FIELD(Area, reserved8056), Kind::Reserved},
+    {"cause_kinds", "cause kind list", QORDD_CLI_FIELD(Area, causeKindList), Kind::CauseKindList},
+    {"reserved_8061", "reserved", QORDD_CLI_FIELD(Area, reserved8061), Kind::Reserved},
+    {"host_text_area", "host text area", QORDD_CLI_FIELD(Area, hostTextArea), Kind::Bytes},
+    {"text_513", "host text 513-521 (EBCDIC)", QORDD_CLI_FIELD(Area, text513), Kind::Ebcdic},
+    {"reserved_9440", "reserved", QORDD_CLI_FIELD(Area, reserved9440), Kind::Reserved},
 };
 
-inline constexpr std::uint16_t kCauseBlockSize = 1463;
+inline constexpr std::uint16_t kCauseBlockSize = sizeof(CauseBlock);
 inline constexpr Field kCauseBlock[] = {
-    {"first_count", "first list count", 0, 1, Kind::Byte},
-    {"second_count", "second list count", 1, 1, Kind::Byte},
-    {"qualifier_count", "qualifiers declared", 2, 1, Kind::Byte},
-    {"first_list", "first list", 3, 10, Kind::CodePointsHost, 0},
-    {"second_list", "second list", 13, 10, Kind::CodePointsHost, 1},
-    {"qualifier_slots", "qualifier slots", 23, 1440, Kind::QualifierSlots},
+    {"first_count", "first list count", QORDD_CLI_FIELD(CauseBlock, firstCount), Kind::Byte},
+    {"second_count", "second list count", QORDD_CLI_FIELD(CauseBlock, secondCount), Kind::Byte},
+    {"qualifier_count", "qualifiers declared", QORDD_CLI_FIELD(CauseBlock, qualifierCount), Kind::Byte},
+    {"first_list", "first list", QORDD_CLI_FIELD(CauseBlock, firstList), Kind::CodePointsHost,
+     QORDD_CLI_AT(CauseBlock, firstCount)},
+    {"second_list", "second list", QORDD_CLI_FIELD(CauseBlock, secondList), Kind::CodePointsHost,
+     QORDD_CLI_AT(CauseBlock, secondCount)},
+    {"qualifier_slots", "qualifier slots", QORDD_CLI_FIELD(CauseBlock, slots), Kind::QualifierSlots},
 };
 
-inline constexpr std::uint16_t kQualifierSlotSize = 48;
-inline constexpr std::uint16_t kQualifierSlots = 30;
+inline constexpr std::uint16_t kQualifierSlotSize = sizeof(QualifierSlot);
+inline constexpr std::uint16_t kQualifierSlots = alert::kQualifierSlots;
+inline constexpr std::uint16_t kQualifierSlotsAt = offsetof(CauseBlock, slots);
 inline constexpr Field kQualifierSlot[] = {
-    {"identifier", "identifier", 0, 1, Kind::Code},
-    {"encoding", "encoding", 1, 1, Kind::QualifierEncoding},
-    {"zero", "zero", 2, 1, Kind::Reserved},
-    {"length", "length", 3, 1, Kind::Byte},
-    {"data", "data", 4, 44, Kind::QualifierData, 3},
+    {"identifier", "identifier", QORDD_CLI_FIELD(QualifierSlot, identifier), Kind::Code},
+    {"encoding", "encoding", QORDD_CLI_FIELD(QualifierSlot, encoding), Kind::QualifierEncoding},
+    {"zero", "zero", QORDD_CLI_FIELD(QualifierSlot, zero), Kind::Reserved},
+    {"length", "length", QORDD_CLI_FIELD(QualifierSlot, length), Kind::Byte},
+    {"data", "data", QORDD_CLI_FIELD(QualifierSlot, data), Kind::QualifierData, QORDD_CLI_AT(QualifierSlot, length)},
 };
+
+#undef QORDD_CLI_FIELD
+#undef QORDD_CLI_AT
 
 // Each table covers its structure exactly, field after field.
 template <std::size_t N>
@@ -120,16 +160,16 @@ constexpr bool Covers(const Field (&fields)[N], std::uint32_t size) {
 static_assert(Covers(kWorkArea, kSize));
 static_assert(Covers(kCauseBlock, kCauseBlockSize));
 static_assert(Covers(kQualifierSlot, kQualifierSlotSize));
-static_assert(kCauseBlock[5].width == kQualifierSlots * kQualifierSlotSize);
+static_assert(sizeof(Area::slots) == alert::kSlotCount * kSlotSize);
 
 // Names of the subvector keys the alert gives a meaning to.
 inline const char* SubvectorKeyName(std::uint8_t key) {
   switch (key) {
-    case 0x92: return "generic alert data";
-    case 0x93: return "probable causes";
-    case 0x94: return "user causes";
-    case 0x95: return "install causes";
-    case 0x96: return "failure causes";
+    case QORDD_SUBVECTOR_GENERIC_ALERT: return "generic alert data";
+    case QORDD_SUBVECTOR_PROBABLE_CAUSES: return "probable causes";
+    case QORDD_SUBVECTOR_USER_CAUSES: return "user causes";
+    case QORDD_SUBVECTOR_INSTALL_CAUSES: return "install causes";
+    case QORDD_SUBVECTOR_FAILURE_CAUSES: return "failure causes";
     default: return nullptr;
   }
 }

@@ -2,10 +2,12 @@
 // and far pointers between them.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <stdexcept>
 
 #include "cli/input.h"
 #include "cli/structured_probe.h"
+#include "qordd/qordd.h"
 
 namespace {
 
@@ -41,51 +43,55 @@ TEST(Layout, BlocksLieWhereTheProbeBlocksPointersSay) {
   const Laid l = LayOut(R"({"text": "t", "product": {"texts": ["A", "BB", "", "", "E"], "character": "Z"},
                             "message": {"text": "m", "number": 513, "inserts": [null, "i"]}})");
   const std::uint8_t* block = l.Block();
-  EXPECT_STREQ(reinterpret_cast<const char*>(l.Follow(block + 16)), "t");
-  const std::uint8_t* product = l.Follow(block + 20);
+  EXPECT_STREQ(reinterpret_cast<const char*>(l.Follow(block + offsetof(qordd_probe_block, probe_text))), "t");
+  const std::uint8_t* product = l.Follow(block + offsetof(qordd_probe_block, product_id));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(product), 2), "PI");
-  EXPECT_STREQ(reinterpret_cast<const char*>(product + 12), "BB");
-  EXPECT_STREQ(reinterpret_cast<const char*>(product + 35), "E");
-  EXPECT_EQ(product[44], 'Z');
-  const std::uint8_t* message = l.Follow(block + 4);
-  EXPECT_EQ(message[6] | message[7] << 8, 513);
-  EXPECT_EQ(message[11], 2);
-  EXPECT_EQ(Bytes(message + 12, message + 16), Bytes(4, 0));  // a null insert
-  EXPECT_STREQ(reinterpret_cast<const char*>(l.Follow(message + 16)), "i");
-  for (int slot : {0, 8, 12}) EXPECT_EQ(Bytes(block + slot, block + slot + 4), Bytes(4, 0)) << slot;
+  EXPECT_STREQ(reinterpret_cast<const char*>(product + offsetof(qordd_product_id_long, text_2)), "BB");
+  EXPECT_STREQ(reinterpret_cast<const char*>(product + offsetof(qordd_product_id_long, text_5)), "E");
+  EXPECT_EQ(product[offsetof(qordd_product_id_long, character)], 'Z');
+  const std::uint8_t* message = l.Follow(block + offsetof(qordd_probe_block, message));
+  const std::size_t number = offsetof(qordd_message_block, number), inserts = offsetof(qordd_message_block, inserts);
+  EXPECT_EQ(message[number] | message[number + 1] << 8, 513);
+  EXPECT_EQ(message[offsetof(qordd_message_block, insert_count)], 2);
+  EXPECT_EQ(Bytes(message + inserts, message + inserts + 4), Bytes(4, 0));  // a null insert
+  EXPECT_STREQ(reinterpret_cast<const char*>(l.Follow(message + inserts + sizeof(qordd_far_ptr))), "i");
+  for (std::size_t slot : {offsetof(qordd_probe_block, alert), offsetof(qordd_probe_block, data),
+                           offsetof(qordd_probe_block, error)})
+    EXPECT_EQ(Bytes(block + slot, block + slot + 4), Bytes(4, 0)) << slot;
 }
 
 TEST(Layout, AGaBlockWithNothingElseIsTheEmptyAlertBlock) {
   const Laid l = LayOut(R"({"text": "t", "product": {"text": "P"}, "alert": {"form": "GA"}})");
-  const std::uint8_t* alert = l.Follow(l.Block());
+  const std::uint8_t* alert = l.Follow(l.Block() + offsetof(qordd_probe_block, alert));
   Bytes expected = {'G', 'A'};
-  expected.resize(25, 0);
-  EXPECT_EQ(Bytes(alert, alert + 25), expected);
+  expected.resize(sizeof(qordd_alert_header), 0);
+  EXPECT_EQ(Bytes(alert, alert + sizeof(qordd_alert_header)), expected);
 }
 
 TEST(Layout, CauseRecordsAndQualifiersAsTheBuilderReadsThem) {
   const Laid l = LayOut(R"({"text": "t", "product": {"text": "P"},
      "alert": {"form": "GA", "description": "0x1234", "causes": [
        {"kind": "install", "first": ["0xB123"], "qualifiers": [{"id": 9, "bytes": "01 02 03"}]}]}})");
-  const std::uint8_t* alert = l.Follow(l.Block());
-  EXPECT_EQ(alert[3], 0x34);  // host order in the block
-  EXPECT_EQ(alert[4], 0x12);
-  EXPECT_EQ(alert[16], 1);
-  const std::uint8_t* record = l.Follow(l.Follow(alert + 17));
-  EXPECT_EQ(record[0], 2);
-  EXPECT_EQ(record[1], 1);
-  EXPECT_EQ(record[2], 0xB1);  // high byte first in a cause record
-  EXPECT_EQ(record[3], 0x23);
-  EXPECT_EQ(record[23], 1);
-  const std::uint8_t* qualifier = l.Follow(record + 24);
-  EXPECT_EQ(qualifier[0], 9);
-  EXPECT_EQ(qualifier[1], 0);
-  const std::uint8_t* data = l.Follow(qualifier + 2);
+  const std::uint8_t* alert = l.Follow(l.Block() + offsetof(qordd_probe_block, alert));
+  const std::size_t description = offsetof(qordd_alert_header, description);
+  EXPECT_EQ(alert[description], 0x34);  // host order in the block
+  EXPECT_EQ(alert[description + 1], 0x12);
+  EXPECT_EQ(alert[offsetof(qordd_alert_header, cause_record_count)], 1);
+  const std::uint8_t* record = l.Follow(l.Follow(alert + offsetof(qordd_alert_header, cause_records)));
+  EXPECT_EQ(record[offsetof(qordd_cause_record, kind)], QORDD_CAUSE_INSTALL);
+  EXPECT_EQ(record[offsetof(qordd_cause_record, first_count)], 1);
+  EXPECT_EQ(record[offsetof(qordd_cause_record, first)], 0xB1);  // high byte first in a cause record
+  EXPECT_EQ(record[offsetof(qordd_cause_record, first) + 1], 0x23);
+  EXPECT_EQ(record[offsetof(qordd_cause_record, qualifier_count)], 1);
+  const std::uint8_t* qualifier = l.Follow(record + offsetof(qordd_cause_record, qualifiers));
+  EXPECT_EQ(qualifier[offsetof(qordd_qualifier_record, id)], 9);
+  EXPECT_EQ(qualifier[offsetof(qordd_qualifier_record, type)], QORDD_QUALIFIER_BYTES);
+  const std::uint8_t* data = l.Follow(qualifier + offsetof(qordd_qualifier_record, data));
   EXPECT_EQ(Bytes(data, data + 4), (Bytes{3, 1, 2, 3}));
   // The builder reads qualifier data only where 45 bytes can be read.
   const std::size_t segment = l.layout.segments.size() - 1;
   const std::size_t offset = static_cast<std::size_t>(data - l.segments[segment].data());
-  EXPECT_GE(l.segments[segment].size() - offset, 45u);
+  EXPECT_GE(l.segments[segment].size() - offset, std::size_t{QORDD_QUALIFIER_DATA_REACH});
 }
 
 TEST(Layout, BlocksThatDoNotFitOneSegmentGoOnInTheNext) {
@@ -93,8 +99,10 @@ TEST(Layout, BlocksThatDoNotFitOneSegmentGoOnInTheNext) {
   const Laid l = LayOut(R"({"text": "t", "product": {"text": "P"}, "data": {"items": [{"bytes": ")" + big.substr(0, 80000) +
                         R"("}, {"bytes": ")" + big.substr(0, 80000) + R"("}]}})");
   ASSERT_EQ(l.layout.segments.size(), 2u);
-  const std::uint8_t* data = l.Follow(l.Block() + 8);
-  EXPECT_EQ(data[9 + 14 + 6 + 2] | data[9 + 14 + 6 + 3] << 8, 0x0108);  // the second item's data is in the next segment
+  const std::uint8_t* data = l.Follow(l.Block() + offsetof(qordd_probe_block, data));
+  const std::size_t second = QORDD_DATA_BLOCK_ITEMS + sizeof(qordd_data_item) + offsetof(qordd_data_item, data) +
+                             offsetof(qordd_far_ptr, selector);
+  EXPECT_EQ(data[second] | data[second + 1] << 8, 0x0108);  // the second item's data is in the next segment
 }
 
 }  // namespace

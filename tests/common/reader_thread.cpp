@@ -66,7 +66,7 @@ void ReaderThread::ReadBetween(std::function<void()> before, std::function<void(
     if (before) before();
     r.read = p.Read(count);
     if (after) after();
-    if (r.read.status == 0x0100) {
+    if (r.read.status == QORDD_READ_DONE) {
       const auto buffer = p.Buffer();
       r.entries = ParseRecord(reinterpret_cast<const std::uint8_t*>(buffer.data()), r.read.count);
     }

@@ -94,7 +94,7 @@ class Run {
     const auto s = testing_support::Submit(dm_.idc, mem_, 1, number, probe);
     if (scanned) Disarm();
     if (platform::InterruptsEnabled() != flag) Fault("a submission returned with the interrupt flag changed");
-    if (s.status == handoff::status::kAccepted) {
+    if (s.status == QORDD_STATUS_ACCEPTED) {
       Accepted(number);
     } else if (AcceptedCount() == acceptedBefore && Take() != before) {
       // (A call taken at interrupt time inside this one may have been accepted first.)

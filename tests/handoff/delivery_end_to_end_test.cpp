@@ -62,7 +62,7 @@ TEST(DeliveryEndToEnd, EveryAcceptedProbeIsDeliveredOnceInTheOrderOfAcceptance) 
     expected.emplace_back(hex);
   }
   for (const auto& r : results) {
-    ASSERT_EQ(r.read.status, 0x0100);
+    ASSERT_EQ(r.read.status, QORDD_READ_DONE);
     delivered.push_back(testing_support::TextOf(r.entries, 0x0009));
   }
   EXPECT_EQ(expected.size(), static_cast<std::size_t>(kTotal));

@@ -51,7 +51,7 @@ TEST_F(Delivery, TheFirstReadAfterInitDeliversTheWaitingRecordWithoutARelease) {
   ReaderThread reader(dm);
   reader.Read();
   const auto results = reader.WaitForResults(1);
-  EXPECT_EQ(results[0].read.status, 0x0100);
+  EXPECT_EQ(results[0].read.status, QORDD_READ_DONE);
   EXPECT_EQ(results[0].read.count, record::Record().length) << "the count holds the record length";
   EXPECT_EQ(Number(results[0]), "10");
   EXPECT_EQ(Now(), (Words{1, 0, 1}));
@@ -119,7 +119,7 @@ TEST_F(Delivery, ARecordTheReaderCannotTakeIsKeptAndDeliveredWholeLater) {
   reader.WaitUntilBlocked();
   ASSERT_EQ(Probe(3), 0);
   auto results = reader.WaitForResults(3);
-  EXPECT_EQ(results[2].read.status, 0x8113);
+  EXPECT_EQ(results[2].read.status, QORDD_READ_SHORT_BUFFER);
   EXPECT_EQ(results[2].read.count, 0);
   EXPECT_TRUE(std::all_of(reader.process.Buffer().begin(), reader.process.Buffer().end(),
                           [](std::byte b) { return b == std::byte{0xEE}; }))
@@ -129,12 +129,12 @@ TEST_F(Delivery, ARecordTheReaderCannotTakeIsKeptAndDeliveredWholeLater) {
   // A mapping that cannot be made: the buffer is shorter than the count claims.
   reader.Read(5000);
   results = reader.WaitForResults(4);
-  EXPECT_EQ(results[3].read.status, 0x810C);
+  EXPECT_EQ(results[3].read.status, QORDD_READ_MAPPING_FAILED);
   EXPECT_EQ(results[3].read.count, 0);
 
   reader.Read();
   results = reader.WaitForResults(5);
-  EXPECT_EQ(results[4].read.status, 0x0100);
+  EXPECT_EQ(results[4].read.status, QORDD_READ_DONE);
   EXPECT_EQ(Number(results[4]), "3") << "not released by the failed reads, delivered whole";
 }
 
@@ -151,8 +151,8 @@ TEST_F(Delivery, ABufferOneByteShortIsRefusedAndOneOfTheRecordsLengthTakesIt) {
     bool delivered;
   };
   const Case cases[] = {
-      {"one byte short", -1, 0x8113, 0, false},
-      {"the record's length", 0, 0x0100, length, true},
+      {"one byte short", -1, QORDD_READ_SHORT_BUFFER, 0, false},
+      {"the record's length", 0, QORDD_READ_DONE, length, true},
   };
   std::size_t reads = 0;
   for (const Case& c : cases) {
@@ -195,7 +195,7 @@ TEST_F(Delivery, EveryMappingForAReadIsReleased) {
   constexpr int kReads = 100000;
   int delivered = 0;
   reader.Do([&](platform::ReadingProcess& p) {
-    for (int i = 0; i < kReads; ++i) delivered += p.Read().status == 0x0100;
+    for (int i = 0; i < kReads; ++i) delivered += p.Read().status == QORDD_READ_DONE;
   });
   const FarPtr status = mem.Reserve(4);
   for (int i = 0; i < kReads; ++i) {

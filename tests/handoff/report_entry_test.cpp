@@ -43,26 +43,26 @@ class ReportEntry : public ::testing::Test {
 
 TEST_F(ReportEntry, AcceptsThenRefusesWhileTheRecordWaits) {
   const auto first = Call(1, 0x12AB);
-  EXPECT_EQ(first.status, handoff::status::kAccepted);
+  EXPECT_EQ(first.status, QORDD_STATUS_ACCEPTED);
   EXPECT_EQ(first.word0, 0);
   EXPECT_EQ(handoff::Handover().recordReady, 1);
   EXPECT_EQ(handoff::Handover().submitBusy, 0);
   const auto record = CurrentRecord();
   EXPECT_EQ(testing_support::TextOf(record, QORDD_KEY_PROBE_NUMBER), "12ab");
 
-  EXPECT_EQ(Call(1, 7).status, handoff::status::kRecordWaiting);
-  EXPECT_EQ(Call(3, 7).status, handoff::status::kRecordWaiting) << "2 comes before the function code is looked at";
+  EXPECT_EQ(Call(1, 7).status, QORDD_STATUS_RECORD_WAITING);
+  EXPECT_EQ(Call(3, 7).status, QORDD_STATUS_RECORD_WAITING) << "2 comes before the function code is looked at";
   EXPECT_EQ(CurrentRecord(), record) << "a refusal leaves the record as it was";
 
   Release();
-  EXPECT_EQ(Call(1, 8).status, handoff::status::kAccepted);
+  EXPECT_EQ(Call(1, 8).status, QORDD_STATUS_ACCEPTED);
 }
 
 TEST_F(ReportEntry, AnotherFunctionCodeIsAnsweredFiveAndLeavesTheHandoffFree) {
-  EXPECT_EQ(Call(3).status, handoff::status::kBadFunction);
+  EXPECT_EQ(Call(3).status, QORDD_STATUS_BAD_FUNCTION);
   EXPECT_EQ(handoff::Handover().recordReady, 0);
   EXPECT_EQ(handoff::Handover().submitBusy, 0);
-  EXPECT_EQ(Call(1).status, handoff::status::kAccepted);
+  EXPECT_EQ(Call(1).status, QORDD_STATUS_ACCEPTED);
 }
 
 TEST_F(ReportEntry, AStatusThatCannotBeWrittenIsTreatedAsNone) {
@@ -94,7 +94,7 @@ TEST_F(ReportEntry, AStatusThatCannotBeWrittenIsTreatedAsNone) {
       EXPECT_EQ(handoff::Handover().submitBusy, 0);
     }
   }
-  EXPECT_EQ(Call(1).status, handoff::status::kAccepted) << "a following valid call behaves as if nothing had happened";
+  EXPECT_EQ(Call(1).status, QORDD_STATUS_ACCEPTED) << "a following valid call behaves as if nothing had happened";
 }
 
 // Blocks and texts that point into the driver's own data read as unreadable ones: the
@@ -105,7 +105,7 @@ TEST_F(ReportEntry, BlocksInTheDriversOwnDataAreNotRead) {
   const FarPtr handover{support::layout::kHandoverState.offset, own};
   const FarPtr block = PutProbeBlock(mem, {.alert = handover, .message = handover, .data = FarPtr{0x00FF, own},
                                            .error = record, .probeText = record, .productId = handover});
-  EXPECT_EQ(Submit(dm.idc, mem, 1, 1, block).status, handoff::status::kAccepted);
+  EXPECT_EQ(Submit(dm.idc, mem, 1, 1, block).status, QORDD_STATUS_ACCEPTED);
   const auto entries = CurrentRecord();
   EXPECT_EQ(TextOf(entries, QORDD_KEY_PROBE_TEXT), "") << "the probe text reads as the empty text";
   for (const auto& e : entries) {
@@ -119,9 +119,9 @@ TEST_F(ReportEntry, BlocksThatFailEveryCheckStillAnswerZero) {
   const FarPtr block =
       PutProbeBlock(mem, {.alert = garbage, .message = garbage, .data = garbage, .error = garbage,
                           .probeText = FarPtr{0x10, 0x7FF8}, .productId = FarPtr{0xFFFF, 0x7FF8}});
-  EXPECT_EQ(Submit(dm.idc, mem, 1, 1, block).status, handoff::status::kAccepted);
+  EXPECT_EQ(Submit(dm.idc, mem, 1, 1, block).status, QORDD_STATUS_ACCEPTED);
   Release();
-  EXPECT_EQ(Submit(dm.idc, mem, 1, 1, FarPtr{0x1234, 0x5678}).status, handoff::status::kAccepted);
+  EXPECT_EQ(Submit(dm.idc, mem, 1, 1, FarPtr{0x1234, 0x5678}).status, QORDD_STATUS_ACCEPTED);
 }
 
 TEST_F(ReportEntry, TheCallerKeepsItsArgumentsSavedRegistersAndInterruptFlag) {
@@ -166,9 +166,9 @@ TEST_F(ReportEntry, ARefusedCallReturnsWithTheInterruptFlagItWasMadeWith) {
     std::uint16_t function, status;
   };
   const Case cases[] = {
-      {"a submission runs", &handoff::HandoverState::submitBusy, 1, handoff::status::kSubmissionRunning},
-      {"a record waits", &handoff::HandoverState::recordReady, 1, handoff::status::kRecordWaiting},
-      {"another function code", nullptr, 3, handoff::status::kBadFunction},
+      {"a submission runs", &handoff::HandoverState::submitBusy, 1, QORDD_STATUS_SUBMISSION_RUNNING},
+      {"a record waits", &handoff::HandoverState::recordReady, 1, QORDD_STATUS_RECORD_WAITING},
+      {"another function code", nullptr, 3, QORDD_STATUS_BAD_FUNCTION},
   };
   auto set = [](support::SharedWord<std::uint16_t> handoff::HandoverState::*word, std::uint16_t value) {
     platform::Machine::KernelSection inKernel;

@@ -43,7 +43,7 @@ TEST(Soak, RecordCyclesLeaveNothingBehind) {
   reader.Do([&](platform::ReadingProcess& p) {
     for (int i = 0; i < kCycles; ++i) {
       const auto r = p.Read();
-      delivered += r.status == 0x0100;
+      delivered += r.status == QORDD_READ_DONE;
       length = r.count;
     }
   });

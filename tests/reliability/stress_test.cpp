@@ -25,7 +25,7 @@ TEST(Stress, EveryAcceptedProbeIsDeliveredOnceInOrderWhileTheReaderIsInterrupted
   reader.Do([&](platform::ReadingProcess& p) {
     for (int i = 0; i < kTotal; ++i) {
       const auto r = p.Read();
-      ASSERT_EQ(r.status, 0x0100);
+      ASSERT_EQ(r.status, QORDD_READ_DONE);
       const auto bytes = p.Buffer();
       const auto entries = testing_support::ParseRecord(reinterpret_cast<const std::uint8_t*>(bytes.data()), r.count);
       delivered.push_back(testing_support::TextOf(entries, QORDD_KEY_PROBE_NUMBER));
