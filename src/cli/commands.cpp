@@ -91,8 +91,8 @@ int Decode(const DecodeOptions& o) {
   Console console(stdout, nullptr);
   int status = kExitBadInput;
   const auto bytes = ReadInput(o.file, [&] { return ReadRecordFile(o, console, status); });
-  if (!bytes) return status;
-  if (!*bytes) return Finish(console, status);
+  if (!bytes) return status;                    // unusable, and told
+  if (!*bytes) return Finish(console, status);  // a record log, decoded as it was read
   const Record record = DecodeRecord(**bytes);
   console.Print(o.json ? RecordFileJson(record, o.file) : RecordText(record, o.brief));
   return Finish(console, record.Sound() ? kExitDone : kExitNotDone);

@@ -32,8 +32,7 @@ LogShape Measure(InputFile& in) {
   Rewind(in);
   FileSource source(in);
   LogReader reader(source);
-  std::string error;
-  if (!reader.Begin(error)) throw InputError("", error);
+  if (const auto unreadable = reader.Begin()) throw InputError("", *unreadable);
   while (reader.Next()) {
   }
   return {reader.Version(), reader.Records(), reader.CutShort()};
@@ -65,8 +64,7 @@ int DecodeLogFile(InputFile& in, const std::string& file, const LogDecodeOptions
   Rewind(in);
   FileSource source(in);
   LogReader reader(source);
-  std::string error;
-  if (!reader.Begin(error)) throw InputError("", "changed while it was read: " + error);
+  if (const auto unreadable = reader.Begin()) throw InputError("", "changed while it was read: " + *unreadable);
 
   LogPrinter printer(out, file, shape, o);
   bool sound = !shape.cutShort;

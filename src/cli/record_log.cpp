@@ -30,23 +30,19 @@ std::size_t SpanSource::Read(std::uint8_t* to, std::size_t n) {
   return step;
 }
 
-bool LogReader::Begin(std::string& error) {
+std::optional<std::string> LogReader::Begin() {
   std::uint8_t header[kLogHeader];
   const std::size_t got = in_.Read(header, sizeof header);
   at_ = got;
   if (got < sizeof header) {
     cutShort_ = "the log ends inside its header (" + std::to_string(got) + " of " + std::to_string(kLogHeader) + " bytes)";
     ended_ = true;
-    return true;
+    return std::nullopt;
   }
   version_ = Get32(header + sizeof kLogMagic);
-  if (version_ != kLogVersion) {
-    error = "a record log of version " + std::to_string(version_) + "; this tool reads version " +
-            std::to_string(kLogVersion);
-    ended_ = true;
-    return false;
-  }
-  return true;
+  if (version_ == kLogVersion) return std::nullopt;
+  ended_ = true;
+  return "a record log of version " + std::to_string(version_) + "; this tool reads version " + std::to_string(kLogVersion);
 }
 
 std::string LogReader::RecordAt() const {
@@ -87,7 +83,10 @@ const LogRecord* LogReader::Next() {
 std::optional<Log> ReadLog(std::span<const std::uint8_t> bytes, std::string& error) {
   SpanSource source(bytes);
   LogReader reader(source);
-  if (!reader.Begin(error)) return std::nullopt;
+  if (const auto unreadable = reader.Begin()) {
+    error = *unreadable;
+    return std::nullopt;
+  }
   Log log;
   while (const LogRecord* r = reader.Next()) log.records.push_back(*r);
   log.version = reader.Version();

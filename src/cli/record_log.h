@@ -50,8 +50,9 @@ class SpanSource : public ByteSource {
 class LogReader {
  public:
   explicit LogReader(ByteSource& in) : in_(in) {}
-  // The header; false, with the reason in error, for a version this tool does not read.
-  bool Begin(std::string& error);
+  // Reads the header; answers why the log cannot be read (a version this tool does
+  // not read), none when it can.
+  std::optional<std::string> Begin();
   // The next whole record, valid until the next call; null at the end of the log.
   const LogRecord* Next();
 

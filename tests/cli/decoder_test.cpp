@@ -429,8 +429,7 @@ class GeneratedLog : public cli::ByteSource {
 TEST(RecordLog, ALogIsReadOneRecordAtATimeWhateverItsLength) {
   GeneratedLog source(200000, 600);
   cli::LogReader reader(source);
-  std::string error;
-  ASSERT_TRUE(reader.Begin(error));
+  ASSERT_FALSE(reader.Begin());
   const cli::LogRecord* first = reader.Next();
   ASSERT_NE(first, nullptr);
   const std::uint8_t* buffer = first->bytes.data();
