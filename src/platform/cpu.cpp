@@ -162,13 +162,12 @@ void Cpu::Push(std::uint16_t word) {
   if (sp < 2) Fault("stack push", FarPtr{sp, stackSelector}, 2);
   sp = static_cast<std::uint16_t>(sp - 2);
   std::byte* at = AccessQuietly(FarPtr{sp, stackSelector}, 2, AccessKind::Write);
-  at[0] = static_cast<std::byte>(word & 0xFF);
-  at[1] = static_cast<std::byte>(word >> 8);
+  StoreWord(at, word);
 }
 
 std::uint16_t Cpu::Pop() {
   const std::byte* at = AccessQuietly(FarPtr{sp, stackSelector}, 2, AccessKind::Read);
-  const auto word = static_cast<std::uint16_t>(std::to_integer<unsigned>(at[0]) | std::to_integer<unsigned>(at[1]) << 8);
+  const std::uint16_t word = LoadWord(at);
   sp = static_cast<std::uint16_t>(sp + 2);
   return word;
 }

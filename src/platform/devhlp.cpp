@@ -159,8 +159,7 @@ Outcome AllocGDTSelector(Service& s) {
     // A reserved selector describes no memory until the driver builds it.
     const std::uint16_t sel = s.machine.AllocSegment({.size = 1, .type = SegmentType::System});
     if (sel == 0) return Fail(r, dos::kErrorNotEnoughMemory);  // the GDT is full
-    out[2 * i] = static_cast<std::byte>(sel & 0xFF);
-    out[2 * i + 1] = static_cast<std::byte>(sel >> 8);
+    StoreWord(out + 2 * i, sel);
   }
   r.ax = 0;
   return {};

@@ -2,6 +2,9 @@
 // What the stand-in's own files share and nothing outside the stand-in may use: how it
 // stops the machine, the running thread's processor as the binding installs it, and the
 // device helper entry that the machine registers.
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/registers.h"
 
 namespace platform {
@@ -17,6 +20,19 @@ struct Cpu;
 // while the thread is not bound.
 void SetThisCpu(Cpu* cpu);
 Cpu* CurrentCpuOrNull();
+
+// Words and long words as memory holds them: low byte first.
+inline std::uint16_t LoadWord(const std::byte* b) {
+  return static_cast<std::uint16_t>(std::to_integer<unsigned>(b[0]) | std::to_integer<unsigned>(b[1]) << 8);
+}
+inline void StoreWord(std::byte* b, std::uint16_t v) {
+  b[0] = static_cast<std::byte>(v & 0xFF);
+  b[1] = static_cast<std::byte>(v >> 8);
+}
+inline void StoreLong(std::byte* b, std::uint32_t v) {
+  StoreWord(b, static_cast<std::uint16_t>(v & 0xFFFF));
+  StoreWord(b + 2, static_cast<std::uint16_t>(v >> 16));
+}
 
 // The device helper entry: the code at the machine's DevHlp entry point (devhlp.cpp).
 void DevHlpDispatch(Registers& regs);

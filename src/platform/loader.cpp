@@ -5,6 +5,7 @@
 
 #include "os2/device_header.h"
 #include "platform/cpu.h"
+#include "platform/internal.h"
 
 namespace platform {
 
@@ -12,9 +13,7 @@ namespace {
 
 constexpr std::size_t kHeaderSize = sizeof(os2::DeviceHeader);
 
-std::uint16_t Word(std::span<const std::byte> b, std::size_t at) {
-  return static_cast<std::uint16_t>(std::to_integer<unsigned>(b[at]) | std::to_integer<unsigned>(b[at + 1]) << 8);
-}
+std::uint16_t Word(std::span<const std::byte> b, std::size_t at) { return LoadWord(&b[at]); }
 
 void Patch(const DriverImage& image, const LoadedDriver& d) {
   for (const Fixup& f : image.fixups) {
@@ -81,9 +80,7 @@ IdcResult CallIdc(const IdcAttachment& target, std::span<const std::uint16_t> wo
   IdcResult result;
   const std::byte* args = ReadQuietly(FarPtr{argsAt, cpu.stackSelector}, static_cast<std::uint32_t>(words.size() * 2));
   for (std::size_t i = 0; i < words.size(); ++i) {
-    const auto w = static_cast<std::uint16_t>(std::to_integer<unsigned>(args[2 * i]) |
-                                              std::to_integer<unsigned>(args[2 * i + 1]) << 8);
-    result.argumentsIntact = result.argumentsIntact && w == words[i];
+    result.argumentsIntact = result.argumentsIntact && LoadWord(args + 2 * i) == words[i];
   }
   cpu.sp = static_cast<std::uint16_t>(cpu.sp + words.size() * 2);
   result.regs = regs;

@@ -24,8 +24,7 @@ Machine::Machine() {
       AllocSegment({.size = gis::kSize, .type = SegmentType::DataReadOnly, .dpl = 3, .rpl = 3, .claim = Claim::Kernel});
   dosVarSelector_ = AllocSegment({.size = kDosVarSize, .type = SegmentType::DataReadOnly, .claim = Claim::Kernel});
   std::byte* vars = Bytes(dosVarSelector_).data();
-  vars[0] = static_cast<std::byte>(gisSelector_ & 0xFF);  // variable 1: the global information selector
-  vars[1] = static_cast<std::byte>(gisSelector_ >> 8);
+  StoreWord(vars, gisSelector_);  // variable 1: the global information selector
   RefreshClock();
   objects_ = std::make_unique<KernelObjects>(*this);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/cpu.h"
+#include "platform/internal.h"
 #include "platform/kernel_objects.h"
 #include "platform/machine.h"
 
@@ -56,21 +57,17 @@ void Writable(FarPtr p, std::uint32_t count) { Access(p, count, AccessKind::Writ
 void PutByte(FarPtr p, std::uint8_t v) { *Access(p, 1, AccessKind::Write) = std::byte{v}; }
 
 void PutWord(FarPtr p, std::uint16_t v) {
-  std::byte* b = Access(p, 2, AccessKind::Write);
-  b[0] = static_cast<std::byte>(v & 0xFF);
-  b[1] = static_cast<std::byte>(v >> 8);
+  StoreWord(Access(p, 2, AccessKind::Write), v);
 }
 
 // One access of all four bytes: a value that runs off the end of its segment faults
 // rather than wrapping to the segment's start.
 void PutLong(FarPtr p, std::uint32_t v) {
-  std::byte* b = Access(p, 4, AccessKind::Write);
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<std::byte>(v >> (8 * i) & 0xFF);
+  StoreLong(Access(p, 4, AccessKind::Write), v);
 }
 
 std::uint16_t GetWord(FarPtr p) {
-  const std::byte* b = Access(p, 2, AccessKind::Read);
-  return static_cast<std::uint16_t>(std::to_integer<unsigned>(b[0]) | std::to_integer<unsigned>(b[1]) << 8);
+  return LoadWord(Access(p, 2, AccessKind::Read));
 }
 
 // A NUL-terminated name, read up to one character more than any valid name holds, so

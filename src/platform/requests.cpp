@@ -17,17 +17,12 @@ RequestPacket::RequestPacket(Machine& machine, std::uint8_t command)
 RequestPacket::~RequestPacket() { machine_.FreeSegment(selector_); }
 
 std::uint8_t RequestPacket::Byte(std::uint16_t at) const { return std::to_integer<std::uint8_t>(bytes_[at]); }
-std::uint16_t RequestPacket::Word(std::uint16_t at) const {
-  return static_cast<std::uint16_t>(Byte(at) | Byte(static_cast<std::uint16_t>(at + 1)) << 8);
-}
+std::uint16_t RequestPacket::Word(std::uint16_t at) const { return LoadWord(&bytes_[at]); }
 std::uint32_t RequestPacket::Long(std::uint16_t at) const {
   return Word(at) | std::uint32_t{Word(static_cast<std::uint16_t>(at + 2))} << 16;
 }
 void RequestPacket::SetByte(std::uint16_t at, std::uint8_t v) { bytes_[at] = std::byte{v}; }
-void RequestPacket::SetWord(std::uint16_t at, std::uint16_t v) {
-  SetByte(at, static_cast<std::uint8_t>(v & 0xFF));
-  SetByte(static_cast<std::uint16_t>(at + 1), static_cast<std::uint8_t>(v >> 8));
-}
+void RequestPacket::SetWord(std::uint16_t at, std::uint16_t v) { StoreWord(&bytes_[at], v); }
 void RequestPacket::SetLong(std::uint16_t at, std::uint32_t v) {
   SetWord(at, static_cast<std::uint16_t>(v & 0xFFFF));
   SetWord(static_cast<std::uint16_t>(at + 2), static_cast<std::uint16_t>(v >> 16));
