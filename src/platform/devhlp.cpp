@@ -11,18 +11,20 @@
 //     locks that must not wait (BL 1), and every other value of BH or BL;
 //   - PhysToUVirt with DH other than 0 (code), 1 (data) and 2 (release);
 //   - GetDOSVar of any variable but 1 (the global information segment's selector).
-#include <cstring>
+#include <array>
 
+#include "os2/devhlp.h"
 #include "platform/cpu.h"
 #include "platform/dos_errors.h"
 #include "platform/internal.h"
 #include "platform/machine.h"
 #include "platform/requests.h"
-#include "platform/service_contexts.h"
 
 namespace platform {
 
 namespace {
+
+namespace devhlp = os2::devhlp;
 
 using dos::kErrorInvalidFunction;
 using dos::kErrorInvalidParameter;
@@ -164,26 +166,48 @@ Outcome AllocGDTSelector(Service& s) {
   return {};
 }
 
-Outcome Dispatch(Service& s) {
-  switch (s.r.Dl()) {
-    case devhlp::kDevDone: return DevDone(s);
-    case devhlp::kProcBlock: return ProcBlock(s);
-    case devhlp::kProcRun: return ProcRun(s);
-    case devhlp::kLock: return Lock(s);
-    case devhlp::kVirtToPhys: return VirtToPhys(s);
-    case devhlp::kPhysToUVirt: return PhysToUVirt(s);
-    case devhlp::kGetDOSVar: return GetDOSVar(s);
-    case devhlp::kAllocGDTSelector: return AllocGDTSelector(s);
-    default: return NotSupported();
+using Handler = Outcome (*)(Service&);
+
+// The services the stand-in serves: each one's function code, its name, the contexts in
+// which the kernel lets a driver call it, and its work. Task time is the strategy
+// routine's and an IDC call's; interrupt time is a hardware interrupt handler's;
+// initialization is the INIT request's. Only what can sleep or must reach the current
+// process's LDT is refused at interrupt time; what needs the current process is refused
+// at initialization when the kernel gives none there.
+struct ServiceRow {
+  std::uint8_t function;  // DL
+  const char* name;
+  unsigned allowed;
+  Handler work;
+};
+
+constexpr std::array kServices{
+    ServiceRow{devhlp::kDevDone, "DevDone", Context::Task | Context::Interrupt, DevDone},
+    ServiceRow{devhlp::kProcBlock, "ProcBlock", static_cast<unsigned>(Context::Task), ProcBlock},
+    ServiceRow{devhlp::kProcRun, "ProcRun", Context::Task | Context::Interrupt, ProcRun},
+    ServiceRow{devhlp::kLock, "Lock", Context::Task | Context::Init, Lock},
+    ServiceRow{devhlp::kVirtToPhys, "VirtToPhys", Context::Task | Context::Init, VirtToPhys},
+    ServiceRow{devhlp::kPhysToUVirt, "PhysToUVirt", Context::Task | Context::Init, PhysToUVirt},
+    ServiceRow{devhlp::kGetDOSVar, "GetDOSVar", Context::Task | Context::Init | Context::Interrupt, GetDOSVar},
+    ServiceRow{devhlp::kAllocGDTSelector, "AllocGDTSelector", Context::Init | Context::Task, AllocGDTSelector},
+};
+
+const ServiceRow* Find(std::uint8_t function) {
+  for (const ServiceRow& row : kServices) {
+    if (row.function == function) return &row;
   }
+  return nullptr;
 }
 
 }  // namespace
 
-// Every service's prologue and epilogue: the context check, the decoded call, the
-// flags set from the outcome, and the log.
+// Every service's prologue and epilogue: the context check, which stops the machine,
+// as the kernel stops the system, for a call outside the contexts the service allows;
+// the decoded call; the flags set from the outcome; and the log. A function code the
+// stand-in does not serve is answered "not supported" in any context.
 void DevHlpDispatch(Registers& r) {
-  RequireDevHlpContext(r.Dl());
+  const ServiceRow* row = Find(r.Dl());
+  if (row != nullptr) RequireContext(row->name, row->allowed);
   Cpu& cpu = ThisCpu();
   Service s{r, cpu, *cpu.machine, AddressOf(r)};
   ServiceCall call;
@@ -191,7 +215,7 @@ void DevHlpDispatch(Registers& r) {
   call.subfunction = r.Dh();
   call.in = r;
   call.address = s.address;
-  const Outcome o = Dispatch(s);
+  const Outcome o = row != nullptr ? row->work(s) : NotSupported();
   if (!o.supported) r.ax = kErrorInvalidFunction;
   r.flags = static_cast<std::uint16_t>(r.flags & ~(kCarryFlag | kZeroFlag));
   if (o.failed || !o.supported) r.flags |= kCarryFlag;
