@@ -341,76 +341,90 @@ class Walker {
     if (!item.children.empty()) item.note = "slots below belong to no counted code point";
   }
 
+  // An item below a field: `length` bytes at `at` in the work area.
+  Item Child(const char* name, std::string label, std::size_t at, std::size_t length) const {
+    Item i;
+    i.name = name;
+    i.label = std::move(label);
+    i.offset = base_ + at;
+    i.length = length;
+    i.within = at;
+    return i;
+  }
+
+  // The subvector at +p of the subvector data at `start`, `l` its length byte, of
+  // `used` bytes the data's length counts.
+  Item Subvector(std::size_t start, std::size_t p, std::size_t l, std::size_t used) const {
+    Item sv = Child("subvector", "subvector at data +" + std::to_string(p), start + p, std::min(l, used - p));
+    const std::uint8_t key = l >= 2 ? Byte(start + p + 1) : 0;
+    sv.shown = l >= 2 ? Printf("key 0x%02x", key) + ", length " + std::to_string(l) : "length " + std::to_string(l);
+    if (const char* keyName = work_area::SubvectorKeyName(key)) sv.note = keyName;
+    const auto bytes = Bytes(start + p, sv.length);
+    sv.value = Hex(bytes);
+    sv.dump.assign(bytes.begin(), bytes.end());
+    sv.ebcdic = true;
+    if (l < 2) sv.anomalies.push_back("a subvector has at least its length and key bytes");
+    if (p + l > used)
+      sv.anomalies.push_back("claims " + std::to_string(l) + " bytes, the data has " + std::to_string(used - p) + " left");
+    return sv;
+  }
+
   void Subvectors(const Field& f, std::size_t structAt, Item& item) {
     const std::size_t length = Word(structAt + f.aux);
     const std::size_t used = std::min<std::size_t>(length, f.width);
     if (length > f.width) item.anomalies.push_back("its length " + std::to_string(length) + " exceeds " + std::to_string(f.width));
     const std::size_t start = structAt + f.offset;
-    std::size_t p = 0, n = 0;
+    std::size_t p = 0;
     while (p < used) {
       const std::size_t l = Byte(start + p);
       if (l == 0) {
         item.anomalies.push_back("a zero length byte at +" + std::to_string(p) + " inside the data's length");
         break;
       }
-      Item sv;
-      sv.name = "subvector";
-      const std::uint8_t key = l >= 2 ? Byte(start + p + 1) : 0;
-      sv.offset = base_ + start + p;
-      sv.within = start + p;
-      sv.length = std::min(l, used - p);
-      const char* keyName = work_area::SubvectorKeyName(key);
-      sv.label = "subvector at data +" + std::to_string(p);
-      sv.shown = l >= 2 ? Printf("key 0x%02x", key) + ", length " + std::to_string(l) : "length " + std::to_string(l);
-      if (keyName) sv.note = keyName;
-      sv.value = Hex(Bytes(start + p, sv.length));
-      sv.dump.assign(Bytes(start + p, sv.length).begin(), Bytes(start + p, sv.length).end());
-      sv.ebcdic = true;
-      if (l < 2) sv.anomalies.push_back("a subvector has at least its length and key bytes");
-      if (p + l > used) sv.anomalies.push_back("claims " + std::to_string(l) + " bytes, the data has " + std::to_string(used - p) + " left");
-      item.children.push_back(std::move(sv));
-      ++n;
+      item.children.push_back(Subvector(start, p, l, used));
       p += l;
     }
+    const std::size_t n = item.children.size();
     item.shown = std::to_string(used) + " bytes, " + std::to_string(n) + " subvector" + (n == 1 ? "" : "s");
     item.value = Hex(Bytes(start, used));
     if (!AllZero(Bytes(start + used, f.width - used))) item.anomalies.push_back("bytes beyond its length are not zero");
   }
 
-  void Others(const Field& f, std::size_t structAt, Item& item) {
-    const unsigned count = Word(structAt + f.aux);
-    if (count > kOtherSubvectors) item.anomalies.push_back(Above(count, kOtherSubvectors));
+  // Entry i of the other-subvector list, at `at`: a far address into the subvector data.
+  Item OtherSubvector(unsigned i, std::size_t at) const {
     const std::uint16_t own = Word(offsetof(Area, ownAddress));
     const std::size_t dataStart = offsetof(Area, subvectorData);
     const std::size_t dataLength = std::min<std::size_t>(Word(offsetof(Area, subvectorLength)), kSubvectorData);
-    nlohmann::json offsets = nlohmann::json::array();
-    for (unsigned i = 0; i < std::min(count, kOtherSubvectors); ++i) {
-      const std::size_t at = structAt + f.offset + 4 * i;
-      const std::uint16_t offset = Word(at), selector = Word(at + 2);
-      const auto within = static_cast<std::uint16_t>(offset - own);
-      Item e;
-      e.name = "other_subvector";
-      e.label = "other " + std::to_string(i);
-      e.offset = base_ + at;
-      e.length = 4;
-      e.within = at;
-      e.shown = Printf("%04x:", selector) + Printf("%04x", offset);
-      e.value = {{"address", e.shown}, {"at", within}};
-      offsets.push_back(within);
-      if (within >= dataStart && within < dataStart + dataLength) {
-        const std::size_t p = within - dataStart;
-        e.note = "work area +" + std::to_string(within) + ", subvector data +" + std::to_string(p);
-        if (p + 1 < dataLength) e.note += Printf(": key 0x%02x", Byte(within + 1)) + ", length " + std::to_string(Byte(within));
-      } else {
-        e.note = "work area +" + std::to_string(within);
-        e.anomalies.push_back("points outside the subvector data");
-      }
-      item.children.push_back(std::move(e));
+    const std::uint16_t offset = Word(at + offsetof(qordd_far_ptr, offset));
+    const std::uint16_t selector = Word(at + offsetof(qordd_far_ptr, selector));
+    const auto within = static_cast<std::uint16_t>(offset - own);
+    Item e = Child("other_subvector", "other " + std::to_string(i), at, sizeof(qordd_far_ptr));
+    e.shown = FarText(selector, offset);
+    e.value = {{"address", e.shown}, {"at", within}};
+    e.note = "work area +" + std::to_string(within);
+    if (within < dataStart || within >= dataStart + dataLength) {
+      e.anomalies.push_back("points outside the subvector data");
+      return e;
     }
+    const std::size_t p = within - dataStart;
+    e.note += ", subvector data +" + std::to_string(p);
+    if (p + 1 < dataLength) e.note += Printf(": key 0x%02x", Byte(within + 1)) + ", length " + std::to_string(Byte(within));
+    return e;
+  }
+
+  void Others(const Field& f, std::size_t structAt, Item& item) {
+    const unsigned count = Word(structAt + f.aux);
+    if (count > kOtherSubvectors) item.anomalies.push_back(Above(count, kOtherSubvectors));
     const unsigned listed = std::min(count, kOtherSubvectors);
+    nlohmann::json offsets = nlohmann::json::array();
+    for (unsigned i = 0; i < listed; ++i) {
+      item.children.push_back(OtherSubvector(i, structAt + f.offset + sizeof(qordd_far_ptr) * i));
+      offsets.push_back(item.children.back().value["at"]);
+    }
     item.shown = std::to_string(listed) + " listed";
     item.value = offsets;
-    if (!AllZero(Bytes(structAt + f.offset + 4 * listed, 4 * (kOtherSubvectors - listed))))
+    const std::size_t rest = structAt + f.offset + sizeof(qordd_far_ptr) * listed;
+    if (!AllZero(Bytes(rest, sizeof(qordd_far_ptr) * (kOtherSubvectors - listed))))
       item.anomalies.push_back("entries beyond the count are not zero");
   }
 
