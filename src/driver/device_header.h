@@ -28,7 +28,8 @@ constexpr DeviceHeader MakeDeviceHeader() {
 
 inline constexpr DeviceHeader kDeviceHeader = MakeDeviceHeader();
 static_assert(kDeviceHeader.attribute == 0xC880);
-static_assert(sizeof(DeviceHeader) == support::layout::kDeviceHeader.size && support::layout::kDeviceHeader.offset == 0);
+static_assert(sizeof(DeviceHeader) == support::layout::kDeviceHeader.size);
+static_assert(support::layout::kDeviceHeader.offset == 0);
 
 // The data segment's contents as the module brings them: the header, then zeros.
 inline constexpr auto kDataImage = std::bit_cast<std::array<std::byte, sizeof(DeviceHeader)>>(kDeviceHeader);

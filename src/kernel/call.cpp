@@ -1,5 +1,7 @@
 #include "kernel/call.h"
 
+#include <cstddef>
+
 #include "kernel/kernel_data.h"
 #include "kernel/resident_code.h"
 #include "platform/cpu.h"
@@ -54,7 +56,9 @@ void CallKernel(const RegisterBlock& in, RegisterBlock& out) {
 void CallKernelAtInit(const RegisterBlock& in, RegisterBlock& out) {
   // ES addresses the caller's data segment to read the entry point; ES-given is ignored.
   const std::uint16_t es = support::DataSelector();
-  const support::FarPtr entry = ReadFar(support::OwnData(support::layout::kKernelData.offset));
+  constexpr auto kEntryCopy =
+      static_cast<std::uint16_t>(support::layout::kKernelData.offset + offsetof(KernelData, devHlpEntry));
+  const support::FarPtr entry = ReadFar(support::OwnData(kEntryCopy));
   CallThrough(entry, in, out, es);
 }
 
