@@ -5,12 +5,13 @@
 
 #include "driver/module.h"
 #include "platform/requests.h"
+#include "qordd/report_entry.h"
 
 namespace bench {
 
 World::World(const platform::DriverImage& image) {
   auto booted = platform::Boot(machine, image);
-  auto attached = machine.AttachDD("$QORDD$$");
+  auto attached = machine.AttachDD(QORDD_DEVICE_NAME);
   if (!booted || !attached) {
     std::fputs("qordd_bench: the driver did not boot on the stand-in\n", stderr);
     std::abort();

@@ -5,6 +5,7 @@
 
 #include "driver/module.h"
 #include "platform/requests.h"
+#include "qordd/report_entry.h"
 
 namespace fuzzing {
 
@@ -17,7 +18,7 @@ BootedMachine::BootedMachine(const char* target) : target_(target) {
   const auto booted = platform::Boot(machine, driver::Module());
   if (!booted) Broken(target_, "the driver did not load");
   driver = *booted;
-  const auto attached = machine.AttachDD("$QORDD$$");
+  const auto attached = machine.AttachDD(QORDD_DEVICE_NAME);
   if (!attached) Broken(target_, "no IDC entry");
   idc = *attached;
   // Frozen, so that every input's record carries the same date and time.

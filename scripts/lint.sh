@@ -34,7 +34,25 @@ check_layering() {
   return $found
 }
 
-checks=(check_layering)
+# Every C and C++ file of the tree as .clang-format lays it out. The layout depends on
+# the formatter's version, so the check takes the one the setup installs and no other.
+check_formatting() {
+  local format=clang-format-14
+  if ! command -v "$format" >/dev/null; then
+    echo "$format not found: scripts/setup.sh installs it"
+    return 1
+  fi
+  local found=0 file
+  while IFS= read -r file; do
+    if ! "$format" --dry-run --Werror "$file" 2>/dev/null; then
+      echo "$file: not as .clang-format lays it out (run: $format -i $file)"
+      found=1
+    fi
+  done < <(git ls-files '*.h' '*.cpp' '*.c')
+  return $found
+}
+
+checks=(check_layering check_formatting)
 
 failed=0
 for check in "${checks[@]}"; do

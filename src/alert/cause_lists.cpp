@@ -11,7 +11,7 @@ namespace alert {
 
 namespace {
 
-constexpr std::uint8_t kEbcdicText = 0x11;
+constexpr std::uint8_t kEbcdicText = kEbcdicTextEncoding;
 
 // Where the fields of a caller's cause and qualifier records lie.
 namespace cause {
@@ -52,12 +52,7 @@ static_assert(kKinds[QORDD_CAUSE_FAILURE].key == QORDD_SUBVECTOR_FAILURE_CAUSES 
               kKinds[QORDD_CAUSE_INSTALL].key == QORDD_SUBVECTOR_INSTALL_CAUSES);
 
 // Into a slot already cleared.
-void Fallback(QualifierSlot& s) {
-  s.identifier = 0x11;
-  s.encoding = 0x00;
-  s.length = 1;
-  s.data[0] = 0x6F;  // a question mark in EBCDIC
-}
+void Fallback(QualifierSlot& s) { std::memcpy(&s, kFallbackSlot, sizeof kFallbackSlot); }
 
 // A count above its limit is reported and taken as `taken`.
 std::uint8_t Capped(std::uint8_t count, std::uint8_t limit, std::uint8_t taken, std::uint16_t code) {

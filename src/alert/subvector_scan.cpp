@@ -17,19 +17,9 @@ constexpr std::uint8_t kFailureCauses = QORDD_SUBVECTOR_FAILURE_CAUSES;
 
 // The slot of a key, or kSlotCount when the key has none.
 std::uint8_t SlotOf(std::uint8_t key) {
-  switch (key) {
-    case 0x04: return kSlot04;
-    case 0x01: return kSlot01;
-    case 0x05: return kSlot05;
-    case 0x10: return kSlot10;
-    case 0x48: return kSlot48;
-    case kGenericAlertData: return kSlot92;
-    case kProbableCauses: return kSlot93;
-    case kUserCauses: return kSlot94;
-    case kInstallCauses: return kSlot95;
-    case kFailureCauses: return kSlot96;
-    default: return kSlotCount;
-  }
+  std::uint8_t slot = 0;
+  while (slot < kSlotCount && kSlotKeys[slot] != key) ++slot;
+  return slot;
 }
 
 // The alert type and description code of a 0x92 subvector replace the header's. Its

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qordd/alert_block.h"
 #include "support/byte_order.h"
 #include "support/data_segment.h"
 #include "support/far_ptr.h"
@@ -20,15 +21,24 @@ inline constexpr std::size_t kQualifierData = 44;
 inline constexpr std::size_t kQualifierSlots = 30;
 inline constexpr std::size_t kCodePoints = 5;
 
+// A qualifier slot's encoding byte for a text converted to EBCDIC; 0x00 is bytes, and
+// anything else is the caller's own type byte.
+inline constexpr std::uint8_t kEbcdicTextEncoding = 0x11;
+
 struct QualifierSlot {
   std::uint8_t identifier;
-  std::uint8_t encoding;  // 0x00 bytes, 0x11 EBCDIC text, else the caller's type byte
+  std::uint8_t encoding;  // kEbcdicTextEncoding, 0x00 bytes, else the caller's type byte
   std::uint8_t zero;
   std::uint8_t length;    // 0 to 44
   std::uint8_t data[kQualifierData];
 };
 static_assert(sizeof(QualifierSlot) == 48);
 static_assert(offsetof(QualifierSlot, length) == 3 && offsetof(QualifierSlot, data) == 4);
+
+// What fills the slot of a qualifier that could not be read: identifier 0x11, encoding
+// 0 and one byte of data, an EBCDIC question mark; the rest of the slot stays zero.
+inline constexpr std::uint8_t kFallbackSlot[] = {0x11, 0x00, 0x00, 0x01, 0x6F};
+static_assert(sizeof kFallbackSlot == offsetof(QualifierSlot, data) + 1);
 
 struct CauseBlock {
   std::uint8_t firstCount;      // 1 to 5
@@ -65,6 +75,10 @@ static_assert(kText522.at + kText522.size < kSize && kText354.at + kText354.size
 // Subvector slots by key, in the order they lie in the work area.
 enum SlotIndex : std::uint8_t { kSlot04, kSlot01, kSlot05, kSlot10, kSlot48, kSlot92, kSlot93, kSlot94, kSlot95, kSlot96,
                                 kSlotCount };
+// The key each slot files, by SlotIndex: the scan files by it, the decoder names by it.
+inline constexpr std::uint8_t kSlotKeys[kSlotCount] = {
+    0x04, 0x01, 0x05, 0x10, 0x48, QORDD_SUBVECTOR_GENERIC_ALERT, QORDD_SUBVECTOR_PROBABLE_CAUSES,
+    QORDD_SUBVECTOR_USER_CAUSES, QORDD_SUBVECTOR_INSTALL_CAUSES, QORDD_SUBVECTOR_FAILURE_CAUSES};
 
 struct AlertWorkArea {
   std::uint8_t ownAddress[4];        // the work area's own far address

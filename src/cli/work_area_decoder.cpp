@@ -26,7 +26,7 @@ constexpr unsigned kQualifierSlots = alert::kQualifierSlots;
 constexpr unsigned kSlotsPerCodePoint = kQualifierSlots / (2 * kCodePoints);
 constexpr unsigned kOtherSubvectors = alert::kOtherSubvectors;
 constexpr unsigned kSubvectorData = alert::kSubvectorDataSize;
-constexpr std::uint8_t kEbcdicEncoding = 0x11;  // a qualifier slot's encoding byte for text
+constexpr std::uint8_t kEbcdicEncoding = alert::kEbcdicTextEncoding;
 
 std::string Printf(const char* fmt, unsigned v) {
   char b[32];
@@ -299,9 +299,8 @@ class Walker {
     s.within = slot;
     std::vector<std::string> lost;
     s.children = Walk(work_area::kQualifierSlot, slot, lost);
-    // As the builder fills a slot for a qualifier it could not read: identifier 0x11,
-    // one byte of data, an EBCDIC question mark.
-    const std::uint8_t fallback[] = {0x11, 0x00, 0x00, 0x01, 0x6F};
+    // As the builder fills a slot for a qualifier it could not read.
+    const auto& fallback = alert::kFallbackSlot;
     if (std::equal(std::begin(fallback), std::end(fallback), area_.begin() + static_cast<std::ptrdiff_t>(slot)) &&
         AllZero(Bytes(slot + sizeof fallback, kQualifierSlotSize - sizeof fallback)))
       s.note = "the fallback slot: the qualifier could not be read";

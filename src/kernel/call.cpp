@@ -39,11 +39,7 @@ void CallThrough(support::FarPtr entry, const RegisterBlock& in, RegisterBlock& 
   platform::SetInterruptFlag(interrupts);
 }
 
-support::FarPtr ReadFar(support::FarPtr at) {
-  support::FarPtr p;
-  support::CopyFromFar(&p, at, sizeof p);
-  return p;
-}
+support::FarPtr ReadFar(support::FarPtr at) { return support::FarPointer(at); }
 
 }  // namespace
 

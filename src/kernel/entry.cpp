@@ -19,10 +19,6 @@ StackArgument::~StackArgument() {
   cpu.Pop();
 }
 
-support::FarPtr ArgumentAt(support::FarPtr slot) {
-  support::FarPtr p;
-  support::CopyFromFar(&p, slot, sizeof p);
-  return p;
-}
+support::FarPtr ArgumentAt(support::FarPtr slot) { return support::FarPointer(slot); }
 
 }  // namespace kernel
