@@ -39,8 +39,9 @@ struct Text {
 
   // Printable text in lines, as a driver's messages read.
   Text() {
-    static const char kWords[] = "the disk controller did not answer within 30 seconds; retry 3 of 5 on unit 1, "
-                                 "cylinder 812, head 4: SEEK FAILED (status 0x51). Press Enter to go on.";
+    static const char kWords[] =
+        "the disk controller did not answer within 30 seconds; retry 3 of 5 on unit 1, "
+        "cylinder 812, head 4: SEEK FAILED (status 0x51). Press Enter to go on.";
     std::size_t at = 0;
     for (int i = 0; i < kSegments; ++i) {
       sourceBytes[i] = reinterpret_cast<std::uint8_t*>(machine.Bytes(Selector(source, i)).data());

@@ -83,10 +83,8 @@ void BM_FarByteOutsideTheKernel(benchmark::State& state) {
 }
 BENCHMARK(BM_FarByteOutsideTheKernel);
 
-const Pair kFarByte({.id = "1a",
-                     .title = "one far byte read on the stand-in (FarByte)",
-                     .subject = "BM_FarByte",
-                     .goal = Goal::None});
+const Pair kFarByte(
+    {.id = "1a", .title = "one far byte read on the stand-in (FarByte)", .subject = "BM_FarByte", .goal = Goal::None});
 const Pair kReach({.id = "1b",
                    .title = "one reach probe on the stand-in (ReachableLength)",
                    .subject = "BM_ReachableLength",

@@ -83,7 +83,8 @@ PlacedProbe PlaceFullestProbe(platform::Machine& machine) {
     const std::uint16_t selector = machine.PlaceSegment(
         platform::SelectorIndex(s.selector),
         {.size = std::uint32_t{s.limit} + 1,
-         .type = s.access == cli::Access::Data ? platform::SegmentType::DataReadWrite : platform::SegmentType::DataReadOnly,
+         .type = s.access == cli::Access::Data ? platform::SegmentType::DataReadWrite
+                                               : platform::SegmentType::DataReadOnly,
          .dpl = s.dpl,
          .rpl = platform::SelectorRpl(s.selector)});
     if (selector == 0) {
@@ -121,8 +122,11 @@ PlacedProbe PlaceFullRecordProbe(platform::Machine& machine, int items, std::uin
   std::uint32_t at = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t length = i + 1 == count ? room - at - record::kEntryHeaderSize : each;
-    dataItems[i] = qordd_data_item{QORDD_NAME_KIND_NONE, {}, QORDD_DATA_KIND_BYTES,
-                                   FarOf(FarPtr{static_cast<std::uint16_t>(raw.offset + at), raw.selector}), length};
+    dataItems[i] = qordd_data_item{QORDD_NAME_KIND_NONE,
+                                   {},
+                                   QORDD_DATA_KIND_BYTES,
+                                   FarOf(FarPtr{static_cast<std::uint16_t>(raw.offset + at), raw.selector}),
+                                   length};
     at += record::kEntryHeaderSize + length;
   }
   p.block = head.Put(BytesOf(ProbeBlockOf(text, productId, DataBlock(head, name, dataItems))));

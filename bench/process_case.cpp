@@ -157,14 +157,14 @@ void MeasureFormatProcess(const std::string& self, int runs) {
   const std::string none = "- (no limit set)";
   AddRow({"7", "qordd format of the fullest probe's structured form, as a whole process", FormatSeconds(w),
           "a process that does nothing (/bin/true): " + FormatSeconds(n), ratio, none, "n/a"});
-  AddRow({"7a", "of which reading the file: read, parse and lay out (LoadProbeFile)", Share(r, w), "-", "-", none,
-          "n/a"});
+  AddRow(
+      {"7a", "of which reading the file: read, parse and lay out (LoadProbeFile)", Share(r, w), "-", "-", none, "n/a"});
   AddRow({"7b", "of which the run on the stand-in: boot, reader, report entry, READ (RunProbe)", Share(s, w), "-", "-",
           none, "n/a"});
-  AddRow({"7c", "of which the output: decode and render the record (to /dev/null)", Share(o, w), "-", "-", none,
-          "n/a"});
-  AddRow({"7d", "of which the process's own start and exit: the rest", Share(std::max(0.0, w - r - s - o), w), "-",
-          "-", none, "n/a"});
+  AddRow(
+      {"7c", "of which the output: decode and render the record (to /dev/null)", Share(o, w), "-", "-", none, "n/a"});
+  AddRow({"7d", "of which the process's own start and exit: the rest", Share(std::max(0.0, w - r - s - o), w), "-", "-",
+          none, "n/a"});
 }
 
 }  // namespace bench

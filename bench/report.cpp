@@ -156,9 +156,9 @@ namespace {
 std::string Generated(const std::vector<Row>& rows, const RunFacts& f) {
   std::ostringstream o;
   o << kBegin << "\n\n";
-  o << "Run of " << f.date << " on " << f.processor << " (" << f.processors << " logical processors), "
-    << f.repetitions << (f.repetitions == 1 ? " repetition" : " repetitions")
-    << (f.interleaved ? ", interleaved at random" : "") << ". Times are medians over the repetitions; the ratio is "
+  o << "Run of " << f.date << " on " << f.processor << " (" << f.processors << " logical processors), " << f.repetitions
+    << (f.repetitions == 1 ? " repetition" : " repetitions") << (f.interleaved ? ", interleaved at random" : "")
+    << ". Times are medians over the repetitions; the ratio is "
     << "the median of the per-repetition ratios, with its lowest and highest in brackets.\n\n";
   o << "| case | subject | measured | beside | ratio | goal | met |\n";
   o << "|---|---|---|---|---|---|---|\n";
@@ -186,8 +186,9 @@ bool WriteDocument(const std::string& path, const std::vector<Row>& rows, const 
     if (after < old.size() && old[after] == '\n') ++after;
     text = old.substr(0, begin) + block + old.substr(after);
   } else {
-    text = "# Performance\n\nMeasured by `scripts/bench.sh`, which runs `qordd_bench` and rewrites the block below.\n\n" +
-           block;
+    text =
+        "# Performance\n\nMeasured by `scripts/bench.sh`, which runs `qordd_bench` and rewrites the block below.\n\n" +
+        block;
   }
   std::ofstream out(path, std::ios::trunc);
   out << text;

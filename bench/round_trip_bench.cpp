@@ -27,7 +27,8 @@ namespace {
 // The header entries only: a probe text and the short product identification.
 PlacedProbe PlaceSmallProbe(platform::Machine& machine) {
   PlacedProbe p;
-  auto& m = *p.memory.emplace_back(std::make_unique<platform::CallerMemory>(machine, platform::SegmentRequest{.size = 256}));
+  auto& m = *p.memory.emplace_back(
+      std::make_unique<platform::CallerMemory>(machine, platform::SegmentRequest{.size = 256}));
   const platform::FarPtr text = m.PutText("disk driver: controller timed out");
   const platform::FarPtr productId = m.PutText("PXDISK01");
   p.block = m.Put(BytesOf(ProbeBlockOf(text, productId)));

@@ -4,11 +4,12 @@
  *
  * The blocks lie in one structure of the caller's data segment (selector ds) at offset
  * base, so each far pointer is ds and the offset of its member. */
+#include "submit_probe.h"
+
 #include <stddef.h>
 #include <string.h>
 
 #include "qordd/qordd.h"
-#include "submit_probe.h"
 
 #define AT(member) qordd_far(ds, (uint16_t)(base + offsetof(struct example_probe, member)))
 

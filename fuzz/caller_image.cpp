@@ -23,7 +23,8 @@ CallerImage::CallerImage(platform::Machine& machine, Input& input) : machine_(ma
   for (int i = 0; i < count; ++i) {
     const std::uint8_t flags = input.U8();
     const std::uint32_t size = std::uint32_t{input.U16()} + 1;
-    const platform::SegmentRequest wanted{.size = size, .type = TypeOf(flags),
+    const platform::SegmentRequest wanted{.size = size,
+                                          .type = TypeOf(flags),
                                           .dpl = static_cast<std::uint8_t>((flags >> 3) & 3),
                                           .rpl = static_cast<std::uint8_t>((flags >> 3) & 3)};
     const bool huge = flags & 0x20;

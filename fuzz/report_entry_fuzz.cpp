@@ -127,8 +127,8 @@ void CheckCallerMemory(const fuzzing::CallerImage& image, const std::vector<std:
     const std::span<std::byte> now = machine.Bytes(selector);
     const bool holdsStatus = (selector & 0xFFFC) == (status.selector & 0xFFFC) && status.offset < now.size();
     const std::size_t from = holdsStatus ? status.offset : now.size();
-    const std::size_t to =
-        holdsStatus ? std::min<std::size_t>(now.size(), std::size_t{status.offset} + kStatusSize) : now.size();
+    const std::size_t to = holdsStatus ? std::min<std::size_t>(now.size(), std::size_t{status.offset} + kStatusSize)
+                                       : now.size();
     if (std::memcmp(now.data(), before[s].data(), from) != 0 ||
         std::memcmp(now.data() + to, before[s].data() + to, now.size() - to) != 0) {
       Broken("caller memory written outside the status");
@@ -158,8 +158,7 @@ void CheckRead(World& w, const platform::ReadingProcess::ReadResult& read, std::
   const bool fits = wanted >= r.length;
   if (read.status == QORDD_READ_DONE && (!fits || read.count != r.length)) Broken("read delivered part of a record");
   if (read.status != QORDD_READ_DONE && read.count != 0) Broken("a failed read reported a count");
-  if (read.status == QORDD_READ_DONE &&
-      std::memcmp(w.reader.Process().Buffer().data(), r.data, read.count) != 0) {
+  if (read.status == QORDD_READ_DONE && std::memcmp(w.reader.Process().Buffer().data(), r.data, read.count) != 0) {
     Broken("the reader received other bytes than the record");
   }
   if (w.reader.Proc().Ldt().InUse() != ldtBefore) Broken("a read left a mapping behind");

@@ -51,25 +51,25 @@ enum qordd_subvector_key {
 
 /* The alert block's header. */
 typedef struct qordd_alert_header {
-  char eye_catcher[2];                /* QORDD_EYE_ALERT, QORDD_EYE_ALERT_IN or QORDD_EYE_ALERT_AP */
+  char eye_catcher[2]; /* QORDD_EYE_ALERT, QORDD_EYE_ALERT_IN or QORDD_EYE_ALERT_AP */
   uint8_t alert_type;
-  uint16_t description;               /* alert description code */
-  uint8_t probable_cause_count;       /* at most QORDD_MAX_PROBABLE_CAUSES */
+  uint16_t description;         /* alert description code */
+  uint8_t probable_cause_count; /* at most QORDD_MAX_PROBABLE_CAUSES */
   uint16_t probable_causes[QORDD_MAX_PROBABLE_CAUSES];
-  uint8_t cause_record_count;         /* at most QORDD_MAX_CAUSE_RECORDS; read only in a GA block */
-  qordd_far_ptr cause_records;        /* an array of cause_record_count far pointers to qordd_cause_record */
-  qordd_far_ptr subvectors;           /* the subvector data */
+  uint8_t cause_record_count;  /* at most QORDD_MAX_CAUSE_RECORDS; read only in a GA block */
+  qordd_far_ptr cause_records; /* an array of cause_record_count far pointers to qordd_cause_record */
+  qordd_far_ptr subvectors;    /* the subvector data */
 } qordd_alert_header;
 
 /* A cause record. Its code points are high byte first. */
 typedef struct qordd_cause_record {
-  uint8_t kind;                                  /* enum qordd_cause_kind */
-  uint8_t first_count;                           /* at most QORDD_MAX_CODE_POINTS */
-  uint8_t first[2 * QORDD_MAX_CODE_POINTS];      /* code points, high byte first */
-  uint8_t second_count;                          /* at most QORDD_MAX_CODE_POINTS */
-  uint8_t second[2 * QORDD_MAX_CODE_POINTS];     /* code points, high byte first */
-  uint8_t qualifier_count;                       /* at most QORDD_MAX_QUALIFIERS */
-  qordd_far_ptr qualifiers;                      /* qualifier_count qordd_qualifier_records, back to back */
+  uint8_t kind;                              /* enum qordd_cause_kind */
+  uint8_t first_count;                       /* at most QORDD_MAX_CODE_POINTS */
+  uint8_t first[2 * QORDD_MAX_CODE_POINTS];  /* code points, high byte first */
+  uint8_t second_count;                      /* at most QORDD_MAX_CODE_POINTS */
+  uint8_t second[2 * QORDD_MAX_CODE_POINTS]; /* code points, high byte first */
+  uint8_t qualifier_count;                   /* at most QORDD_MAX_QUALIFIERS */
+  qordd_far_ptr qualifiers;                  /* qualifier_count qordd_qualifier_records, back to back */
 } qordd_cause_record;
 
 /* A qualifier record. */

@@ -23,15 +23,15 @@ extern "C" {
 #define QORDD_EYE_ERROR "ER"
 #define QORDD_EYE_ERROR_TEXT "SS"
 #define QORDD_EYE_DATA "DS"
-#define QORDD_EYE_ALERT "GA"          /* a generic alert, which may bring cause records */
-#define QORDD_EYE_ALERT_IN "IN"       /* no cause records; marks the work area's block flag */
-#define QORDD_EYE_ALERT_AP "AP"       /* no cause records */
+#define QORDD_EYE_ALERT "GA"    /* a generic alert, which may bring cause records */
+#define QORDD_EYE_ALERT_IN "IN" /* no cause records; marks the work area's block flag */
+#define QORDD_EYE_ALERT_AP "AP" /* no cause records */
 enum { QORDD_EYE_CATCHER_SIZE = 2 };
 
 /* Limits of what the driver takes from a block. */
 enum {
-  QORDD_MAX_INSERTS = 9,      /* message inserts */
-  QORDD_MAX_DATA_ITEMS = 300  /* data items formatted; more are left unread */
+  QORDD_MAX_INSERTS = 9,     /* message inserts */
+  QORDD_MAX_DATA_ITEMS = 300 /* data items formatted; more are left unread */
 };
 
 /* The data block's type letters. Any other letter is recorded as an error and taken
@@ -84,12 +84,12 @@ enum { QORDD_PRODUCT_ID_SHORT_TEXT = 2 }; /* where the text begins */
 /* The message block (MG). */
 typedef struct qordd_message_block {
   char eye_catcher[2];
-  qordd_far_ptr text;          /* NUL-terminated, required */
+  qordd_far_ptr text; /* NUL-terminated, required */
   uint16_t number;
-  uint8_t unused[3];           /* not read */
-  uint8_t insert_count;        /* 0 to QORDD_MAX_INSERTS */
+  uint8_t unused[3];                        /* not read */
+  uint8_t insert_count;                     /* 0 to QORDD_MAX_INSERTS */
   qordd_far_ptr inserts[QORDD_MAX_INSERTS]; /* the first insert_count are read; null is the empty text */
-  qordd_far_ptr optional_text; /* NUL-terminated, or null */
+  qordd_far_ptr optional_text;              /* NUL-terminated, or null */
 } qordd_message_block;
 
 /* The error block (ER). */
@@ -97,7 +97,7 @@ typedef struct qordd_error_block {
   char eye_catcher[2];
   uint32_t first_number;
   uint32_t second_number;
-  qordd_far_ptr text_block;  /* qordd_error_text_block, or null */
+  qordd_far_ptr text_block;   /* qordd_error_text_block, or null */
   qordd_far_ptr counted_data; /* qordd_counted_data, required */
 } qordd_error_block;
 

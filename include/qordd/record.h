@@ -45,31 +45,31 @@ enum qordd_record_key {
   QORDD_KEY_PRODUCT_CHARACTER = 0x0006, /* the character and a NUL, or the NUL alone */
   QORDD_KEY_PRODUCT_ID = 0x0007,
   /* The header entries. */
-  QORDD_KEY_CONTENTS_MASK = 0x0118,    /* number text, radix 16: enum qordd_contents_mask; the first entry */
+  QORDD_KEY_CONTENTS_MASK = 0x0118, /* number text, radix 16: enum qordd_contents_mask; the first entry */
   QORDD_KEY_PROBE_TEXT = 0x0008,
-  QORDD_KEY_PROBE_NUMBER = 0x0009,     /* number text, radix 16 */
-  QORDD_KEY_DATE = 0x0101,             /* YYYYMMDD and a NUL */
-  QORDD_KEY_TIME = 0x0102,             /* HHMMSShh (hundredths) and a NUL */
+  QORDD_KEY_PROBE_NUMBER = 0x0009, /* number text, radix 16 */
+  QORDD_KEY_DATE = 0x0101,         /* YYYYMMDD and a NUL */
+  QORDD_KEY_TIME = 0x0102,         /* HHMMSShh (hundredths) and a NUL */
   QORDD_KEY_PROBE_TEXT_AGAIN = 0x0104,
   /* The message section. */
   QORDD_KEY_MESSAGE_TEXT = 0x0301,
-  QORDD_KEY_MESSAGE_NUMBER = 0x0303,   /* number text, radix 10 */
-  QORDD_KEY_MESSAGE_INSERT = 0x0305,   /* one per insert */
+  QORDD_KEY_MESSAGE_NUMBER = 0x0303, /* number text, radix 10 */
+  QORDD_KEY_MESSAGE_INSERT = 0x0305, /* one per insert */
   QORDD_KEY_MESSAGE_OPTIONAL_TEXT = 0x0302,
   /* The error section. */
   QORDD_KEY_ERROR_FIRST_NUMBER = 0x0201,  /* number text, radix 16 */
   QORDD_KEY_ERROR_SECOND_NUMBER = 0x0202, /* number text, radix 16 */
   QORDD_KEY_ERROR_TEXT = 0x0205,
-  QORDD_KEY_ERROR_DATA = 0x0204,          /* the counted bytes, raw */
+  QORDD_KEY_ERROR_DATA = 0x0204, /* the counted bytes, raw */
   /* The alert section: one or the other. */
-  QORDD_KEY_EMPTY_ALERT = 0x0401,      /* no data: the empty alert block */
-  QORDD_KEY_ALERT_WORK_AREA = 0x0406,  /* the 9511-byte alert work area */
+  QORDD_KEY_EMPTY_ALERT = 0x0401,     /* no data: the empty alert block */
+  QORDD_KEY_ALERT_WORK_AREA = 0x0406, /* the 9511-byte alert work area */
   /* The data flag and the data section. */
-  QORDD_KEY_DATA_FLAG = 0x0500,        /* "1" or "0" */
+  QORDD_KEY_DATA_FLAG = 0x0500, /* "1" or "0" */
   QORDD_KEY_DATA_NAME = 0x070A,
-  QORDD_KEY_DATA_TYPE = 0x0709,        /* the type letter after repair and a NUL */
+  QORDD_KEY_DATA_TYPE = 0x0709, /* the type letter after repair and a NUL */
   QORDD_KEY_ITEM_NAME = 0x070B,
-  QORDD_KEY_ITEM_BYTES = 0x0715,       /* raw */
+  QORDD_KEY_ITEM_BYTES = 0x0715, /* raw */
   QORDD_KEY_ITEM_TEXT = 0x070D,
   /* Wherever a check of a caller's block failed: number text, radix 16, of
    * code x 65536 + value, the code an enum qordd_error_code. */
@@ -102,19 +102,19 @@ enum qordd_error_code {
 
 /* The bits of the contents mask; the bits of one constant are set or clear together. */
 enum qordd_contents_mask {
-  QORDD_MASK_DATA = 0x0101,        /* a data block that begins with DS */
+  QORDD_MASK_DATA = 0x0101, /* a data block that begins with DS */
   QORDD_MASK_ALWAYS = 0x0002,
-  QORDD_MASK_ERROR = 0x0004,       /* an error block pointer */
-  QORDD_MASK_ALERT = 0x0008,       /* an alert block pointer */
-  QORDD_MASK_MESSAGE = 0x0030,     /* a message block pointer */
-  QORDD_MASK_EMPTY_ALERT = 0x0200  /* the alert block is the empty alert block */
+  QORDD_MASK_ERROR = 0x0004,      /* an error block pointer */
+  QORDD_MASK_ALERT = 0x0008,      /* an alert block pointer */
+  QORDD_MASK_MESSAGE = 0x0030,    /* a message block pointer */
+  QORDD_MASK_EMPTY_ALERT = 0x0200 /* the alert block is the empty alert block */
 };
 
 /* The status word a READ request is completed with. */
 enum qordd_read_status {
-  QORDD_READ_DONE = 0x0100,           /* the record is in the buffer; the count is its length */
-  QORDD_READ_SHORT_BUFFER = 0x8113,   /* error: the buffer is shorter than the record, which stays ready */
-  QORDD_READ_MAPPING_FAILED = 0x810C  /* error: the buffer could not be mapped; the record stays ready */
+  QORDD_READ_DONE = 0x0100,          /* the record is in the buffer; the count is its length */
+  QORDD_READ_SHORT_BUFFER = 0x8113,  /* error: the buffer is shorter than the record, which stays ready */
+  QORDD_READ_MAPPING_FAILED = 0x810C /* error: the buffer could not be mapped; the record stays ready */
 };
 
 #ifdef __cplusplus

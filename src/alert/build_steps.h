@@ -55,7 +55,8 @@ inline constexpr CauseDefaults kFailureCauseDefaults{0x0010, 0xE130};
 void FillCauseBlock(CauseBlock& block, const support::Fixed<CallerCauseRecord>& causeRecord, CauseDefaults defaults);
 // One list of a cause record's code points (high byte first) into the block's list
 // (host order), handing out qualifiers from the cursor.
-void FillCodePointList(QualifierCursor& cursor, std::uint8_t count, std::span<const std::uint8_t, 2 * kCodePoints> source,
+void FillCodePointList(QualifierCursor& cursor, std::uint8_t count,
+                       std::span<const std::uint8_t, 2 * kCodePoints> source,
                        std::uint8_t (&destination)[2 * kCodePoints], std::uint8_t firstIndex, QualifierSlot* slots);
 // The qualifier record the cursor hands out next into a slot.
 void FillQualifierSlot(QualifierSlot& slot, const QualifierCursor& cursor);

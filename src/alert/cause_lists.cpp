@@ -109,8 +109,8 @@ void FillQualifierSlot(QualifierSlot& s, const QualifierCursor& cursor) {
   // filled, and nothing of that earlier qualifier may show beyond this one's length.
   std::memset(&s, 0, sizeof s);
   const std::uint32_t at = kQualifierRecordSize * cursor.next;
-  const auto record =
-      cursor.readable ? cursor.records.As<CallerQualifierRecord>(at) : std::optional<support::Fixed<CallerQualifierRecord>>{};
+  const auto record = cursor.readable ? cursor.records.As<CallerQualifierRecord>(at)
+                                      : std::optional<support::Fixed<CallerQualifierRecord>>{};
   const auto z = record ? std::optional(record->Take()) : std::nullopt;
   // The data must be readable for a whole slot's worth, whatever it holds.
   const auto data = z ? support::ProbeFixed<QualifierData>(z->Far<qualifier::kData>())
@@ -130,7 +130,8 @@ void FillQualifierSlot(QualifierSlot& s, const QualifierCursor& cursor) {
   }
 }
 
-void FillCodePointList(QualifierCursor& cursor, std::uint8_t count, std::span<const std::uint8_t, 2 * kCodePoints> source,
+void FillCodePointList(QualifierCursor& cursor, std::uint8_t count,
+                       std::span<const std::uint8_t, 2 * kCodePoints> source,
                        std::uint8_t (&destination)[2 * kCodePoints], std::uint8_t firstIndex, QualifierSlot* slots) {
   for (std::uint8_t i = 0; i < count; ++i) {  // count is at most kCodePoints
     const std::uint16_t c = *support::Load16(source, 2u * i, support::kHighFirst);
@@ -162,7 +163,8 @@ void FillCauseBlock(CauseBlock& b, const support::Fixed<CallerCauseRecord>& reco
   FillCodePointList(cursor, b.secondCount, r.Span<cause::kSecond, cause::kListSize>(), b.secondList, kCodePoints,
                     b.slots);
   if (cursor.available > 0)
-    AlertDiagnostic(QORDD_DIAG_QUALIFIERS_LEFT_OVER, static_cast<std::uint16_t>(cursor.available << 8 | b.qualifierCount));
+    AlertDiagnostic(QORDD_DIAG_QUALIFIERS_LEFT_OVER,
+                    static_cast<std::uint16_t>(cursor.available << 8 | b.qualifierCount));
   if (b.firstCount == 0) {
     support::Store16<0>(b.firstList, defaults.first);
     b.firstCount = 1;

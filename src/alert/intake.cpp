@@ -28,9 +28,7 @@ static_assert(offsetof(CallerHeader, cause_record_count) - kFieldsFrom ==
               offsetof(AlertWorkArea, causeRecordCount) - offsetof(AlertWorkArea, alertType));
 
 // An eye-catcher as the low-first word its two letters make.
-constexpr std::uint16_t Letters(const char (&eye)[3]) {
-  return static_cast<std::uint16_t>(eye[0] | eye[1] << 8);
-}
+constexpr std::uint16_t Letters(const char (&eye)[3]) { return static_cast<std::uint16_t>(eye[0] | eye[1] << 8); }
 constexpr std::uint16_t kGa = Letters(QORDD_EYE_ALERT);
 constexpr std::uint16_t kIn = Letters(QORDD_EYE_ALERT_IN);
 constexpr std::uint16_t kAp = Letters(QORDD_EYE_ALERT_AP);

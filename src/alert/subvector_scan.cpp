@@ -45,7 +45,8 @@ void TakeProbableCauses(AlertWorkArea& w, const std::uint8_t* sv, std::uint8_t l
 }  // namespace
 
 int ScanSubvector(std::uint16_t position, AlertWorkArea& w, std::uint8_t length) {
-  const std::uint8_t* sv = reinterpret_cast<const std::uint8_t*>(&w) + offsetof(AlertWorkArea, subvectorData) + position;
+  const std::uint8_t* sv = reinterpret_cast<const std::uint8_t*>(&w) + offsetof(AlertWorkArea, subvectorData) +
+                           position;
   const std::uint8_t key = sv[1];
   const std::uint8_t slot = SlotOf(key);
   if (slot != kSlotCount) {

@@ -29,7 +29,7 @@ struct QualifierSlot {
   std::uint8_t identifier;
   std::uint8_t encoding;  // kEbcdicTextEncoding, 0x00 bytes, else the caller's type byte
   std::uint8_t zero;
-  std::uint8_t length;    // 0 to 44
+  std::uint8_t length;  // 0 to 44
   std::uint8_t data[kQualifierData];
 };
 static_assert(sizeof(QualifierSlot) == 48);
@@ -41,9 +41,9 @@ inline constexpr std::uint8_t kFallbackSlot[] = {0x11, 0x00, 0x00, 0x01, 0x6F};
 static_assert(sizeof kFallbackSlot == offsetof(QualifierSlot, data) + 1);
 
 struct CauseBlock {
-  std::uint8_t firstCount;      // 1 to 5
-  std::uint8_t secondCount;     // 1 to 5
-  std::uint8_t qualifierCount;  // as declared, 0 to 30
+  std::uint8_t firstCount;                   // 1 to 5
+  std::uint8_t secondCount;                  // 1 to 5
+  std::uint8_t qualifierCount;               // as declared, 0 to 30
   std::uint8_t firstList[2 * kCodePoints];   // host order
   std::uint8_t secondList[2 * kCodePoints];  // host order
   QualifierSlot slots[kQualifierSlots];      // code point n, qualifier j: slot 3n + j
@@ -73,39 +73,53 @@ static_assert(kText522.at + kText522.size < kSize && kText354.at + kText354.size
 }  // namespace host
 
 // Subvector slots by key, in the order they lie in the work area.
-enum SlotIndex : std::uint8_t { kSlot04, kSlot01, kSlot05, kSlot10, kSlot48, kSlot92, kSlot93, kSlot94, kSlot95, kSlot96,
-                                kSlotCount };
+enum SlotIndex : std::uint8_t {
+  kSlot04,
+  kSlot01,
+  kSlot05,
+  kSlot10,
+  kSlot48,
+  kSlot92,
+  kSlot93,
+  kSlot94,
+  kSlot95,
+  kSlot96,
+  kSlotCount
+};
 // The key each slot files, by SlotIndex: the scan files by it, the decoder names by it.
+// clang-format off
 inline constexpr std::uint8_t kSlotKeys[kSlotCount] = {
-    0x04, 0x01, 0x05, 0x10, 0x48, QORDD_SUBVECTOR_GENERIC_ALERT, QORDD_SUBVECTOR_PROBABLE_CAUSES,
-    QORDD_SUBVECTOR_USER_CAUSES, QORDD_SUBVECTOR_INSTALL_CAUSES, QORDD_SUBVECTOR_FAILURE_CAUSES};
+    0x04, 0x01, 0x05, 0x10, 0x48,
+    QORDD_SUBVECTOR_GENERIC_ALERT, QORDD_SUBVECTOR_PROBABLE_CAUSES, QORDD_SUBVECTOR_USER_CAUSES,
+    QORDD_SUBVECTOR_INSTALL_CAUSES, QORDD_SUBVECTOR_FAILURE_CAUSES};
+// clang-format on
 
 struct AlertWorkArea {
-  std::uint8_t ownAddress[4];        // the work area's own far address
-  std::uint8_t one[2];               // the value 1, host order
-  std::uint8_t hostBytes[8];         // host text area 0..7, unchanged
-  std::uint8_t text489[24];          // EBCDIC of host text area 489..512
-  std::uint8_t text10[9];            // EBCDIC of host text area 10..18
+  std::uint8_t ownAddress[4];  // the work area's own far address
+  std::uint8_t one[2];         // the value 1, host order
+  std::uint8_t hostBytes[8];   // host text area 0..7, unchanged
+  std::uint8_t text489[24];    // EBCDIC of host text area 489..512
+  std::uint8_t text10[9];      // EBCDIC of host text area 10..18
   std::uint8_t reserved47[6];
-  std::uint8_t text25[8];            // EBCDIC of host text area 25..32
-  std::uint8_t text522[30];          // EBCDIC of host text area 522..551
+  std::uint8_t text25[8];    // EBCDIC of host text area 25..32
+  std::uint8_t text522[30];  // EBCDIC of host text area 522..551
   std::uint8_t reserved91[1];
-  std::uint8_t blockFlag;            // 0x49 for an IN block, else host text area 52
-  std::uint8_t length54[2];          // L1, host order
-  std::uint8_t text54[300];          // EBCDIC of the text at host text area 54
-  std::uint8_t length354[2];         // L2, host order
-  std::uint8_t text354[133];         // EBCDIC of host text area 354 on
+  std::uint8_t blockFlag;     // 0x49 for an IN block, else host text area 52
+  std::uint8_t length54[2];   // L1, host order
+  std::uint8_t text54[300];   // EBCDIC of the text at host text area 54
+  std::uint8_t length354[2];  // L2, host order
+  std::uint8_t text354[133];  // EBCDIC of host text area 354 on
   std::uint8_t alertType;
-  std::uint8_t descriptionCode[2];   // high byte first
-  std::uint8_t probableCauseCount;   // 1 to 5
+  std::uint8_t descriptionCode[2];               // high byte first
+  std::uint8_t probableCauseCount;               // 1 to 5
   std::uint8_t probableCauses[2 * kCodePoints];  // high byte first
-  std::uint8_t causeRecordCount;     // 0 to 3
-  CauseBlock userCauses;             // key 0x94
-  CauseBlock installCauses;          // key 0x95
-  CauseBlock failureCauses;          // key 0x96
-  std::uint8_t subvectorLength[2];   // host order, 0 to 500
+  std::uint8_t causeRecordCount;                 // 0 to 3
+  CauseBlock userCauses;                         // key 0x94
+  CauseBlock installCauses;                      // key 0x95
+  CauseBlock failureCauses;                      // key 0x96
+  std::uint8_t subvectorLength[2];               // host order, 0 to 500
   std::uint8_t subvectorData[kSubvectorDataSize];
-  std::uint8_t otherCount[2];        // host order, 0 to 16
+  std::uint8_t otherCount[2];                    // host order, 0 to 16
   std::uint8_t otherList[4 * kOtherSubvectors];  // far addresses into the subvector data
   std::uint8_t reserved5502[4];
   std::uint8_t slots[kSlotCount][kSubvectorSlotSize];
@@ -113,7 +127,7 @@ struct AlertWorkArea {
   std::uint8_t causeKindList[3];
   std::uint8_t reserved8061[817];
   std::uint8_t hostTextArea[host::kSize];  // survives the clearing of each build
-  std::uint8_t text513[9];           // EBCDIC of host text area 513..521
+  std::uint8_t text513[9];                 // EBCDIC of host text area 513..521
   std::uint8_t reserved9440[71];
 };
 
@@ -137,10 +151,11 @@ static_assert(offsetof(AlertWorkArea, causeKindList) == 8058 && offsetof(AlertWo
 static_assert(offsetof(AlertWorkArea, hostTextArea) == 8878 && offsetof(AlertWorkArea, text513) == 9431);
 static_assert(offsetof(AlertWorkArea, reserved9440) == 9440);
 // Each text field derived from the host text area is as wide as what it is derived from.
-static_assert(sizeof AlertWorkArea::hostBytes == host::kBytes.size && sizeof AlertWorkArea::text10 == host::kText10.size &&
-              sizeof AlertWorkArea::text25 == host::kText25.size && sizeof AlertWorkArea::text54 == host::kText54.size &&
-              sizeof AlertWorkArea::text354 == host::kText354.size && sizeof AlertWorkArea::text489 == host::kText489.size &&
-              sizeof AlertWorkArea::text513 == host::kText513.size && sizeof AlertWorkArea::text522 == host::kText522.size);
+static_assert(
+    sizeof AlertWorkArea::hostBytes == host::kBytes.size && sizeof AlertWorkArea::text10 == host::kText10.size &&
+    sizeof AlertWorkArea::text25 == host::kText25.size && sizeof AlertWorkArea::text54 == host::kText54.size &&
+    sizeof AlertWorkArea::text354 == host::kText354.size && sizeof AlertWorkArea::text489 == host::kText489.size &&
+    sizeof AlertWorkArea::text513 == host::kText513.size && sizeof AlertWorkArea::text522 == host::kText522.size);
 
 // The one work area, in the driver's data segment, and its far address there.
 inline AlertWorkArea& Work() { return support::InDataSegment<AlertWorkArea, support::layout::kAlertWorkArea>(); }

@@ -71,7 +71,8 @@ std::optional<std::uint32_t> DecodeNumber(std::span<const std::uint8_t> data, un
     if (c >= '0' && c <= '9') d = c - '0';
     if (c >= 'a' && c <= 'z') d = c - 'a' + 10u;
     if (d >= radix) {
-      item.anomalies.push_back(Quote(std::span(&c, 1)) + " is not a digit of number text in radix " + std::to_string(radix));
+      item.anomalies.push_back(Quote(std::span(&c, 1)) + " is not a digit of number text in radix " +
+                               std::to_string(radix));
       return std::nullopt;
     }
     v = v * radix + d;
@@ -110,8 +111,10 @@ void DecodeMask(std::span<const std::uint8_t> data, Item& item) {
   for (const MaskBit& b : kMaskBits) {
     known |= b.bits;
     const std::uint32_t set = *mask & b.bits;
-    if (set == b.bits) item.note += std::string(item.note.empty() ? "" : ", ") + b.name;
-    else if (set != 0) item.anomalies.push_back(Format("bits 0x%llx go together", b.bits));
+    if (set == b.bits)
+      item.note += std::string(item.note.empty() ? "" : ", ") + b.name;
+    else if (set != 0)
+      item.anomalies.push_back(Format("bits 0x%llx go together", b.bits));
   }
   if (*mask & ~known) item.anomalies.push_back(Format("bits 0x%llx are never set", *mask & ~known));
   if (!(*mask & QORDD_MASK_ALWAYS)) item.anomalies.push_back(Format("bit 0x%llx is always set", QORDD_MASK_ALWAYS));
@@ -167,9 +170,12 @@ void DecodeHexNumber(const Entry& e, Item& item) {
 void DecodeDataFlag(const Entry& e, Item& item) {
   DecodeText(e.data, item);
   const std::string flag = item.value.get<std::string>();
-  if (flag == "1") item.note = "a readable data block marked DS";
-  else if (flag == "0") item.note = "no readable data block marked DS";
-  else item.anomalies.push_back("the data flag is \"1\" or \"0\"");
+  if (flag == "1")
+    item.note = "a readable data block marked DS";
+  else if (flag == "0")
+    item.note = "no readable data block marked DS";
+  else
+    item.anomalies.push_back("the data flag is \"1\" or \"0\"");
 }
 
 void DecodeRaw(const Entry& e, Item& item) {
@@ -191,7 +197,8 @@ void DecodeAlertWorkArea(const Entry& e, Item& item) {
   item.note = WorkAreaSummary(data);
   const bool cutByRecord = e.length - kHeader > data.size();  // told at the entry already
   if (data.size() < kWorkAreaSize && !cutByRecord)
-    item.anomalies.push_back("work area of " + std::to_string(data.size()) + " bytes, short of 9511: decoded as far as it goes");
+    item.anomalies.push_back("work area of " + std::to_string(data.size()) +
+                             " bytes, short of 9511: decoded as far as it goes");
   else if (data.size() > kWorkAreaSize)
     item.anomalies.push_back(std::to_string(data.size() - kWorkAreaSize) + " bytes beyond the 9511-byte work area");
   item.children = DecodeWorkArea(data, item.offset + kHeader, item.anomalies);
@@ -289,7 +296,8 @@ bool Item::Sound() const {
 }
 
 bool Record::Sound() const {
-  return anomalies.empty() && std::all_of(entries.begin(), entries.end(), [](const Entry& e) { return e.item.Sound(); });
+  return anomalies.empty() &&
+         std::all_of(entries.begin(), entries.end(), [](const Entry& e) { return e.item.Sound(); });
 }
 
 std::string Hex(std::span<const std::uint8_t> bytes, const char* separator) {

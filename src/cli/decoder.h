@@ -6,20 +6,19 @@
 // beyond the bytes there are.
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "cli/record_tables.h"
 
 namespace cli {
 
 struct Item {
-  std::string name;   // stable, for JSON
-  std::string label;  // for people
+  std::string name;        // stable, for JSON
+  std::string label;       // for people
   std::size_t offset = 0;  // from the start of the record
   std::size_t length = 0;
   std::optional<std::size_t> within;  // offset inside the work area, for its fields
@@ -55,13 +54,14 @@ Record DecodeRecord(std::span<const std::uint8_t> bytes);
 
 // The work area's fields, for bytes that begin at record offset `base`; fewer than
 // 9511 bytes are decoded as far as they go.
-std::vector<Item> DecodeWorkArea(std::span<const std::uint8_t> area, std::size_t base, std::vector<std::string>& anomalies);
+std::vector<Item> DecodeWorkArea(std::span<const std::uint8_t> area, std::size_t base,
+                                 std::vector<std::string>& anomalies);
 // A one-line summary of a work area: type, description code, causes.
 std::string WorkAreaSummary(std::span<const std::uint8_t> area);
 
 // Helpers shared by the renderers.
 std::string Hex(std::span<const std::uint8_t> bytes, const char* separator = "");
-std::string Quote(std::span<const std::uint8_t> chars);  // "text" with escapes
+std::string Quote(std::span<const std::uint8_t> chars);             // "text" with escapes
 std::string FarText(std::uint16_t selector, std::uint16_t offset);  // "SSSS:OOOO", selector first
 
 }  // namespace cli

@@ -37,7 +37,8 @@ std::uint16_t SubmitAnswer(platform::Machine& machine, platform::FarPtr status) 
 
 bool ReadDelivered(const platform::ReadingProcess::ReadResult& read) { return read.status == QORDD_READ_DONE; }
 
-std::vector<std::uint8_t> DeliveredRecord(platform::ReadingProcess& reader, const platform::ReadingProcess::ReadResult& read) {
+std::vector<std::uint8_t> DeliveredRecord(platform::ReadingProcess& reader,
+                                          const platform::ReadingProcess::ReadResult& read) {
   std::vector<std::uint8_t> bytes;
   if (!ReadDelivered(read)) return bytes;
   const auto buffer = reader.Buffer();

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/far_ptr.h"
-#include "qordd/qordd.h"
 #include "platform/loader.h"
 #include "platform/machine.h"
 #include "platform/reading_process.h"
+#include "qordd/qordd.h"
 
 namespace cli {
 
@@ -25,6 +25,7 @@ std::uint16_t SubmitAnswer(platform::Machine& machine, platform::FarPtr status);
 // A READ that delivered a record: done, and no error.
 bool ReadDelivered(const platform::ReadingProcess::ReadResult& read);
 // The record a READ delivered into the reader's buffer; nothing for a READ that did not.
-std::vector<std::uint8_t> DeliveredRecord(platform::ReadingProcess& reader, const platform::ReadingProcess::ReadResult& read);
+std::vector<std::uint8_t> DeliveredRecord(platform::ReadingProcess& reader,
+                                          const platform::ReadingProcess::ReadResult& read);
 
 }  // namespace cli

@@ -382,7 +382,8 @@ std::vector<std::uint8_t> Node::Hex() const {
 
 platform::FarPtr Node::Far() const {
   if (value_->is_null()) return {};
-  const std::string problem = " is not a far pointer (\"SSSS:OOOO\", selector first, four hexadecimal digits each; or null)";
+  const std::string problem =
+      " is not a far pointer (\"SSSS:OOOO\", selector first, four hexadecimal digits each; or null)";
   if (!value_->is_string()) Fail(Describe() + problem);
   const std::string s = value_->get<std::string>();
   bool ok = s.size() == 9 && s[4] == ':';

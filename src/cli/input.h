@@ -4,12 +4,11 @@
 // field and what is wrong with it. Unknown and repeated fields are problems too.
 #include <cstdint>
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "cli/problem.h"
 #include "platform/clock.h"

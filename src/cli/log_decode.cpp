@@ -23,8 +23,9 @@ class FileSource : public ByteSource {
 
 void Rewind(InputFile& in) {
   if (!in.Rewind())
-    throw InputError("", "a record log is read twice, to count its records before it shows them: give it as a file, "
-                         "not a pipe");
+    throw InputError("",
+                     "a record log is read twice, to count its records before it shows them: give it as a file, "
+                     "not a pipe");
 }
 
 // The first pass: how many whole records, and how the log ends.
@@ -33,8 +34,7 @@ LogShape Measure(InputFile& in) {
   FileSource source(in);
   LogReader reader(source);
   if (const auto unreadable = reader.Begin()) throw InputError("", *unreadable);
-  while (reader.Next()) {
-  }
+  while (reader.Next()) {}
   return {reader.Version(), reader.Records(), reader.CutShort()};
 }
 
@@ -46,7 +46,8 @@ class LogPrinter {
     out_.Print(o.json ? json_.Begin(file, shape) : LogHeadingText(shape));
   }
   void Record(const cli::Record& record, std::uint64_t index, std::uint64_t offset) {
-    out_.Print(options_.json ? json_.Record(record, index, offset) : LogRecordText(record, index, offset, options_.brief));
+    out_.Print(options_.json ? json_.Record(record, index, offset)
+                             : LogRecordText(record, index, offset, options_.brief));
   }
   void End(bool sound) { out_.Print(options_.json ? json_.End(shape_, sound) : LogEndText(shape_)); }
 

@@ -1,8 +1,8 @@
 // qordd: probes formatted from files, records decoded, the whole system run, all on
 // the OS/2 stand-in.
-#include <CLI/CLI.hpp>
 #include <fcntl.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

@@ -18,17 +18,15 @@ nlohmann::json OrNull(const std::optional<T>& v) {
 
 nlohmann::json DiagnosticsJson(const std::vector<Diagnostic>& list) {
   nlohmann::json j = nlohmann::json::array();
-  for (const Diagnostic& d : list) j.push_back({{"code", d.code}, {"value", d.value}, {"meaning", DiagnosticMeaning(d.code)}});
+  for (const Diagnostic& d : list)
+    j.push_back({{"code", d.code}, {"value", d.value}, {"meaning", DiagnosticMeaning(d.code)}});
   return j;
 }
 
 nlohmann::json CallJson(const ProbeImage& image, const ProbeOutcome& r) {
-  return {{"function", image.function},
-          {"number", image.number},
-          {"probe", FarText(image.probe)},
-          {"submit_status", FarText(r.statusAt)},
-          {"tool_status", r.toolStatus},
-          {"arguments_intact", r.argumentsIntact}};
+  return {{"function", image.function},    {"number", image.number},
+          {"probe", FarText(image.probe)}, {"submit_status", FarText(r.statusAt)},
+          {"tool_status", r.toolStatus},   {"arguments_intact", r.argumentsIntact}};
 }
 
 }  // namespace
@@ -55,8 +53,8 @@ std::string RecordFileJson(const Record& record, const std::string& file) {
 }
 
 std::string JsonLogText::Begin(const std::string& file, const LogShape& shape) {
-  return "{\n  \"cut_short\": " + (shape.cutShort ? JsonLine(*shape.cutShort) : "null") + ",\n  \"file\": " +
-         JsonLine(file) + ",\n  \"form\": \"log\",\n  \"records\": [";
+  return "{\n  \"cut_short\": " + (shape.cutShort ? JsonLine(*shape.cutShort) : "null") +
+         ",\n  \"file\": " + JsonLine(file) + ",\n  \"form\": \"log\",\n  \"records\": [";
 }
 
 std::string JsonLogText::Record(const cli::Record& record, std::uint64_t index, std::uint64_t offset) {
@@ -69,8 +67,8 @@ std::string JsonLogText::Record(const cli::Record& record, std::uint64_t index, 
 }
 
 std::string JsonLogText::End(const LogShape& shape, bool sound) const {
-  return std::string(any_ ? "\n  ]" : "]") + ",\n  \"sound\": " + (sound ? "true" : "false") + ",\n  \"version\": " +
-         std::to_string(shape.version) + "\n}\n";
+  return std::string(any_ ? "\n  ]" : "]") + ",\n  \"sound\": " + (sound ? "true" : "false") +
+         ",\n  \"version\": " + std::to_string(shape.version) + "\n}\n";
 }
 
 }  // namespace cli

@@ -3,10 +3,9 @@
 // `format`, the heading and summary of `run`, the framing of a decoded record log.
 // Each in text and in JSON; renderers only render, the commands choose and print.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "cli/decoder.h"
 #include "cli/probe_image.h"

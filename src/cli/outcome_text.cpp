@@ -42,10 +42,11 @@ std::string ReadText(const ProbeImage& image, const ProbeOutcome& r) {
 }
 
 std::string DiagnosticsText(const std::vector<Diagnostic>& list) {
-  std::string out = "alert builder diagnostics: " + (list.empty() ? std::string("none") : std::to_string(list.size())) + "\n";
+  std::string out = "alert builder diagnostics: " + (list.empty() ? std::string("none") : std::to_string(list.size())) +
+                    "\n";
   for (const Diagnostic& d : list)
-    out += "  " + Hex16(d.code) + " value " + Hex16(d.value) + " (" + std::to_string(d.value) + "): " +
-           DiagnosticMeaning(d.code) + "\n";
+    out += "  " + Hex16(d.code) + " value " + Hex16(d.value) + " (" + std::to_string(d.value) +
+           "): " + DiagnosticMeaning(d.code) + "\n";
   return out;
 }
 
@@ -89,8 +90,8 @@ std::string RunRecordText(const Record& record, std::uint64_t index) {
 std::string SummaryText(const RunResult& r, const RunOptions& options) {
   std::string out = "summary\n";
   char head[160];
-  std::snprintf(head, sizeof head, "  %-16s %9s %6s %8s %7s %7s %10s  %s\n", "driver", "submitted", "calls",
-                "accepted", "dropped", "refused", "not placed", "refusals by status");
+  std::snprintf(head, sizeof head, "  %-16s %9s %6s %8s %7s %7s %10s  %s\n", "driver", "submitted", "calls", "accepted",
+                "dropped", "refused", "not placed", "refusals by status");
   out += head;
   for (const DriverTally& d : r.drivers) out += TallyRow(d);
   out += TallyRow(r.Total());

@@ -6,10 +6,11 @@ namespace cli {
 
 PlacedProbe::PlacedProbe(platform::Machine& m, const ProbeLayout& layout, platform::Claim claim) : machine_(m) {
   for (const auto& bytes : layout.segments)
-    selectors_.push_back(machine_.AllocSegment({.size = static_cast<std::uint32_t>(std::max<std::size_t>(bytes.size(), 1)),
-                                                .type = platform::SegmentType::DataReadWrite,
-                                                .dpl = 3,
-                                                .claim = claim}));
+    selectors_.push_back(
+        machine_.AllocSegment({.size = static_cast<std::uint32_t>(std::max<std::size_t>(bytes.size(), 1)),
+                               .type = platform::SegmentType::DataReadWrite,
+                               .dpl = 3,
+                               .claim = claim}));
   ok_ = std::none_of(selectors_.begin(), selectors_.end(), [](std::uint16_t s) { return s == 0; });
   if (!ok_) return;
   const auto resolved = layout.Resolve(selectors_);

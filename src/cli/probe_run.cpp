@@ -45,7 +45,8 @@ bool Writable(platform::Machine& m, platform::FarPtr p) {
 std::optional<std::string> PlaceSegments(platform::Machine& machine, const std::vector<SegmentImage>& segments) {
   for (const SegmentImage& s : segments) {
     const std::uint16_t sel = machine.PlaceSegment(
-        platform::SelectorIndex(s.selector), {.size = std::uint32_t{s.limit} + 1, .type = TypeOf(s.access), .dpl = s.dpl});
+        platform::SelectorIndex(s.selector),
+        {.size = std::uint32_t{s.limit} + 1, .type = TypeOf(s.access), .dpl = s.dpl});
     if (sel == 0) return "the stand-in could not place segment " + std::to_string(s.selector);
     const auto bytes = machine.Bytes(sel);
     std::transform(s.data.begin(), s.data.end(), bytes.begin(), [](std::uint8_t b) { return std::byte{b}; });
@@ -69,7 +70,8 @@ class ToolStatus {
   // Selector 0 when the stand-in has no room for it.
   platform::FarPtr At() {
     if (selector_ == 0)
-      selector_ = machine_.AllocSegment({.size = sizeof(qordd_submit_status), .type = platform::SegmentType::DataReadWrite, .dpl = 3});
+      selector_ = machine_.AllocSegment(
+          {.size = sizeof(qordd_submit_status), .type = platform::SegmentType::DataReadWrite, .dpl = 3});
     return platform::FarPtr{0, selector_};
   }
 

@@ -1,11 +1,11 @@
 #include "cli/record_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace cli {
 
@@ -19,8 +19,9 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
 }  // namespace
 
 bool LooksLikeLog(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= sizeof kLogMagic && std::equal(std::begin(kLogMagic), std::end(kLogMagic), bytes.begin(),
-                                                        [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+  return bytes.size() >= sizeof kLogMagic &&
+         std::equal(std::begin(kLogMagic), std::end(kLogMagic), bytes.begin(),
+                    [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
 }
 
 std::size_t SpanSource::Read(std::uint8_t* to, std::size_t n) {
@@ -35,14 +36,16 @@ std::optional<std::string> LogReader::Begin() {
   const std::size_t got = in_.Read(header, sizeof header);
   at_ = got;
   if (got < sizeof header) {
-    cutShort_ = "the log ends inside its header (" + std::to_string(got) + " of " + std::to_string(kLogHeader) + " bytes)";
+    cutShort_ = "the log ends inside its header (" + std::to_string(got) + " of " + std::to_string(kLogHeader) +
+                " bytes)";
     ended_ = true;
     return std::nullopt;
   }
   version_ = Get32(header + sizeof kLogMagic);
   if (version_ == kLogVersion) return std::nullopt;
   ended_ = true;
-  return "a record log of version " + std::to_string(version_) + "; this tool reads version " + std::to_string(kLogVersion);
+  return "a record log of version " + std::to_string(version_) + "; this tool reads version " +
+         std::to_string(kLogVersion);
 }
 
 std::string LogReader::RecordAt() const {
@@ -115,9 +118,7 @@ class FileSink : public LogSink {
     }
     return 0;
   }
-  int Truncate(std::uint64_t length) override {
-    return ::ftruncate(fd_, static_cast<off_t>(length)) == 0 ? 0 : errno;
-  }
+  int Truncate(std::uint64_t length) override { return ::ftruncate(fd_, static_cast<off_t>(length)) == 0 ? 0 : errno; }
   int Close() override {
     const int fd = fd_;
     fd_ = -1;

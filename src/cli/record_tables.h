@@ -103,8 +103,7 @@ constexpr int KeyRows(qordd_record_key key) {
     case QORDD_KEY_ITEM_NAME:
     case QORDD_KEY_ITEM_TEXT:
     case QORDD_KEY_ITEM_BYTES:
-    case QORDD_KEY_ERROR_ENTRY:
-      return RowsWith(kKeys, &KeyInfo::key, key);
+    case QORDD_KEY_ERROR_ENTRY: return RowsWith(kKeys, &KeyInfo::key, key);
   }
   return -1;
 }
@@ -123,11 +122,14 @@ struct CodeInfo {
 
 // The error entries' codes: a check of a caller's block that failed.
 inline constexpr CodeInfo kErrorCodes[] = {
-    {QORDD_ERROR_PRODUCT_ID_BLOCK, "product id block: eye-catcher neither PI nor PX; section abandoned", ValueKind::EyeCatcher},
+    {QORDD_ERROR_PRODUCT_ID_BLOCK, "product id block: eye-catcher neither PI nor PX; section abandoned",
+     ValueKind::EyeCatcher},
     {QORDD_ERROR_MESSAGE_BLOCK, "message block: eye-catcher not MG; section abandoned", ValueKind::EyeCatcher},
-    {QORDD_ERROR_INSERT_COUNT, "message block: insert count above 9; inserts and optional text abandoned", ValueKind::Number},
+    {QORDD_ERROR_INSERT_COUNT, "message block: insert count above 9; inserts and optional text abandoned",
+     ValueKind::Number},
     {QORDD_ERROR_ERROR_BLOCK, "error block: eye-catcher not ER; section abandoned", ValueKind::EyeCatcher},
-    {QORDD_ERROR_ERROR_TEXT_BLOCK, "error text sub-block: eye-catcher not SS; the text is skipped", ValueKind::EyeCatcher},
+    {QORDD_ERROR_ERROR_TEXT_BLOCK, "error text sub-block: eye-catcher not SS; the text is skipped",
+     ValueKind::EyeCatcher},
     {QORDD_ERROR_DATA_BLOCK, "data block: eye-catcher not DS; section abandoned", ValueKind::EyeCatcher},
     {QORDD_ERROR_UNNAMED_TYPE_A, "data block: type A with no name; the type becomes R", ValueKind::Number},
     {QORDD_ERROR_DATA_TYPE, "data block: type letter not A, R or C; the type becomes C", ValueKind::Number},
@@ -139,27 +141,40 @@ inline constexpr CodeInfo kErrorCodes[] = {
 
 // The alert builder's diagnostics: a check that failed while it built the work area.
 inline constexpr CodeInfo kDiagnosticCodes[] = {
-    {QORDD_DIAG_OTHER_LIST_FULL, "subvector without a slot met a full other-subvector list (value: its offset in the data)", ValueKind::Number},
-    {QORDD_DIAG_SUBVECTOR_OVERRUN, "subvector length exceeds the bytes left in the subvector data (value: its offset)", ValueKind::Number},
-    {QORDD_DIAG_TEXT_TOO_LONG, "qualifier text longer than 44 characters; 44 taken (value: its length)", ValueKind::Number},
-    {QORDD_DIAG_TEXT_UNTERMINATED, "qualifier text has no NUL within its readable bytes (value: data offset word)", ValueKind::Number},
+    {QORDD_DIAG_OTHER_LIST_FULL,
+     "subvector without a slot met a full other-subvector list (value: its offset in the data)", ValueKind::Number},
+    {QORDD_DIAG_SUBVECTOR_OVERRUN, "subvector length exceeds the bytes left in the subvector data (value: its offset)",
+     ValueKind::Number},
+    {QORDD_DIAG_TEXT_TOO_LONG, "qualifier text longer than 44 characters; 44 taken (value: its length)",
+     ValueKind::Number},
+    {QORDD_DIAG_TEXT_UNTERMINATED, "qualifier text has no NUL within its readable bytes (value: data offset word)",
+     ValueKind::Number},
     {QORDD_DIAG_DATA_TOO_LONG, "qualifier data length above 44; 44 taken (value: the length byte)", ValueKind::Number},
     {QORDD_DIAG_QUALIFIER_TYPE, "qualifier type neither 0 nor 1 (value: the type)", ValueKind::Number},
-    {QORDD_DIAG_QUALIFIER_UNREADABLE, "qualifier record or its 45 data bytes not readable; fallback slot (value: record offset word)", ValueKind::Number},
+    {QORDD_DIAG_QUALIFIER_UNREADABLE,
+     "qualifier record or its 45 data bytes not readable; fallback slot (value: record offset word)",
+     ValueKind::Number},
     {QORDD_DIAG_FIRST_COUNT, "first code point list count above 5; 5 taken", ValueKind::Number},
     {QORDD_DIAG_SECOND_COUNT, "second code point list count above 5; 5 taken", ValueKind::Number},
     {QORDD_DIAG_QUALIFIER_COUNT, "qualifier count above 30; none taken", ValueKind::Number},
-    {QORDD_DIAG_QUALIFIERS_UNREADABLE, "qualifier records not readable; every qualifier gets the fallback slot", ValueKind::Number},
-    {QORDD_DIAG_QUALIFIERS_LEFT_OVER, "qualifiers left over after both lists (value: left over * 256 + declared)", ValueKind::Number},
-    {QORDD_DIAG_BLOCK_TOO_SHORT, "fewer than 25 readable bytes at the alert block; build abandoned (value: the count)", ValueKind::Number},
+    {QORDD_DIAG_QUALIFIERS_UNREADABLE, "qualifier records not readable; every qualifier gets the fallback slot",
+     ValueKind::Number},
+    {QORDD_DIAG_QUALIFIERS_LEFT_OVER, "qualifiers left over after both lists (value: left over * 256 + declared)",
+     ValueKind::Number},
+    {QORDD_DIAG_BLOCK_TOO_SHORT, "fewer than 25 readable bytes at the alert block; build abandoned (value: the count)",
+     ValueKind::Number},
     {QORDD_DIAG_EYE_CATCHER, "alert block eye-catcher none of GA, IN, AP; build abandoned", ValueKind::EyeCatcher},
     {QORDD_DIAG_PROBABLE_CAUSE_COUNT, "probable cause count above 5; default code point 0x1001", ValueKind::Number},
     {QORDD_DIAG_CAUSE_RECORD_COUNT, "cause record count above 3; default failure cause", ValueKind::Number},
     {QORDD_DIAG_CAUSE_KIND, "cause kind above 2; taken as failure causes", ValueKind::Number},
-    {QORDD_DIAG_CAUSE_RECORD_UNREADABLE, "fewer than 28 readable bytes at a cause record; skipped (value: its index)", ValueKind::Number},
-    {QORDD_DIAG_CAUSE_ARRAY_UNREADABLE, "cause record address array not readable; no cause taken (value: array offset word)", ValueKind::Number},
-    {QORDD_DIAG_SUBVECTOR_BEYOND_LIMIT, "subvector would end beyond the subvector data's limit; cut before it (value: its end)", ValueKind::Number},
-    {QORDD_DIAG_SUBVECTORS_UNREADABLE, "nothing readable at the subvector data address (value: its offset word)", ValueKind::Number},
+    {QORDD_DIAG_CAUSE_RECORD_UNREADABLE, "fewer than 28 readable bytes at a cause record; skipped (value: its index)",
+     ValueKind::Number},
+    {QORDD_DIAG_CAUSE_ARRAY_UNREADABLE,
+     "cause record address array not readable; no cause taken (value: array offset word)", ValueKind::Number},
+    {QORDD_DIAG_SUBVECTOR_BEYOND_LIMIT,
+     "subvector would end beyond the subvector data's limit; cut before it (value: its end)", ValueKind::Number},
+    {QORDD_DIAG_SUBVECTORS_UNREADABLE, "nothing readable at the subvector data address (value: its offset word)",
+     ValueKind::Number},
 };
 
 // For each error code declared, how many rows kErrorCodes gives it; -1 for a value
@@ -177,8 +192,7 @@ constexpr int ErrorCodeRows(qordd_error_code code) {
     case QORDD_ERROR_ITEM_COUNT:
     case QORDD_ERROR_NAME_KIND:
     case QORDD_ERROR_DATA_KIND:
-    case QORDD_ERROR_ALERT_BLOCK:
-      return RowsWith(kErrorCodes, &CodeInfo::code, code);
+    case QORDD_ERROR_ALERT_BLOCK: return RowsWith(kErrorCodes, &CodeInfo::code, code);
   }
   return -1;
 }
@@ -208,8 +222,7 @@ constexpr int DiagnosticRows(qordd_alert_diagnostic code) {
     case QORDD_DIAG_CAUSE_RECORD_UNREADABLE:
     case QORDD_DIAG_CAUSE_ARRAY_UNREADABLE:
     case QORDD_DIAG_SUBVECTOR_BEYOND_LIMIT:
-    case QORDD_DIAG_SUBVECTORS_UNREADABLE:
-      return RowsWith(kDiagnosticCodes, &CodeInfo::code, code);
+    case QORDD_DIAG_SUBVECTORS_UNREADABLE: return RowsWith(kDiagnosticCodes, &CodeInfo::code, code);
   }
   return -1;
 }
@@ -228,12 +241,8 @@ struct MaskBit {
 
 // Bits of the contents mask; a group of bits is set or clear together.
 inline constexpr MaskBit kMaskBits[] = {
-    {QORDD_MASK_ALWAYS, "always"},
-    {QORDD_MASK_MESSAGE, "message"},
-    {QORDD_MASK_ERROR, "error"},
-    {QORDD_MASK_ALERT, "alert"},
-    {QORDD_MASK_EMPTY_ALERT, "empty alert"},
-    {QORDD_MASK_DATA, "data block marked DS"},
+    {QORDD_MASK_ALWAYS, "always"}, {QORDD_MASK_MESSAGE, "message"},         {QORDD_MASK_ERROR, "error"},
+    {QORDD_MASK_ALERT, "alert"},   {QORDD_MASK_EMPTY_ALERT, "empty alert"}, {QORDD_MASK_DATA, "data block marked DS"},
 };
 
 // For each group of mask bits declared, how many rows kMaskBits gives it; -1 for a
@@ -246,12 +255,12 @@ constexpr int MaskRows(qordd_contents_mask bits) {
     case QORDD_MASK_ERROR:
     case QORDD_MASK_ALERT:
     case QORDD_MASK_MESSAGE:
-    case QORDD_MASK_EMPTY_ALERT:
-      return RowsWith(kMaskBits, &MaskBit::bits, bits);
+    case QORDD_MASK_EMPTY_ALERT: return RowsWith(kMaskBits, &MaskBit::bits, bits);
   }
   return -1;
 }
-static_assert(OneRowPerDeclaredValue(kMaskBits, &MaskBit::bits, MaskRows), "a group of mask bits without one row of its own");
+static_assert(OneRowPerDeclaredValue(kMaskBits, &MaskBit::bits, MaskRows),
+              "a group of mask bits without one row of its own");
 
 // The report entry's answers in the SubmitStatus.
 const char* StatusMeaning(std::uint32_t status);

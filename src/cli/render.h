@@ -2,9 +2,8 @@
 // Decoded records for people (an indented tree, hex dumps squeezed) and for machines
 // (JSON with stable keys). Renderers only render: they take what was decoded and
 // answer the text to print.
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "cli/decoder.h"
 

@@ -57,6 +57,8 @@ std::string NestedJsonText(const nlohmann::json& j, int depth) {
   return out;
 }
 
-std::string JsonLine(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+std::string JsonLine(const nlohmann::json& j) {
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 }  // namespace cli

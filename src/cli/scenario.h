@@ -12,8 +12,8 @@
 namespace cli {
 
 struct RetryPolicy {
-  std::uint32_t tries = 100;   // calls per probe at most; 1 drops a probe at its first refusal
-  std::uint32_t pauseMs = 1;   // between two tries; 0 only yields
+  std::uint32_t tries = 100;  // calls per probe at most; 1 drops a probe at its first refusal
+  std::uint32_t pauseMs = 1;  // between two tries; 0 only yields
 };
 
 struct ScenarioDriver {

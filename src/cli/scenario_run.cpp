@@ -41,8 +41,10 @@ class Progress {
 };
 
 void Pause(std::uint32_t ms) {
-  if (ms == 0) std::this_thread::yield();
-  else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (ms == 0)
+    std::this_thread::yield();
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 // The reading process on a thread of its own: READ after READ, each record logged
@@ -53,7 +55,9 @@ class RecordReader {
                Progress& progress)
       : machine_(machine), reader_(machine, driver), log_(log), console_(console), progress_(progress) {}
 
-  void Start() { thread_ = std::thread([this] { Loop(); }); }
+  void Start() {
+    thread_ = std::thread([this] { Loop(); });
+  }
 
   // Once every accepted record is delivered, the reader stops. Answers whether it is
   // inside a READ then, which only a closing probe ends.
@@ -155,13 +159,16 @@ class CallingDriver {
     tally_.name = driver_.name;
     platform::Machine::Binding bound(machine_, machine_.KernelProcess());
     const auto attached = machine_.AttachDD(kDevice);
-    status_ = machine_.AllocSegment({.size = sizeof(qordd_submit_status), .type = platform::SegmentType::DataReadWrite, .dpl = 3});
+    status_ = machine_.AllocSegment(
+        {.size = sizeof(qordd_submit_status), .type = platform::SegmentType::DataReadWrite, .dpl = 3});
     for (std::uint32_t rep = 0; rep < driver_.repeat; ++rep) {
       for (const ProbeLayout& layout : driver_.probes) {
         ++tally_.probes;
         PlacedProbe probe(machine_, layout);
-        if (!probe.Ok() || status_ == 0) ++tally_.notPlaced;
-        else if (attached) Submit(*attached, layout, probe.Block());
+        if (!probe.Ok() || status_ == 0)
+          ++tally_.notPlaced;
+        else if (attached)
+          Submit(*attached, layout, probe.Block());
         ++progress_.done;
         progress_.Show();
       }

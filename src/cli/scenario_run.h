@@ -16,12 +16,12 @@ namespace cli {
 
 struct DriverTally {
   std::string name;
-  std::uint64_t probes = 0;    // submitted: probes set out
-  std::uint64_t calls = 0;     // report-entry calls, tries included
+  std::uint64_t probes = 0;  // submitted: probes set out
+  std::uint64_t calls = 0;   // report-entry calls, tries included
   std::uint64_t accepted = 0;
-  std::uint64_t dropped = 0;   // given up after refusals with status 1 or 2
-  std::uint64_t rejected = 0;  // refused with another status, which no retry changes
-  std::uint64_t notPlaced = 0; // its memory could not be built on the stand-in: never called
+  std::uint64_t dropped = 0;                        // given up after refusals with status 1 or 2
+  std::uint64_t rejected = 0;                       // refused with another status, which no retry changes
+  std::uint64_t notPlaced = 0;                      // its memory could not be built on the stand-in: never called
   std::map<std::uint16_t, std::uint64_t> refusals;  // calls refused, by status
 };
 
@@ -30,7 +30,7 @@ struct RunResult {
   std::vector<DriverTally> drivers;
   std::uint64_t delivered = 0;
   std::uint64_t readErrors = 0;
-  std::uint64_t logged = 0;  // records written whole to the log, the first `logged` delivered
+  std::uint64_t logged = 0;        // records written whole to the log, the first `logged` delivered
   std::optional<Problem> logStop;  // why logging stopped, when it did
 
   DriverTally Total() const;

@@ -55,8 +55,8 @@ class Layout {
     for (Id id = 0; id < objects_.size(); ++id) {
       const Bytes& b = objects_[id].bytes;
       if (b.size() > kSegmentSize)
-        throw InputError(objects_[id].from, "its block is " + std::to_string(b.size()) +
-                                                " bytes, more than a segment holds (65536)");
+        throw InputError(objects_[id].from,
+                         "its block is " + std::to_string(b.size()) + " bytes, more than a segment holds (65536)");
       if (out.segments.empty() || out.segments.back().size() + b.size() > kSegmentSize) out.segments.emplace_back();
       places[id] = {out.segments.size() - 1, static_cast<std::uint16_t>(out.segments.back().size())};
       out.segments.back().insert(out.segments.back().end(), b.begin(), b.end());
@@ -145,12 +145,14 @@ Layout::Id Message(Layout& l, const Node& n) {
   n.ExpectObject({"text", "number", "inserts", "optional_text", "eyecatcher"});
   const Layout::Id block = l.Add(Marked(sizeof(qordd_message_block), EyeCatcher(n, QORDD_EYE_MESSAGE)), n.Path());
   l.PointAt(block, offsetof(qordd_message_block, text), TextObject(l, n.Required("text")));
-  if (const auto number = n.Field("number")) Set16(l.BytesOf(block), offsetof(qordd_message_block, number), number->Number(0xFFFF));
+  if (const auto number = n.Field("number"))
+    Set16(l.BytesOf(block), offsetof(qordd_message_block, number), number->Number(0xFFFF));
   if (const auto inserts = n.Field("inserts")) {
     const auto list = inserts->Elements(QORDD_MAX_INSERTS);
     Set8(l.BytesOf(block), offsetof(qordd_message_block, insert_count), static_cast<std::uint32_t>(list.size()));
     for (std::size_t i = 0; i < list.size(); ++i)
-      if (!list[i].IsNull()) l.PointAt(block, offsetof(qordd_message_block, inserts) + kFarPtr * i, TextObject(l, list[i]));
+      if (!list[i].IsNull())
+        l.PointAt(block, offsetof(qordd_message_block, inserts) + kFarPtr * i, TextObject(l, list[i]));
   }
   if (const auto optional = n.Field("optional_text"))
     l.PointAt(block, offsetof(qordd_message_block, optional_text), TextObject(l, *optional));
@@ -285,11 +287,13 @@ Layout::Id CauseRecord(Layout& l, const Node& n) {
   Set8(b, offsetof(qordd_cause_record, kind), n.Field("kind") ? CauseKind(n.Required("kind")) : 0);
   CodePoints(b, n.Field("first"), offsetof(qordd_cause_record, first_count), offsetof(qordd_cause_record, first));
   CodePoints(b, n.Field("second"), offsetof(qordd_cause_record, second_count), offsetof(qordd_cause_record, second));
-  const auto qualifiers = n.Field("qualifiers") ? n.Required("qualifiers").Elements(QORDD_MAX_QUALIFIERS) : std::vector<Node>{};
+  const auto qualifiers = n.Field("qualifiers") ? n.Required("qualifiers").Elements(QORDD_MAX_QUALIFIERS)
+                                                : std::vector<Node>{};
   Set8(b, offsetof(qordd_cause_record, qualifier_count), static_cast<std::uint32_t>(qualifiers.size()));
   const Layout::Id record = l.Add(std::move(b), n.Path());
   if (!qualifiers.empty())
-    l.PointAt(record, offsetof(qordd_cause_record, qualifiers), Qualifiers(l, qualifiers, n.Required("qualifiers").Path()));
+    l.PointAt(record, offsetof(qordd_cause_record, qualifiers),
+              Qualifiers(l, qualifiers, n.Required("qualifiers").Path()));
   return record;
 }
 
@@ -299,14 +303,16 @@ Layout::Id Subvectors(Layout& l, const Node& n) {
   for (const Node& s : n.Elements(1000)) {
     s.ExpectObject({"key", "data", "bytes"});
     if (const auto raw = s.Field("bytes")) {
-      if (s.Has("key") || s.Has("data")) s.Fail("\"bytes\" gives the whole subvector; \"key\" and \"data\" go without it");
+      if (s.Has("key") || s.Has("data"))
+        s.Fail("\"bytes\" gives the whole subvector; \"key\" and \"data\" go without it");
       const Bytes whole = raw->Hex();
       data.insert(data.end(), whole.begin(), whole.end());
       continue;
     }
     const std::uint32_t key = s.Required("key").Number(0xFF);
     const Bytes body = s.Field("data") ? s.Required("data").Hex() : Bytes{};
-    if (body.size() > 253) s.Required("data").Fail("at most 253 bytes: a subvector, with its length and key, is at most 255");
+    if (body.size() > 253)
+      s.Required("data").Fail("at most 253 bytes: a subvector, with its length and key, is at most 255");
     Put8(data, static_cast<std::uint32_t>(body.size() + 2));
     Put8(data, key);
     data.insert(data.end(), body.begin(), body.end());
@@ -329,9 +335,10 @@ Layout::Id Alert(Layout& l, const Node& n) {
   const std::string form = AlertForm(n);
   Bytes b = Marked(sizeof(qordd_alert_header), n.Has("eyecatcher") ? EyeCatcher(n, QORDD_EYE_ALERT) : form);
   Set8(b, offsetof(qordd_alert_header, alert_type), n.Field("type") ? n.Required("type").Number(0xFF) : 0);
-  Set16(b, offsetof(qordd_alert_header, description), n.Field("description") ? n.Required("description").Number(0xFFFF) : 0);
-  const auto causes =
-      n.Field("probable_causes") ? n.Required("probable_causes").Elements(QORDD_MAX_PROBABLE_CAUSES) : std::vector<Node>{};
+  Set16(b, offsetof(qordd_alert_header, description),
+        n.Field("description") ? n.Required("description").Number(0xFFFF) : 0);
+  const auto causes = n.Field("probable_causes") ? n.Required("probable_causes").Elements(QORDD_MAX_PROBABLE_CAUSES)
+                                                 : std::vector<Node>{};
   Set8(b, offsetof(qordd_alert_header, probable_cause_count), static_cast<std::uint32_t>(causes.size()));
   for (std::size_t i = 0; i < causes.size(); ++i)
     Set16(b, offsetof(qordd_alert_header, probable_causes) + 2 * i, causes[i].Number(0xFFFF));

@@ -1,8 +1,7 @@
 // The alert work area of key 0x0406, decoded by the tables of work_area_layout.h.
 #include <algorithm>
-#include <cstdio>
-
 #include <cstddef>
+#include <cstdio>
 
 #include "alert/builder.h"
 #include "cli/decoder.h"
@@ -17,8 +16,8 @@ using work_area::Area;
 using work_area::CauseBlock;
 using work_area::Field;
 using work_area::Kind;
-using work_area::kQualifierSlotSize;
 using work_area::kQualifierSlotsAt;
+using work_area::kQualifierSlotSize;
 
 constexpr unsigned kCodePoints = alert::kCodePoints;  // in a list, and probable causes
 constexpr unsigned kQualifierSlots = alert::kQualifierSlots;
@@ -276,7 +275,8 @@ class Walker {
       point.shown = Printf("0x%04x", v);
       point.value = v;
       const auto takes = static_cast<unsigned>(alert::QualifierCount(v));  // as the builder hands them out
-      point.note = takes == 0 ? "takes no qualifier" : "takes " + std::to_string(takes) + " qualifier" + (takes > 1 ? "s" : "");
+      point.note = takes == 0 ? "takes no qualifier"
+                              : "takes " + std::to_string(takes) + " qualifier" + (takes > 1 ? "s" : "");
       for (unsigned j = 0; j < kSlotsPerCodePoint; ++j) {
         const std::size_t slot = SlotAt(structAt, first + i, j);
         if (!Has(slot, kQualifierSlotSize)) break;
@@ -292,8 +292,8 @@ class Walker {
   Item QualifierSlot(std::size_t slot, unsigned codePoint, unsigned j) {
     Item s;
     s.name = "qualifier_slot";
-    s.label = "slot " + std::to_string(kSlotsPerCodePoint * codePoint + j) + " (code point " + std::to_string(codePoint) +
-              ", qualifier " + std::to_string(j) + ")";
+    s.label = "slot " + std::to_string(kSlotsPerCodePoint * codePoint + j) + " (code point " +
+              std::to_string(codePoint) + ", qualifier " + std::to_string(j) + ")";
     s.offset = base_ + slot;
     s.length = kQualifierSlotSize;
     s.within = slot;
@@ -364,14 +364,16 @@ class Walker {
     sv.ebcdic = true;
     if (l < 2) sv.anomalies.push_back("a subvector has at least its length and key bytes");
     if (p + l > used)
-      sv.anomalies.push_back("claims " + std::to_string(l) + " bytes, the data has " + std::to_string(used - p) + " left");
+      sv.anomalies.push_back("claims " + std::to_string(l) + " bytes, the data has " + std::to_string(used - p) +
+                             " left");
     return sv;
   }
 
   void Subvectors(const Field& f, std::size_t structAt, Item& item) {
     const std::size_t length = Word(structAt + f.aux);
     const std::size_t used = std::min<std::size_t>(length, f.width);
-    if (length > f.width) item.anomalies.push_back("its length " + std::to_string(length) + " exceeds " + std::to_string(f.width));
+    if (length > f.width)
+      item.anomalies.push_back("its length " + std::to_string(length) + " exceeds " + std::to_string(f.width));
     const std::size_t start = structAt + f.offset;
     std::size_t p = 0;
     while (p < used) {
@@ -407,7 +409,8 @@ class Walker {
     }
     const std::size_t p = within - dataStart;
     e.note += ", subvector data +" + std::to_string(p);
-    if (p + 1 < dataLength) e.note += Printf(": key 0x%02x", Byte(within + 1)) + ", length " + std::to_string(Byte(within));
+    if (p + 1 < dataLength)
+      e.note += Printf(": key 0x%02x", Byte(within + 1)) + ", length " + std::to_string(Byte(within));
     return e;
   }
 
@@ -447,7 +450,8 @@ class Walker {
     item.dump.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(l));
     item.ebcdic = true;
     if (!AllZero(bytes.subspan(l)))
-      item.note += std::string(item.note.empty() ? "" : "; ") + "bytes beyond its length left by an earlier, longer one";
+      item.note += std::string(item.note.empty() ? "" : "; ") +
+                   "bytes beyond its length left by an earlier, longer one";
   }
 
   std::span<const std::uint8_t> area_;
@@ -497,7 +501,8 @@ void Walker::Decode(const Field& f, std::size_t structAt, Item& item) {
 
 }  // namespace
 
-std::vector<Item> DecodeWorkArea(std::span<const std::uint8_t> area, std::size_t base, std::vector<std::string>& anomalies) {
+std::vector<Item> DecodeWorkArea(std::span<const std::uint8_t> area, std::size_t base,
+                                 std::vector<std::string>& anomalies) {
   Walker w(area, base);
   return w.Walk(work_area::kWorkArea, 0, anomalies);
 }

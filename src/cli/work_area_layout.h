@@ -13,11 +13,11 @@
 namespace cli::work_area {
 
 enum class Kind {
-  FarAddress,           // offset word, then selector word
-  Byte,                 // a count, shown in decimal
-  Code,                 // a byte code, shown in hexadecimal
-  Word,                 // low byte first
-  Constant,             // a word, low byte first, that is always `aux`
+  FarAddress,  // offset word, then selector word
+  Byte,        // a count, shown in decimal
+  Code,        // a byte code, shown in hexadecimal
+  Word,        // low byte first
+  Constant,    // a word, low byte first, that is always `aux`
   WordHighFirst,
   Bytes,                // shown as hex
   BlockFlag,            // 0x49 for an IN block
@@ -29,10 +29,10 @@ enum class Kind {
   CauseBlock,           // for the cause key `aux`
   QualifierSlots,       // thirty slots of 48 bytes
   QualifierEncoding,
-  QualifierData,        // its length is the byte at `aux`, its encoding the byte at offset 1
-  SubvectorData,        // its length is the word at `aux`
-  OtherList,            // far addresses into the subvector data; the count is the word at `aux`
-  SubvectorSlot,        // the last subvector of key `aux`
+  QualifierData,  // its length is the byte at `aux`, its encoding the byte at offset 1
+  SubvectorData,  // its length is the word at `aux`
+  OtherList,      // far addresses into the subvector data; the count is the word at `aux`
+  SubvectorSlot,  // the last subvector of key `aux`
   CauseKindList,
 };
 inline constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::CauseKindList) + 1;
@@ -52,8 +52,8 @@ using alert::QualifierSlot;
 
 // Where a member of the builder's layout lies, and how wide it is: the tables take
 // every offset and width from alert/work_area.h, never a number of their own.
-#define QORDD_CLI_FIELD(type, member) static_cast<std::uint16_t>(offsetof(type, member)), \
-                                      static_cast<std::uint16_t>(sizeof(type::member))
+#define QORDD_CLI_FIELD(type, member) \
+  static_cast<std::uint16_t>(offsetof(type, member)), static_cast<std::uint16_t>(sizeof(type::member))
 #define QORDD_CLI_AT(type, member) static_cast<std::uint16_t>(offsetof(type, member))
 
 inline constexpr std::uint16_t kSize = sizeof(Area);
@@ -76,7 +76,8 @@ inline constexpr Field kWorkArea[] = {
     {"reserved_91", "reserved", QORDD_CLI_FIELD(Area, reserved91), Kind::Reserved},
     {"block_flag", "block flag", QORDD_CLI_FIELD(Area, blockFlag), Kind::BlockFlag},
     {"text_54_length", "host text 54 length", QORDD_CLI_FIELD(Area, length54), Kind::Word},
-    {"text_54", "host text 54 (EBCDIC)", QORDD_CLI_FIELD(Area, text54), Kind::EbcdicCounted, QORDD_CLI_AT(Area, length54)},
+    {"text_54", "host text 54 (EBCDIC)", QORDD_CLI_FIELD(Area, text54), Kind::EbcdicCounted,
+     QORDD_CLI_AT(Area, length54)},
     {"text_354_length", "host text 354 length", QORDD_CLI_FIELD(Area, length354), Kind::Word},
     {"text_354", "host text 354 (EBCDIC)", QORDD_CLI_FIELD(Area, text354), Kind::EbcdicCounted,
      QORDD_CLI_AT(Area, length354)},

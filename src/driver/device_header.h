@@ -19,9 +19,10 @@ using os2::DeviceHeader;
 static_assert(sizeof(QORDD_DEVICE_NAME) == QORDD_DEVICE_NAME_SIZE + 1);
 static_assert(QORDD_DEVICE_NAME_SIZE == os2::kDeviceNameSize);
 constexpr DeviceHeader MakeDeviceHeader() {
-  DeviceHeader h{0xFFFF, 0xFFFF,
-                 attribute::kCharacterDevice | attribute::kIdcEntry | attribute::kOpenClose | attribute::kLevel1,
-                 0x0000, 0x0008, {}, {}};
+  DeviceHeader h{
+      0xFFFF, 0xFFFF, attribute::kCharacterDevice | attribute::kIdcEntry | attribute::kOpenClose | attribute::kLevel1,
+      0x0000, 0x0008, {},
+      {}};
   for (std::size_t i = 0; i < QORDD_DEVICE_NAME_SIZE; ++i) h.name[i] = QORDD_DEVICE_NAME[i];
   return h;
 }

@@ -22,9 +22,7 @@ static_assert(offsetof(HandoverState, submitBusy) == 0 && offsetof(HandoverState
 static_assert(offsetof(HandoverState, readerWaiting) == 4 && offsetof(HandoverState, deliveryState) == 6);
 static_assert(offsetof(HandoverState, readerEvent) == 8 && sizeof(HandoverState) == 12);
 
-inline HandoverState& Handover() {
-  return support::InDataSegment<HandoverState, support::layout::kHandoverState>();
-}
+inline HandoverState& Handover() { return support::InDataSegment<HandoverState, support::layout::kHandoverState>(); }
 
 // The starting values: Free, with no record delivered.
 void ResetHandover();

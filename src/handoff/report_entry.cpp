@@ -10,9 +10,9 @@
 #include "record/probe_block.h"
 #include "record/record_buffer.h"
 #include "support/data_segment.h"
-#include "support/shared_word.h"
 #include "support/far_memory.h"
 #include "support/reached.h"
+#include "support/shared_word.h"
 
 namespace handoff {
 
@@ -73,7 +73,7 @@ void SubmitProbe(const EntryFrame& frame, bool interrupts) {
     return;
   }
   h.submitBusy = 1;
-  SaveFrame(frame);  // only the call that holds the handoff keeps its frame here
+  SaveFrame(frame);            // only the call that holds the handoff keeps its frame here
   kernel::EnableInterrupts();  // the formatting runs with interrupts enabled
 
   // The last masked section gives the caller back the flag it called with: a caller at

@@ -52,8 +52,8 @@ void CallKernel(const RegisterBlock& in, RegisterBlock& out) {
 void CallKernelAtInit(const RegisterBlock& in, RegisterBlock& out) {
   // ES addresses the caller's data segment to read the entry point; ES-given is ignored.
   const std::uint16_t es = support::DataSelector();
-  constexpr auto kEntryCopy =
-      static_cast<std::uint16_t>(support::layout::kKernelData.offset + offsetof(KernelData, devHlpEntry));
+  constexpr auto kEntryCopy = static_cast<std::uint16_t>(support::layout::kKernelData.offset +
+                                                         offsetof(KernelData, devHlpEntry));
   const support::FarPtr entry = ReadFar(support::OwnData(kEntryCopy));
   CallThrough(entry, in, out, es);
 }

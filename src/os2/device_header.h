@@ -19,8 +19,8 @@ struct DeviceHeader {
   std::uint16_t nextOffset;  // the next header: 0xFFFF:0xFFFF when the module holds one device
   std::uint16_t nextSelector;
   std::uint16_t attribute;
-  std::uint16_t strategy;    // offset in the resident code segment
-  std::uint16_t idc;         // offset in the resident code segment, with attribute::kIdcEntry
+  std::uint16_t strategy;      // offset in the resident code segment
+  std::uint16_t idc;           // offset in the resident code segment, with attribute::kIdcEntry
   char name[kDeviceNameSize];  // no terminator
   std::uint8_t reserved[8];
 };

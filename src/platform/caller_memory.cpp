@@ -7,7 +7,10 @@
 namespace platform {
 
 CallerMemory::CallerMemory(Machine& machine, SegmentRequest wanted)
-    : machine_(machine), wanted_(wanted), selector_(machine.AllocSegment(wanted)), bytes_(machine.Bytes(selector_, wanted.ldt)) {
+    : machine_(machine),
+      wanted_(wanted),
+      selector_(machine.AllocSegment(wanted)),
+      bytes_(machine.Bytes(selector_, wanted.ldt)) {
   if (selector_ == 0) Stop("no selector or memory left for caller memory");
 }
 

@@ -30,7 +30,10 @@ namespace {
 // Day of the week by Zeller's congruence, 0 = Sunday.
 std::uint8_t Weekday(const DateTime& t) {
   int y = t.year, m = t.month;
-  if (m < 3) { m += 12; --y; }
+  if (m < 3) {
+    m += 12;
+    --y;
+  }
   const int h = (t.day + 13 * (m + 1) / 5 + y + y / 4 - y / 100 + y / 400) % 7;  // 0 = Saturday
   return static_cast<std::uint8_t>((h + 6) % 7);
 }

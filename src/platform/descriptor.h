@@ -9,12 +9,12 @@
 namespace platform {
 
 enum class SegmentType : std::uint8_t {
-  Empty,            // free slot
+  Empty,  // free slot
   DataReadWrite,
   DataReadOnly,
   CodeExecuteRead,
   CodeExecuteOnly,
-  System,           // LDT, task state and gate descriptors: never data
+  System,  // LDT, task state and gate descriptors: never data
 };
 
 constexpr bool IsData(SegmentType t) { return t == SegmentType::DataReadWrite || t == SegmentType::DataReadOnly; }
@@ -23,10 +23,10 @@ constexpr bool IsCode(SegmentType t) { return t == SegmentType::CodeExecuteRead 
 struct Descriptor {
   SegmentType type = SegmentType::Empty;
   std::uint8_t dpl = 0;
-  std::uint16_t limit = 0;       // highest valid offset
-  std::byte* base = nullptr;     // host storage of offset 0
-  std::uint32_t physical = 0;    // physical address of offset 0
-  bool ownsMemory = false;       // freeing the segment releases its physical block
+  std::uint16_t limit = 0;     // highest valid offset
+  std::byte* base = nullptr;   // host storage of offset 0
+  std::uint32_t physical = 0;  // physical address of offset 0
+  bool ownsMemory = false;     // freeing the segment releases its physical block
 
   bool InUse() const { return type != SegmentType::Empty; }
   // Bytes from offset 0 to the limit: 65536 for a limit of 0xFFFF, never 0.
@@ -86,8 +86,8 @@ class DescriptorTable {
 // The processor's checks at privilege level 0, on a descriptor already looked up
 // (null when the selector is null, beyond the table or names an empty slot).
 // They never fault; they answer.
-bool ReadCheck(const Descriptor* d, std::uint16_t selector);   // as VERR
-bool WriteCheck(const Descriptor* d, std::uint16_t selector);  // as VERW
+bool ReadCheck(const Descriptor* d, std::uint16_t selector);                          // as VERR
+bool WriteCheck(const Descriptor* d, std::uint16_t selector);                         // as VERW
 std::optional<std::uint16_t> LoadLimit(const Descriptor* d, std::uint16_t selector);  // as LSL
 // The same on a copy of a descriptor (none for a selector that names none).
 inline bool ReadCheck(const std::optional<Descriptor>& d, std::uint16_t selector) {

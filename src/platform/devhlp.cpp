@@ -11,9 +11,10 @@
 //     locks that must not wait (BL 1), and every other value of BH or BL;
 //   - PhysToUVirt with DH other than 0 (code), 1 (data) and 2 (release);
 //   - GetDOSVar of any variable but 1 (the global information segment's selector).
+#include "os2/devhlp.h"
+
 #include <array>
 
-#include "os2/devhlp.h"
 #include "platform/cpu.h"
 #include "platform/dos_errors.h"
 #include "platform/internal.h"
@@ -120,10 +121,10 @@ Outcome PhysToUVirt(Service& s) {
     case os2::phys_to_uvirt::kCode:
     case os2::phys_to_uvirt::kData: {
       const std::uint32_t length = r.cx == 0 ? 65536 : r.cx;
-      const SegmentType type =
-          r.Dh() == os2::phys_to_uvirt::kData ? SegmentType::DataReadWrite : SegmentType::CodeExecuteRead;
-      const std::uint16_t sel =
-          s.machine.MapPhysical(r.AxBx(), length, {.type = type, .dpl = 3, .rpl = 3, .ldt = s.cpu.process});
+      const SegmentType type = r.Dh() == os2::phys_to_uvirt::kData ? SegmentType::DataReadWrite
+                                                                   : SegmentType::CodeExecuteRead;
+      const std::uint16_t sel = s.machine.MapPhysical(r.AxBx(), length,
+                                                      {.type = type, .dpl = 3, .rpl = 3, .ldt = s.cpu.process});
       if (sel == 0) return Fail(r, kErrorInvalidParameter);
       r.es = sel;
       r.bx = 0;
@@ -137,8 +138,7 @@ Outcome PhysToUVirt(Service& s) {
       r.ax = 0;
       return {};
     }
-    default:
-      return NotSupported();
+    default: return NotSupported();
   }
 }
 

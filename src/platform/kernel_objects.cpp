@@ -197,8 +197,8 @@ std::uint16_t KernelObjects::OpenSem(const Cpu& caller, std::string_view name, s
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string upper = Upper(name);
   if (!ValidName(upper, kSemaphorePrefix)) return dos::kErrorInvalidName;
-  auto found =
-      std::find_if(semaphores_.begin(), semaphores_.end(), [&](const auto& s) { return s.second.name == upper; });
+  auto found = std::find_if(semaphores_.begin(), semaphores_.end(),
+                            [&](const auto& s) { return s.second.name == upper; });
   if (found == semaphores_.end()) return dos::kErrorSemNotFound;
   ++found->second.handles;
   handle = nextSemaphoreHandle_++;

@@ -26,8 +26,19 @@ struct Cpu;
 using ThreadId = std::uint32_t;
 
 enum class DosCall : std::uint8_t {
-  CreateQueue, OpenQueue, WriteQueue, ReadQueue, PeekQueue, CloseQueue,
-  CreateSem, OpenSem, CloseSem, AllocSeg, GiveSeg, FreeSeg, GetPID,
+  CreateQueue,
+  OpenQueue,
+  WriteQueue,
+  ReadQueue,
+  PeekQueue,
+  CloseQueue,
+  CreateSem,
+  OpenSem,
+  CloseSem,
+  AllocSeg,
+  GiveSeg,
+  FreeSeg,
+  GetPID,
 };
 
 // A process service call as the stand-in saw it.
@@ -45,7 +56,7 @@ struct QueueElement {
   std::uint16_t length = 0;
   std::uint32_t address = 0;  // a value to the queue, never followed
   std::uint8_t priority = 0;
-  std::uint16_t code = 0;     // names the element to DosPeekQueue and DosReadQueue; never 0
+  std::uint16_t code = 0;  // names the element to DosPeekQueue and DosReadQueue; never 0
 };
 
 class KernelObjects {
@@ -53,7 +64,7 @@ class KernelObjects {
   static constexpr std::size_t kMaxName = 259;         // characters of a queue or semaphore name
   static constexpr std::size_t kMaxElements = 0xFFFE;  // waiting in one queue
   static constexpr std::uint8_t kTopPriority = 15;
-  static constexpr std::size_t kCallLogKept = 4096;    // the most recent calls, for CallLog
+  static constexpr std::size_t kCallLogKept = 4096;  // the most recent calls, for CallLog
 
   explicit KernelObjects(Machine& machine);
   KernelObjects(const KernelObjects&) = delete;
@@ -61,8 +72,7 @@ class KernelObjects {
 
   // --- the calls, for the process of `caller`, their arguments read from its memory
   // (see process_services.h); each answers an OS/2 return code ---
-  std::uint16_t CreateQueue(const Cpu& caller, std::string_view name, std::uint16_t ordering,
-                            std::uint16_t& handle);
+  std::uint16_t CreateQueue(const Cpu& caller, std::string_view name, std::uint16_t ordering, std::uint16_t& handle);
   std::uint16_t OpenQueue(const Cpu& caller, std::string_view name, std::uint16_t& owner, std::uint16_t& handle);
   std::uint16_t WriteQueue(const Cpu& caller, std::uint16_t handle, QueueElement element);
   enum class Take { Read, Peek };
@@ -85,9 +95,9 @@ class KernelObjects {
   // --- seen from outside: for tests that check what a call left behind ---
   bool QueueExists(std::string_view name);
   bool SemaphoreExists(std::string_view name);
-  std::size_t QueueHandles(const Process& p);      // open, including those of removed queues
+  std::size_t QueueHandles(const Process& p);  // open, including those of removed queues
   std::size_t SemaphoreHandles(const Process& p);
-  std::size_t SegmentsHeld(const Process& p);      // from DosAllocSeg and DosGiveSeg, not yet freed
+  std::size_t SegmentsHeld(const Process& p);  // from DosAllocSeg and DosGiveSeg, not yet freed
   // A thread asleep in DosReadQueue or DosPeekQueue, waiting for an element.
   bool IsWaiting(ThreadId id);
   void WaitUntilWaiting(ThreadId id);

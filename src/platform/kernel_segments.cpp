@@ -19,12 +19,11 @@ std::uint16_t KernelObjects::AllocSeg(const Cpu& caller, std::uint32_t size, std
   // The stand-in never discards a segment, so it cannot honour a request to allow it.
   if (flags & kSegDiscardable) return dos::kErrorInvalidFunction;
   Process& p = *caller.process;
-  const std::uint16_t sel =
-      machine_.AllocSegment({.size = size, .type = SegmentType::DataReadWrite, .dpl = 3, .rpl = 3, .ldt = &p});
+  const std::uint16_t sel = machine_.AllocSegment(
+      {.size = size, .type = SegmentType::DataReadWrite, .dpl = 3, .rpl = 3, .ldt = &p});
   if (sel == 0) return dos::kErrorNotEnoughMemory;
-  segments_[{p.Pid(), WithoutRpl(sel)}] =
-      HeldSegment{.selector = sel, .physical = machine_.DescriptorOf(sel, &p)->physical,
-                  .giveable = (flags & kSegGiveable) != 0};
+  segments_[{p.Pid(), WithoutRpl(sel)}] = HeldSegment{
+      .selector = sel, .physical = machine_.DescriptorOf(sel, &p)->physical, .giveable = (flags & kSegGiveable) != 0};
   selector = sel;
   return dos::kNoError;
 }

@@ -29,9 +29,8 @@ void Patch(const DriverImage& image, const LoadedDriver& d) {
 }  // namespace
 
 std::optional<LoadedDriver> LoadDriver(Machine& machine, const DriverImage& image) {
-  if (image.data.size() < kHeaderSize || image.data.size() > 65536 || image.code.empty() ||
-      image.code.size() > 65536 || image.dataInit.size() > image.data.size() ||
-      image.codeInit.size() > image.code.size())
+  if (image.data.size() < kHeaderSize || image.data.size() > 65536 || image.code.empty() || image.code.size() > 65536 ||
+      image.dataInit.size() > image.data.size() || image.codeInit.size() > image.code.size())
     return std::nullopt;
 
   std::fill(image.code.begin(), image.code.end(), std::byte{0});

@@ -16,10 +16,10 @@
 namespace platform {
 
 enum class FixupKind {
-  DataSelector,   // the selector of the module's data segment
-  CodeSelector,   // the selector of its resident code segment
+  DataSelector,      // the selector of the module's data segment
+  CodeSelector,      // the selector of its resident code segment
   InitCodeSelector,  // the selector of its initialization code segment
-  HugeIncrement,  // the huge-segment increment the process services export
+  HugeIncrement,     // the huge-segment increment the process services export
 };
 
 struct Fixup {
@@ -33,7 +33,7 @@ struct DriverImage {
   std::span<std::byte> code;            // the resident code segment
   std::span<const std::byte> codeInit;  // its contents in the module; the rest is zeroed
   std::vector<std::pair<std::uint16_t, EntryRoutine>> codeEntries;  // code at offsets of it
-  std::span<std::byte> initCode;        // initialization's own code segment; may be empty
+  std::span<std::byte> initCode;                                    // initialization's own code segment; may be empty
   std::vector<Fixup> fixups;
 };
 

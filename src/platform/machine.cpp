@@ -20,8 +20,8 @@ Machine::Machine() {
   devHlpEntry_ = FarPtr{0, kernelCode_};
   RegisterEntry(devHlpEntry_, DevHlpDispatch);
 
-  gisSelector_ =
-      AllocSegment({.size = gis::kSize, .type = SegmentType::DataReadOnly, .dpl = 3, .rpl = 3, .claim = Claim::Kernel});
+  gisSelector_ = AllocSegment(
+      {.size = gis::kSize, .type = SegmentType::DataReadOnly, .dpl = 3, .rpl = 3, .claim = Claim::Kernel});
   dosVarSelector_ = AllocSegment({.size = kDosVarSize, .type = SegmentType::DataReadOnly, .claim = Claim::Kernel});
   std::byte* vars = Bytes(dosVarSelector_).data();
   StoreWord(vars, gisSelector_);  // variable 1: the global information selector
@@ -209,9 +209,9 @@ std::uint16_t Machine::ShareSegment(std::uint16_t selector, const Process* from,
   const Descriptor* d = Lookup(selector, from);
   if (d == nullptr || !d->ownsMemory) return 0;
   const Descriptor source = *d;
-  const std::uint16_t sel = Install({.size = source.Size(), .type = source.type, .dpl = source.dpl,
-                                     .rpl = SelectorRpl(selector), .ldt = &to},
-                                    source.base, source.physical, true);
+  const std::uint16_t sel = Install(
+      {.size = source.Size(), .type = source.type, .dpl = source.dpl, .rpl = SelectorRpl(selector), .ldt = &to},
+      source.base, source.physical, true);
   if (sel != 0) physical_.Retain(source.physical);
   return sel;
 }
@@ -386,7 +386,9 @@ void Machine::SetLiveTime() {
 }
 
 void Machine::RegisterDevice(const std::string& name, IdcAttachment attachment) {
-  auto lock = LockUnlessInside(); devices_[name] = attachment; }
+  auto lock = LockUnlessInside();
+  devices_[name] = attachment;
+}
 
 std::optional<IdcAttachment> Machine::AttachDD(const std::string& name) const {
   auto lock = LockUnlessInside();
@@ -410,7 +412,9 @@ void Machine::UnlockSegment(std::uint32_t handle) {
 }
 
 std::size_t Machine::Locks() const {
-  auto lock = LockUnlessInside(); return locks_.size(); }
+  auto lock = LockUnlessInside();
+  return locks_.size();
+}
 
 // Once the log is full, each call overwrites the oldest: no allocation on a kernel
 // service's path after the first few thousand calls.
@@ -426,8 +430,10 @@ void Machine::LogService(const ServiceCall& c) {
 
 std::vector<ServiceCall> Machine::ServiceLog() {
   auto lock = LockUnlessInside();
-  std::vector<ServiceCall> inOrder(serviceLog_.begin() + static_cast<std::ptrdiff_t>(serviceLogOldest_), serviceLog_.end());
-  inOrder.insert(inOrder.end(), serviceLog_.begin(), serviceLog_.begin() + static_cast<std::ptrdiff_t>(serviceLogOldest_));
+  std::vector<ServiceCall> inOrder(serviceLog_.begin() + static_cast<std::ptrdiff_t>(serviceLogOldest_),
+                                   serviceLog_.end());
+  inOrder.insert(inOrder.end(), serviceLog_.begin(),
+                 serviceLog_.begin() + static_cast<std::ptrdiff_t>(serviceLogOldest_));
   return inOrder;
 }
 

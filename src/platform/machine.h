@@ -43,9 +43,9 @@ struct SegmentRequest {
   std::uint32_t size = 65536;  // 1 to 65536 bytes: the limit is size - 1
   SegmentType type = SegmentType::DataReadWrite;
   std::uint8_t dpl = 0;
-  std::uint8_t rpl = 0;        // RPL of the selector handed back
-  Process* ldt = nullptr;      // the process whose LDT holds it; null for the GDT
-  Claim claim = Claim::Caller; // Kernel: the kernel's own, which may use what is kept back for it
+  std::uint8_t rpl = 0;         // RPL of the selector handed back
+  Process* ldt = nullptr;       // the process whose LDT holds it; null for the GDT
+  Claim claim = Claim::Caller;  // Kernel: the kernel's own, which may use what is kept back for it
 };
 
 using ThreadId = std::uint32_t;
@@ -59,8 +59,8 @@ struct Cpu {
   ThreadId id = 0;
 
   bool interruptFlag = true;
-  int interruptDepth = 0;     // handlers running nested on this thread
-  bool servingInit = false;   // inside the INIT request
+  int interruptDepth = 0;    // handlers running nested on this thread
+  bool servingInit = false;  // inside the INIT request
   std::uint16_t stackSelector = 0;
   std::uint16_t sp = 0;
 
@@ -86,13 +86,13 @@ struct Cpu {
 // A kernel service call as the stand-in saw it: every register the driver passed, so
 // that a test can ask what it asked for, and what came back.
 struct ServiceCall {
-  std::uint8_t function = 0;  // DL
+  std::uint8_t function = 0;     // DL
   std::uint8_t subfunction = 0;  // DH
-  bool failed = false;  // returned with carry set
-  bool supported = true;  // false: an option the stand-in does not model, refused with carry
-  FarPtr address;       // ES:BX of DevDone, DS:SI of VirtToPhys; else null
-  Registers in;         // as the driver called the service
-  Registers out;        // as the service returned, its carry and zero flags among them
+  bool failed = false;           // returned with carry set
+  bool supported = true;         // false: an option the stand-in does not model, refused with carry
+  FarPtr address;                // ES:BX of DevDone, DS:SI of VirtToPhys; else null
+  Registers in;                  // as the driver called the service
+  Registers out;                 // as the service returned, its carry and zero flags among them
 };
 
 struct IdcAttachment {

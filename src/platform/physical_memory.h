@@ -20,8 +20,8 @@ enum class Claim : std::uint8_t { Caller, Kernel };
 
 class PhysicalMemory {
  public:
-  static constexpr std::uint32_t kBottom = 0x00100000;       // 1 MB: below it lies the real-mode world
-  static constexpr std::uint64_t kTop = 0x100000000;         // the whole 32-bit space
+  static constexpr std::uint32_t kBottom = 0x00100000;  // 1 MB: below it lies the real-mode world
+  static constexpr std::uint64_t kTop = 0x100000000;    // the whole 32-bit space
   static constexpr std::uint32_t kKernelReserve = 0x00100000;
   static constexpr std::uint32_t kPage = 0x1000;
 

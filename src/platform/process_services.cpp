@@ -56,19 +56,13 @@ void Writable(FarPtr p, std::uint32_t count) { Access(p, count, AccessKind::Writ
 
 void PutByte(FarPtr p, std::uint8_t v) { *Access(p, 1, AccessKind::Write) = std::byte{v}; }
 
-void PutWord(FarPtr p, std::uint16_t v) {
-  StoreWord(Access(p, 2, AccessKind::Write), v);
-}
+void PutWord(FarPtr p, std::uint16_t v) { StoreWord(Access(p, 2, AccessKind::Write), v); }
 
 // One access of all four bytes: a value that runs off the end of its segment faults
 // rather than wrapping to the segment's start.
-void PutLong(FarPtr p, std::uint32_t v) {
-  StoreLong(Access(p, 4, AccessKind::Write), v);
-}
+void PutLong(FarPtr p, std::uint32_t v) { StoreLong(Access(p, 4, AccessKind::Write), v); }
 
-std::uint16_t GetWord(FarPtr p) {
-  return LoadWord(Access(p, 2, AccessKind::Read));
-}
+std::uint16_t GetWord(FarPtr p) { return LoadWord(Access(p, 2, AccessKind::Read)); }
 
 // A NUL-terminated name, read up to one character more than any valid name holds, so
 // that the kernel objects can tell a name that is too long.
@@ -135,8 +129,8 @@ std::uint16_t DosReadQueue(std::uint16_t queue, FarPtr request, FarPtr length, F
     Writable(address, 4);
     Writable(priority, 1);
     QueueElement e;
-    const auto rc = objects.TakeElement(cpu, queue, KernelObjects::Take::Read, elementCode,
-                                    noWait == kQueueWait, semaphore, e);
+    const auto rc = objects.TakeElement(cpu, queue, KernelObjects::Take::Read, elementCode, noWait == kQueueWait,
+                                        semaphore, e);
     if (rc == dos::kNoError) PutElement(e, request, length, address, priority);
     return rc;
   });
@@ -153,7 +147,7 @@ std::uint16_t DosPeekQueue(std::uint16_t queue, FarPtr request, FarPtr length, F
     Writable(priority, 1);
     QueueElement e;
     const auto rc = objects.TakeElement(cpu, queue, KernelObjects::Take::Peek, GetWord(elementCode),
-                                    noWait == kQueueWait, semaphore, e);
+                                        noWait == kQueueWait, semaphore, e);
     if (rc == dos::kNoError) {
       PutElement(e, request, length, address, priority);
       PutWord(elementCode, e.code);
@@ -163,9 +157,8 @@ std::uint16_t DosPeekQueue(std::uint16_t queue, FarPtr request, FarPtr length, F
 }
 
 std::uint16_t DosCloseQueue(std::uint16_t queue) {
-  return Serve(DosCall::CloseQueue, [&](const Cpu& cpu, KernelObjects& objects) -> std::uint16_t {
-    return objects.CloseQueue(cpu, queue);
-  });
+  return Serve(DosCall::CloseQueue,
+               [&](const Cpu& cpu, KernelObjects& objects) -> std::uint16_t { return objects.CloseQueue(cpu, queue); });
 }
 
 std::uint16_t DosCreateSem(std::uint16_t noExclusive, FarPtr semaphoreHandle, FarPtr name) {
@@ -216,9 +209,8 @@ std::uint16_t DosGiveSeg(std::uint16_t selector, std::uint16_t pid, FarPtr recip
 }
 
 std::uint16_t DosFreeSeg(std::uint16_t selector) {
-  return Serve(DosCall::FreeSeg, [&](const Cpu& cpu, KernelObjects& objects) -> std::uint16_t {
-    return objects.FreeSeg(cpu, selector);
-  });
+  return Serve(DosCall::FreeSeg,
+               [&](const Cpu& cpu, KernelObjects& objects) -> std::uint16_t { return objects.FreeSeg(cpu, selector); });
 }
 
 std::uint16_t DosGetPID(FarPtr pidInfo) {

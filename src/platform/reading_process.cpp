@@ -11,8 +11,8 @@ ReadingProcess::ReadingProcess(Machine& machine, const LoadedDriver& driver, std
       driver_(driver),
       process_(machine.CreateProcess()),
       size_(bufferSize),
-      buffer_(machine.AllocSegment({.size = bufferSize, .type = SegmentType::DataReadWrite, .dpl = 3, .rpl = 3,
-                                    .ldt = &process_})) {
+      buffer_(machine.AllocSegment(
+          {.size = bufferSize, .type = SegmentType::DataReadWrite, .dpl = 3, .rpl = 3, .ldt = &process_})) {
   if (buffer_ == 0) Stop("no room for a reading process's buffer");
 }
 

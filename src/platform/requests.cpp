@@ -7,7 +7,8 @@ namespace platform {
 
 RequestPacket::RequestPacket(Machine& machine, std::uint8_t command)
     : machine_(machine),
-      selector_(machine.AllocSegment({.size = request::kSize, .type = SegmentType::DataReadWrite, .claim = Claim::Kernel})),
+      selector_(
+          machine.AllocSegment({.size = request::kSize, .type = SegmentType::DataReadWrite, .claim = Claim::Kernel})),
       bytes_(machine.Bytes(selector_)) {
   if (selector_ == 0) Stop("no selector or memory left for a request packet");
   bytes_[request::kLength] = std::byte{request::kSize};

@@ -34,8 +34,8 @@ inline constexpr std::string_view kSemaphorePrefix = "\\SEM\\QOR\\";
 inline constexpr std::string_view kSemaphoreSuffix = ".SEM";
 
 // The longest channel name whose queue name fits the record with its NUL.
-inline constexpr std::uint16_t kMaxChannelName =
-    sizeof(QueueChannel::queueName) - 1 - kQueuePrefix.size() - kQueueSuffix.size();
+inline constexpr std::uint16_t kMaxChannelName = sizeof(QueueChannel::queueName) - 1 - kQueuePrefix.size() -
+                                                 kQueueSuffix.size();
 static_assert(kMaxChannelName == 183);
 // The semaphore name is built in a buffer of the same size, and fits whenever the queue name does.
 inline constexpr std::uint16_t kNameBuffer = sizeof(QueueChannel::queueName);

@@ -16,17 +16,16 @@ inline constexpr std::uint32_t kEntryHeaderSize = sizeof(qordd_entry_header);
 
 struct RecordBuffer {
   support::SharedWord<std::uint16_t> length;  // bytes of entries in use
-  std::uint8_t data[kRecordCapacity];    // the entries
+  std::uint8_t data[kRecordCapacity];         // the entries
 };
 static_assert(offsetof(RecordBuffer, length) == 0 && offsetof(RecordBuffer, data) == 2);
 static_assert(sizeof(RecordBuffer) == sizeof(std::uint16_t) + kRecordCapacity);
 
-inline RecordBuffer& Record() {
-  return support::InDataSegment<RecordBuffer, support::layout::kRecordBuffer>();
-}
+inline RecordBuffer& Record() { return support::InDataSegment<RecordBuffer, support::layout::kRecordBuffer>(); }
 // The record data as a far pointer into the driver's data segment.
 inline support::FarPtr RecordDataFar() {
-  return support::OwnData(static_cast<std::uint16_t>(support::layout::kRecordBuffer.offset + offsetof(RecordBuffer, data)));
+  return support::OwnData(
+      static_cast<std::uint16_t>(support::layout::kRecordBuffer.offset + offsetof(RecordBuffer, data)));
 }
 
 void EmptyRecord();

@@ -69,10 +69,11 @@ constexpr void PutFar(B* b, platform::FarPtr p) {
 // Contiguous bytes of either byte type: arrays, vectors, spans.
 template <typename R>
 concept ByteRange = std::ranges::contiguous_range<R> && std::ranges::sized_range<R> &&
-                    (std::same_as<std::remove_cv_t<std::ranges::range_value_t<R>>, std::uint8_t> ||
-                     std::same_as<std::remove_cv_t<std::ranges::range_value_t<R>>, std::byte>);
+    (std::same_as<std::remove_cv_t<std::ranges::range_value_t<R>>, std::uint8_t> ||
+     std::same_as<std::remove_cv_t<std::ranges::range_value_t<R>>, std::byte>);
 template <typename R>
-concept WritableByteRange = ByteRange<R> && !std::is_const_v<std::remove_reference_t<std::ranges::range_reference_t<R>>>;
+concept WritableByteRange = ByteRange<R> &&
+    !std::is_const_v<std::remove_reference_t<std::ranges::range_reference_t<R>>>;
 
 // Over byte ranges, offset checked at run time.
 template <ByteRange R>

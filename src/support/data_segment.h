@@ -21,7 +21,7 @@ inline constexpr std::uint32_t kDataSegmentSize = 61632;  // 0xF0C0, all of it r
 
 inline constexpr Slot kDeviceHeader{0x0000, 26};
 inline constexpr Slot kDeviceOpen{0x001A, 2};
-inline constexpr Slot kKernelData{0x0020, 16};      // DevHlp entry copy, global information pointer
+inline constexpr Slot kKernelData{0x0020, 16};  // DevHlp entry copy, global information pointer
 inline constexpr Slot kHandoverState{0x0030, 16};
 inline constexpr Slot kEntrySaveArea{0x0040, 18};
 inline constexpr Slot kRecordBuffer{0x0100, 50002};  // record length, then 50000 bytes

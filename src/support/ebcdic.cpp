@@ -74,7 +74,8 @@ void ToEbcdic(FarPtr destination, FarPtr source, std::uint16_t count) {
   ForEachChunk<AtSegmentEnd::Wrap>(
       count,
       [](std::uint32_t chunk, FarPtr d, FarPtr s) {
-        const auto* from = reinterpret_cast<const std::uint8_t*>(platform::Access(s, chunk, platform::AccessKind::Read));
+        const auto* from = reinterpret_cast<const std::uint8_t*>(
+            platform::Access(s, chunk, platform::AccessKind::Read));
         auto* to = reinterpret_cast<std::uint8_t*>(platform::Access(d, chunk, platform::AccessKind::Write));
         ConvertSpan(to, from, chunk);
       },

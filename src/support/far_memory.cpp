@@ -59,7 +59,8 @@ FarPtr FarSearch(FarPtr p, std::uint8_t byte, std::uint16_t count) {
         const std::uint8_t* s = Bytes(at, chunk, AccessKind::Read);
         const void* hit = std::memchr(s, byte, chunk);
         if (hit == nullptr) return true;
-        found = FarPtr{static_cast<std::uint16_t>(at.offset + (static_cast<const std::uint8_t*>(hit) - s)), at.selector};
+        found = FarPtr{static_cast<std::uint16_t>(at.offset + (static_cast<const std::uint8_t*>(hit) - s)),
+                       at.selector};
         return false;
       },
       p);

@@ -9,14 +9,16 @@ namespace support {
 std::optional<std::uint32_t> Reached::Find(std::uint8_t byte, std::uint32_t from) const {
   if (from >= reach_) return std::nullopt;
   const std::uint32_t look = reach_ - from;
-  const auto* s = reinterpret_cast<const std::uint8_t*>(platform::Access(Address(from), look, platform::AccessKind::Read));
+  const auto* s = reinterpret_cast<const std::uint8_t*>(
+      platform::Access(Address(from), look, platform::AccessKind::Read));
   const void* hit = std::memchr(s, byte, look);
   if (hit == nullptr) return std::nullopt;
   return from + static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(hit) - s);
 }
 
 void Reached::CopyWithin(std::uint32_t at, std::span<std::uint8_t> to) const {
-  std::memcpy(to.data(), platform::Access(Address(at), static_cast<std::uint32_t>(to.size()), platform::AccessKind::Read),
+  std::memcpy(to.data(),
+              platform::Access(Address(at), static_cast<std::uint32_t>(to.size()), platform::AccessKind::Read),
               to.size());
 }
 

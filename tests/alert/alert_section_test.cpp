@@ -46,10 +46,9 @@ TEST_F(AlertSection, TheEmptyBlockIsABareMarkerAndLeavesTheWorkAreaAlone) {
 TEST_F(AlertSection, EveryOtherAcceptedBlockGivesTheWholeWorkArea) {
   platform::CallerMemory tail(dm.machine, {.size = 64});
   // A GA block with one byte that is not zero, IN and AP blocks of zeros, and a GA block cut short.
-  const FarPtr blocks[] = {mem.Put(Block().Chars("GA").Zeros(22).U8(1).bytes),
-                           mem.Put(AlertHeader({.eye = QORDD_EYE_ALERT_IN}).bytes),
-                           mem.Put(AlertHeader({.eye = QORDD_EYE_ALERT_AP}).bytes),
-                           tail.PutAtEnd(Block().Chars("GA").Zeros(10).bytes)};
+  const FarPtr blocks[] = {
+      mem.Put(Block().Chars("GA").Zeros(22).U8(1).bytes), mem.Put(AlertHeader({.eye = QORDD_EYE_ALERT_IN}).bytes),
+      mem.Put(AlertHeader({.eye = QORDD_EYE_ALERT_AP}).bytes), tail.PutAtEnd(Block().Chars("GA").Zeros(10).bytes)};
   for (const FarPtr b : blocks) {
     const auto e = Run(b);
     ASSERT_EQ(e.size(), 1u);
@@ -77,11 +76,12 @@ TEST_F(AlertSection, AWorkAreaThatNoLongerFitsIsDroppedWholeAndTheDataSectionSti
       testing_support::PutProbeBlock(
           mem, {.alert = alertBlock, .data = data, .error = error, .probeText = text, .productId = productId}),
       1);
-  EXPECT_EQ(Keys(CurrentRecord()),
-            (std::vector<std::uint32_t>{QORDD_KEY_CONTENTS_MASK, QORDD_KEY_PRODUCT_ID, QORDD_KEY_PROBE_TEXT,
-                                        QORDD_KEY_PROBE_NUMBER, QORDD_KEY_DATE, QORDD_KEY_TIME, QORDD_KEY_PROBE_TEXT_AGAIN,
-                                        QORDD_KEY_ERROR_FIRST_NUMBER, QORDD_KEY_ERROR_SECOND_NUMBER, QORDD_KEY_ERROR_DATA,
-                                        QORDD_KEY_DATA_FLAG, QORDD_KEY_DATA_TYPE, QORDD_KEY_ITEM_TEXT}));
+  EXPECT_EQ(
+      Keys(CurrentRecord()),
+      (std::vector<std::uint32_t>{QORDD_KEY_CONTENTS_MASK, QORDD_KEY_PRODUCT_ID, QORDD_KEY_PROBE_TEXT,
+                                  QORDD_KEY_PROBE_NUMBER, QORDD_KEY_DATE, QORDD_KEY_TIME, QORDD_KEY_PROBE_TEXT_AGAIN,
+                                  QORDD_KEY_ERROR_FIRST_NUMBER, QORDD_KEY_ERROR_SECOND_NUMBER, QORDD_KEY_ERROR_DATA,
+                                  QORDD_KEY_DATA_FLAG, QORDD_KEY_DATA_TYPE, QORDD_KEY_ITEM_TEXT}));
 }
 
 }  // namespace

@@ -38,11 +38,9 @@ class AlertBuilder : public ::testing::Test {
   std::uint16_t result = 0xEEEE;
 
   void SetUp() override {
-    alert::SetDiagnosticObserver(
-        [](std::uint16_t code, std::uint16_t value, void* self) {
-          static_cast<AlertBuilder*>(self)->seen.emplace_back(code, value);
-        },
-        this);
+    alert::SetDiagnosticObserver([](std::uint16_t code, std::uint16_t value,
+                                    void* self) { static_cast<AlertBuilder*>(self)->seen.emplace_back(code, value); },
+                                 this);
   }
   void TearDown() override { alert::SetDiagnosticObserver(nullptr, nullptr); }
 
@@ -215,10 +213,10 @@ TEST_F(AlertBuilder, SubvectorsAreFiledByKeyAndTheLastOfAKeyWins) {
 }
 
 TEST_F(AlertBuilder, GenericAlertDataAndProbableCauseSubvectorsOverrideTheHeader) {
-  const Bytes data = Join({Subvector(QORDD_SUBVECTOR_GENERIC_ALERT, {0, 0, 7, 0xAB, 0xCD}),
-                           Subvector(QORDD_SUBVECTOR_GENERIC_ALERT, {0, 0, 5, 0x12, 0x34}),
-                           Subvector(QORDD_SUBVECTOR_PROBABLE_CAUSES,
-                                     {0xA1, 0xA2, 0xB1, 0xB2, 1, 2, 3, 4, 5, 6, 7, 8, 9})});
+  const Bytes data = Join(
+      {Subvector(QORDD_SUBVECTOR_GENERIC_ALERT, {0, 0, 7, 0xAB, 0xCD}),
+       Subvector(QORDD_SUBVECTOR_GENERIC_ALERT, {0, 0, 5, 0x12, 0x34}),
+       Subvector(QORDD_SUBVECTOR_PROBABLE_CAUSES, {0xA1, 0xA2, 0xB1, 0xB2, 1, 2, 3, 4, 5, 6, 7, 8, 9})});
   Build(AlertSpec{.type = 9, .description = 0x1111, .causeCount = 1, .causes = {0x2222}, .subvectors = Far(data)});
   EXPECT_EQ(W()[530], 5) << "the second 0x92 wins";
   EXPECT_EQ(Range(531, 2), (Bytes{0x12, 0x34})) << "in the byte order it had in the subvector";
@@ -317,7 +315,7 @@ TEST_F(AlertBuilder, QualifierTextsAndBytesAreCutTo44) {
   const FarPtr endText = tail.PutAtEnd(Bytes(45, 'z'));
   const FarPtr q2 = Qualifiers({{0x04, 1, endText}});
   Build(AlertSpec{.records = 2,
-               .recordArray = Array({CauseRecord(0, {0xD000}, {}, 3, q), CauseRecord(2, {0xA000}, {}, 1, q2)})});
+                  .recordArray = Array({CauseRecord(0, {0xD000}, {}, 3, q), CauseRecord(2, {0xA000}, {}, 1, q2)})});
   EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_TEXT_TOO_LONG, 300},
                                {QORDD_DIAG_DATA_TOO_LONG, 60},
                                {QORDD_DIAG_QUALIFIER_TYPE, 7},
@@ -410,8 +408,13 @@ TEST_F(AlertBuilder, AFullGenericAlertFieldByField) {
   const FarPtr user = CauseRecord(1, {0xC123}, {0x0001}, 2, q0);
   const FarPtr install = CauseRecord(2, {0x0005}, {0xA001}, 1, q1);
   const FarPtr failure = CauseRecord(0, {0xB100, 0x0100}, {0x0200}, 1, q2);
-  const AlertSpec h{.type = 1, .description = 0x5555, .causeCount = 1, .causes = {0x7777}, .records = 3,
-                 .recordArray = Array({user, install, failure}), .subvectors = Far(data)};
+  const AlertSpec h{.type = 1,
+                    .description = 0x5555,
+                    .causeCount = 1,
+                    .causes = {0x7777},
+                    .records = 3,
+                    .recordArray = Array({user, install, failure}),
+                    .subvectors = Far(data)};
   Build(h);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(seen, Diagnostics{});

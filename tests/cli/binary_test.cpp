@@ -10,10 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "cli/input.h"
 #include "cli/record_log.h"
@@ -107,7 +106,8 @@ std::string TextOf(const std::string& hex) {
 // key and text of each entry of a --json output
 std::vector<std::pair<unsigned, std::string>> Entries(const nlohmann::json& j) {
   std::vector<std::pair<unsigned, std::string>> out;
-  for (const auto& e : j.at("entries")) out.emplace_back(e.at("key").get<unsigned>(), TextOf(e.at("data").get<std::string>()));
+  for (const auto& e : j.at("entries"))
+    out.emplace_back(e.at("key").get<unsigned>(), TextOf(e.at("data").get<std::string>()));
   return out;
 }
 
@@ -117,7 +117,7 @@ struct BadInput {
   const char* what;
   const char* command;
   std::string file;
-  std::string line;  // after "qordd: FILE: "; a trailing "..." matches any rest
+  std::string line;        // after "qordd: FILE: "; a trailing "..." matches any rest
   bool directory = false;  // FILE is a directory, not a file holding `file`
 };
 void PrintTo(const BadInput& c, std::ostream* os) { *os << c.what; }
@@ -159,13 +159,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "frob: unknown field (known here: clock, segments, call, read)"},
         BadInput{"unknown_segment_field", "format", R"({"segments": [{"selector": 256, "colour": 1}], )" + kRawTail,
                  "segments[0].colour: unknown field (known here: selector, limit, access, dpl, data)"},
-        BadInput{"field_twice", "format", R"({"segments": [{"selector": 256, "data": "00", "data": "01"}], )" + kRawTail,
+        BadInput{"field_twice", "format",
+                 R"({"segments": [{"selector": 256, "data": "00", "data": "01"}], )" + kRawTail,
                  "segments[0].data: field given twice"},
         BadInput{"selector_below_0100", "format", R"({"segments": [{"selector": "0x00F8", "data": "00"}], )" + kRawTail,
                  "segments[0].selector: 0x00F8 is below 0x0100: slots under 32 are the machine's own"},
-        BadInput{"selector_twice", "format",
-                 R"({"segments": [{"selector": "0x0100", "data": "00"}, {"selector": "0x0103", "data": "00"}], )" + kRawTail,
-                 "segments[1].selector: 0x0103 is defined twice (also by segments[0])"},
+        BadInput{
+            "selector_twice", "format",
+            R"({"segments": [{"selector": "0x0100", "data": "00"}, {"selector": "0x0103", "data": "00"}], )" + kRawTail,
+            "segments[1].selector: 0x0103 is defined twice (also by segments[0])"},
         BadInput{"selector_in_the_ldt", "format", R"({"segments": [{"selector": "0x0104", "data": "00"}], )" + kRawTail,
                  "segments[0].selector: 0x0104 names the LDT; the caller's segments are GDT segments"},
         BadInput{"selector_out_of_range", "format", R"({"segments": [{"selector": 65536, "data": "00"}], )" + kRawTail,
@@ -218,13 +220,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "alert.form: \"XX\" is not an alert form (GA, IN or AP)"},
         BadInput{"cause_kind", "format", R"({"alert": {"causes": [{"kind": "fatal"}]}, )" + kProbeTail + "}",
                  "alert.causes[0].kind: \"fatal\" is not a cause kind (failure, user, install, or a number)"},
-        BadInput{"scenario_without_drivers", "run", R"({"drivers": []})", "drivers: names no calling driver: nothing to run"},
+        BadInput{"scenario_without_drivers", "run", R"({"drivers": []})",
+                 "drivers: names no calling driver: nothing to run"},
         BadInput{"scenario_driver_without_probes", "run", R"({"drivers": [{"name": "A", "probes": []}]})",
                  "drivers[0].probes: no probes: this driver has nothing to run"},
-        BadInput{"scenario_probe_clock", "run",
-                 R"({"drivers": [{"name": "A", "probes": [{"clock": "1993-03-05T09:07:02", )" + kProbeTail + "}]}]}",
-                 "drivers[0].probes[0].clock: unknown field (known here: function, number, text, product, message, error, "
-                 "alert, data)"},
+        BadInput{
+            "scenario_probe_clock", "run",
+            R"({"drivers": [{"name": "A", "probes": [{"clock": "1993-03-05T09:07:02", )" + kProbeTail + "}]}]}",
+            "drivers[0].probes[0].clock: unknown field (known here: function, number, text, product, message, error, "
+            "alert, data)"},
         BadInput{"scenario_retry", "run",
                  R"({"drivers": [{"name": "A", "retry": "again", "probes": [{)" + kProbeTail + "}]}]}",
                  "drivers[0].retry: \"again\" is not a policy (\"drop\", or {\"tries\": N, \"pause_ms\": M})"},
@@ -250,8 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
         // what the file is, before what it says
         BadInput{"nul_byte", "format", std::string("{\"text\": \"t\"}\0{", 15), "holds a NUL byte at offset 13"},
         BadInput{"nul_byte_in_a_scenario", "run", std::string("\0", 1), "holds a NUL byte at offset 0"},
-        BadInput{"empty_probe_file", "format", "", "is empty"},
-        BadInput{"empty_record", "decode", "", "is empty"},
+        BadInput{"empty_probe_file", "format", "", "is empty"}, BadInput{"empty_record", "decode", "", "is empty"},
         BadInput{"empty_scenario", "run", "", "is empty"},
         BadInput{"directory_as_probe_file", "format", "", "is a directory", true},
         BadInput{"directory_as_record", "decode", "", "is a directory", true},
@@ -333,14 +336,30 @@ TEST(RawExamples, GiveExactlyTheirRecords) {
     E entries;
   } cases[] = {
       {"raw/no-sections.json",
-       {{0x0118, "2"}, {7, "QORDD"}, {8, "no section blocks"}, {9, "12ab"}, {0x0101, date}, {0x0102, time},
+       {{0x0118, "2"},
+        {7, "QORDD"},
+        {8, "no section blocks"},
+        {9, "12ab"},
+        {0x0101, date},
+        {0x0102, time},
         {0x0104, "no section blocks"}}},
       {"raw/product-py.json",
-       {{0x0118, "2"}, {0x0901, "1035950"}, {8, "product block PY"}, {9, "0"}, {0x0101, date}, {0x0102, time},
+       {{0x0118, "2"},
+        {0x0901, "1035950"},
+        {8, "product block PY"},
+        {9, "0"},
+        {0x0101, date},
+        {0x0102, time},
         {0x0104, "product block PY"}}},
       {"raw/message-mx.json",
-       {{0x0118, "32"}, {7, "QORDD"}, {8, "message block MX"}, {9, "0"}, {0x0101, date}, {0x0102, time},
-        {0x0104, "message block MX"}, {0x0901, "301584d"}}},
+       {{0x0118, "32"},
+        {7, "QORDD"},
+        {8, "message block MX"},
+        {9, "0"},
+        {0x0101, date},
+        {0x0102, time},
+        {0x0104, "message block MX"},
+        {0x0901, "301584d"}}},
   };
   for (const Case& c : cases) {
     const Ran r = Qordd("format --json " + Example(c.file));
@@ -425,7 +444,12 @@ TEST(Golden, DecodeShowsTheAlertWorkAreaFieldByField) {
 
 TEST(Golden, DecodeOfAMalformedRecordGoesAsFarAsItIsSound) {
   // an error entry, then an entry whose length field claims more than is there
-  std::string bytes("\x10\0\0\0\x01\x09\0\0" "505012d\0" "\x40\0\0\0\x04\x02\0\0" "\x01\x02\x03", 27);
+  std::string bytes(
+      "\x10\0\0\0\x01\x09\0\0"
+      "505012d\0"
+      "\x40\0\0\0\x04\x02\0\0"
+      "\x01\x02\x03",
+      27);
   const fs::path file = Write("record.bin", bytes);
   const Ran r = Qordd("decode " + file.string());
   EXPECT_EQ(r.exit, 1);
@@ -473,9 +497,10 @@ TEST(RoundTrip, DecodeOfARunsLogShowsTheRecordsTheRunPrinted) {
   const auto printed = RecordBlocks(run.out), decoded = RecordBlocks(decode.out);
   EXPECT_GE(printed.size(), 5u);  // NET03 drops its probe when it meets a waiting record
   EXPECT_EQ(printed, decoded);
-  EXPECT_NE(run.out.find("delivered: " + std::to_string(printed.size()) + " records, logged " +
-                         std::to_string(printed.size()) + " of " + std::to_string(printed.size()) + " to " + log.string()),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find("delivered: " + std::to_string(printed.size()) + " records, logged " +
+                   std::to_string(printed.size()) + " of " + std::to_string(printed.size()) + " to " + log.string()),
+      std::string::npos)
       << run.out;
 }
 
@@ -558,7 +583,7 @@ TEST(Format, DiagnosticsListTheAlertBuildersReportsInOrder) {
   ASSERT_EQ(r.exit, 0);
   const auto d = nlohmann::json::parse(r.out).at("diagnostics");
   ASSERT_EQ(d.size(), 1u);
-  EXPECT_EQ(d[0].at("code"), 0x0714);   // 0xD000 found too few qualifiers, 0xA000 took one: one left over
+  EXPECT_EQ(d[0].at("code"), 0x0714);  // 0xD000 found too few qualifiers, 0xA000 took one: one left over
   EXPECT_EQ(d[0].at("value"), 0x0102);
   const Ran none = Qordd("format --json " + Example("probe-alert.json"));
   EXPECT_TRUE(nlohmann::json::parse(none.out).at("diagnostics").is_null());
@@ -675,7 +700,8 @@ TEST(Output, AFormatOutputInAFolderThatCannotBeWrittenLeavesNothing) {
   const fs::path folder = Scratch() / "readonly";
   fs::create_directories(folder);
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-  const Ran r = Qordd("format --output " + (folder / "record.bin").string() + " " + Example("probe-alert.json"), ">/dev/null");
+  const Ran r = Qordd("format --output " + (folder / "record.bin").string() + " " + Example("probe-alert.json"),
+                      ">/dev/null");
   fs::permissions(folder, fs::perms::owner_all);
   EXPECT_EQ(r.exit, 1);
   EXPECT_EQ(r.err, "qordd: " + (folder / "record.bin").string() + ": cannot be written: Permission denied\n");
@@ -689,7 +715,7 @@ TEST(Output, ARunWhoseLogMeetsAFullDiskLogsItsFirstRecordsWholeAndSaysWhereItSto
   const auto printed = RecordBlocks(run.out);
   ASSERT_EQ(printed.size(), 20u) << "every record is still delivered and printed";
   const std::size_t size = std::stoul(printed[0].substr(2));  // ": N bytes, ..."
-  const std::size_t logged = (limit - 12) / (4 + size);  // the header, then whole records up to the limit
+  const std::size_t logged = (limit - 12) / (4 + size);       // the header, then whole records up to the limit
   ASSERT_LT(logged, 20u);
   EXPECT_EQ(run.exit, 1);
   EXPECT_EQ(run.err, "qordd: " + log.string() + ": logging stopped at record " + std::to_string(logged + 1) +
@@ -700,7 +726,8 @@ TEST(Output, ARunWhoseLogMeetsAFullDiskLogsItsFirstRecordsWholeAndSaysWhereItSto
   EXPECT_EQ(fs::file_size(log), 12 + logged * (4 + size)) << "cut back to its last whole record";
   const Ran decoded = Qordd("decode --brief " + log.string());
   EXPECT_EQ(decoded.exit, 0) << decoded.out;
-  EXPECT_EQ(RecordBlocks(decoded.out), std::vector<std::string>(printed.begin(), printed.begin() + static_cast<std::ptrdiff_t>(logged)));
+  EXPECT_EQ(RecordBlocks(decoded.out),
+            std::vector<std::string>(printed.begin(), printed.begin() + static_cast<std::ptrdiff_t>(logged)));
 }
 
 // --- records that are not the driver's: not sound, whatever the command
@@ -717,7 +744,8 @@ TEST(Verdicts, RecordsWithoutTheirContentsMaskFirstAreNotSound) {
     std::string bytes;
     std::string mark;
   } cases[] = {
-      {"a log of zero-length records", logHeader + le32(0) + le32(0), "!! no entries: every record of the driver begins"},
+      {"a log of zero-length records", logHeader + le32(0) + le32(0),
+       "!! no entries: every record of the driver begins"},
       {"a record of one text entry", le32(10) + le32(8) + std::string("t\0", 2),
        "!! the first entry is key 0x0008: every record of the driver begins with its contents mask (key 0x0118)"},
   };
@@ -725,16 +753,19 @@ TEST(Verdicts, RecordsWithoutTheirContentsMaskFirstAreNotSound) {
     for (const char* json : {"", "--json "}) {
       const Ran r = Qordd(std::string("decode ") + json + Write("record.bin", c.bytes).string());
       EXPECT_EQ(r.exit, 1) << c.what << " " << json;
-      if (*json) EXPECT_EQ(nlohmann::json::parse(r.out).at("sound"), false) << c.what;
-      else EXPECT_NE(r.out.find(c.mark), std::string::npos) << c.what << "\n" << r.out;
+      if (*json)
+        EXPECT_EQ(nlohmann::json::parse(r.out).at("sound"), false) << c.what;
+      else
+        EXPECT_NE(r.out.find(c.mark), std::string::npos) << c.what << "\n" << r.out;
     }
   }
 }
 
 TEST(Verdicts, FormatIsNotDoneWhenTheRecordDeliveredIsNotSound) {
   // The driver copies the caller's subvector of one byte; a subvector has at least its length and key.
-  const fs::path file = Write("one-byte-subvector.json",
-                              R"({"text": "t", "product": {"text": "P"}, "alert": {"form": "GA", "subvectors": [{"bytes": "01"}]}})");
+  const fs::path file = Write(
+      "one-byte-subvector.json",
+      R"({"text": "t", "product": {"text": "P"}, "alert": {"form": "GA", "subvectors": [{"bytes": "01"}]}})");
   const Ran r = Qordd("format " + file.string());
   EXPECT_EQ(r.exit, 1);
   EXPECT_NE(r.out.find("READ: status 0x0100, "), std::string::npos) << "delivered, yet not done";

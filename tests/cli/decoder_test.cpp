@@ -1,5 +1,7 @@
 // The record decoder on bytes made here: entries by encoding, error entries, records
 // that are cut short or malformed, the alert work area, and the record log.
+#include "cli/decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/decoder.h"
 #include "cli/record_log.h"
 
 namespace {
@@ -62,31 +63,31 @@ TEST_P(Entries, DecodeByTheirKeysEncoding) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Entries,
-    ::testing::Values(
-        EntryCase{"text", 0x0008, Text("probe"), "\"probe\"", "", true},
-        EntryCase{"text without its NUL", 0x0008, Text("probe", false), "\"probe\"", "", false},
-        EntryCase{"bytes after the NUL", 0x0008, Bytes{'a', 0, 'b'}, "\"a\"", "", false},
-        EntryCase{"unprintable bytes escaped", 0x0205, Bytes{'a', 0x01, 0xE9, '"', 0}, "\"a\\x01\\xe9\\\"\"", "", true},
-        EntryCase{"hex number", 0x0009, Text("12ab"), "\"12ab\"", "4779", true},
-        EntryCase{"hex number in upper case", 0x0009, Text("12AB"), "\"12AB\"", "", false},
-        EntryCase{"hex number with a leading zero", 0x0009, Text("012ab"), "\"012ab\"", "4779", false},
-        EntryCase{"hex number beyond 32 bits", 0x0201, Text("100000000"), "\"100000000\"", "", false},
-        EntryCase{"decimal number", 0x0303, Text("65535"), "\"65535\"", "", true},
-        EntryCase{"decimal number with a hex digit", 0x0303, Text("6a"), "\"6a\"", "", false},
-        EntryCase{"date", 0x0101, Text("19930305"), "\"19930305\"", "1993-03-05", true},
-        EntryCase{"time", 0x0102, Text("09070204"), "\"09070204\"", "09:07:02.04", true},
-        EntryCase{"date of seven digits", 0x0101, Text("1993035"), "\"1993035\"", "", false},
-        EntryCase{"contents mask", 0x0118, Text("33f"), "\"33f\"",
-                  "always, message, error, alert, empty alert, data block marked DS", true},
-        EntryCase{"contents mask with half a bit group", 0x0118, Text("12"), "\"12\"", "always", false},
-        EntryCase{"contents mask without its constant bit", 0x0118, Text("4"), "\"4\"", "error", false},
-        EntryCase{"data flag", 0x0500, Text("0"), "\"0\"", "no readable data block marked DS", true},
-        EntryCase{"data flag neither 0 nor 1", 0x0500, Text("2"), "\"2\"", "", false},
-        EntryCase{"character none", 0x0006, Text(""), "\"\"", "none", true},
-        EntryCase{"raw bytes", 0x0204, Bytes{1, 0, 2}, "3 bytes", "", true},
-        EntryCase{"empty alert marker", 0x0401, Bytes{}, "no data", "", true},
-        EntryCase{"empty alert marker with data", 0x0401, Bytes{7}, "no data", "", false},
-        EntryCase{"unknown key", 0x0777, Bytes{1}, "1 bytes", "", false}),
+    ::testing::Values(EntryCase{"text", 0x0008, Text("probe"), "\"probe\"", "", true},
+                      EntryCase{"text without its NUL", 0x0008, Text("probe", false), "\"probe\"", "", false},
+                      EntryCase{"bytes after the NUL", 0x0008, Bytes{'a', 0, 'b'}, "\"a\"", "", false},
+                      EntryCase{"unprintable bytes escaped", 0x0205, Bytes{'a', 0x01, 0xE9, '"', 0},
+                                "\"a\\x01\\xe9\\\"\"", "", true},
+                      EntryCase{"hex number", 0x0009, Text("12ab"), "\"12ab\"", "4779", true},
+                      EntryCase{"hex number in upper case", 0x0009, Text("12AB"), "\"12AB\"", "", false},
+                      EntryCase{"hex number with a leading zero", 0x0009, Text("012ab"), "\"012ab\"", "4779", false},
+                      EntryCase{"hex number beyond 32 bits", 0x0201, Text("100000000"), "\"100000000\"", "", false},
+                      EntryCase{"decimal number", 0x0303, Text("65535"), "\"65535\"", "", true},
+                      EntryCase{"decimal number with a hex digit", 0x0303, Text("6a"), "\"6a\"", "", false},
+                      EntryCase{"date", 0x0101, Text("19930305"), "\"19930305\"", "1993-03-05", true},
+                      EntryCase{"time", 0x0102, Text("09070204"), "\"09070204\"", "09:07:02.04", true},
+                      EntryCase{"date of seven digits", 0x0101, Text("1993035"), "\"1993035\"", "", false},
+                      EntryCase{"contents mask", 0x0118, Text("33f"), "\"33f\"",
+                                "always, message, error, alert, empty alert, data block marked DS", true},
+                      EntryCase{"contents mask with half a bit group", 0x0118, Text("12"), "\"12\"", "always", false},
+                      EntryCase{"contents mask without its constant bit", 0x0118, Text("4"), "\"4\"", "error", false},
+                      EntryCase{"data flag", 0x0500, Text("0"), "\"0\"", "no readable data block marked DS", true},
+                      EntryCase{"data flag neither 0 nor 1", 0x0500, Text("2"), "\"2\"", "", false},
+                      EntryCase{"character none", 0x0006, Text(""), "\"\"", "none", true},
+                      EntryCase{"raw bytes", 0x0204, Bytes{1, 0, 2}, "3 bytes", "", true},
+                      EntryCase{"empty alert marker", 0x0401, Bytes{}, "no data", "", true},
+                      EntryCase{"empty alert marker with data", 0x0401, Bytes{7}, "no data", "", false},
+                      EntryCase{"unknown key", 0x0777, Bytes{1}, "1 bytes", "", false}),
     [](const ::testing::TestParamInfo<EntryCase>& param) {
       std::string name;
       for (const char* p = param.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
@@ -192,7 +193,7 @@ Bytes WorkArea() {
   put16(5438, 0xC460 + 4936 + 7);
   put16(5440, 0x0028);
   std::copy(subvectors.begin(), subvectors.begin() + 7, a.begin() + 6781);  // slot 0x92
-  a[6781 + 20] = 0x99;  // left by an earlier, longer one
+  a[6781 + 20] = 0x99;                                                      // left by an earlier, longer one
   a[8058] = 0x94;
   return a;
 }
@@ -208,7 +209,8 @@ TEST(WorkArea, FieldsDecodeByTheLayout) {
   const Bytes area = WorkArea();
   const auto items = cli::DecodeWorkArea(area, 100, anomalies);
   EXPECT_TRUE(anomalies.empty());
-  for (const cli::Item& i : items) EXPECT_TRUE(i.Sound()) << i.name << ": " << (i.anomalies.empty() ? "" : i.anomalies[0]);
+  for (const cli::Item& i : items)
+    EXPECT_TRUE(i.Sound()) << i.name << ": " << (i.anomalies.empty() ? "" : i.anomalies[0]);
   ASSERT_NE(Find(items, "own_address"), nullptr);
   EXPECT_EQ(Find(items, "own_address")->shown, "0028:c460");
   EXPECT_EQ(Find(items, "own_address")->offset, 100u);
@@ -263,7 +265,8 @@ TEST(WorkArea, ACutShortAreaDecodesUpToItsEndAndNoFurther) {
     std::size_t end = 0;
     for (const cli::Item& i : items) end = std::max(end, i.offset + i.length);
     EXPECT_LE(end, size) << size;
-    EXPECT_FALSE(anomalies.empty() && std::all_of(items.begin(), items.end(), [](const cli::Item& i) { return i.Sound(); }))
+    EXPECT_FALSE(anomalies.empty() &&
+                 std::all_of(items.begin(), items.end(), [](const cli::Item& i) { return i.Sound(); }))
         << size;
   }
   // In a record: the entry's data is the area, and the record tells it is short of 9511.
@@ -285,7 +288,9 @@ Bytes Mask() { return EntryBytes(0x0118, Text("13f")); }
 Bytes AlertRecord(const Bytes& area = WorkArea()) { return Joined({Mask(), EntryBytes(0x0406, area)}); }
 
 // A record of exactly `size` bytes: the contents mask and a raw data item.
-Bytes RecordOfSize(std::size_t size) { return Joined({Mask(), EntryBytes(0x0204, Bytes(size - Mask().size() - 8, 0x5A))}); }
+Bytes RecordOfSize(std::size_t size) {
+  return Joined({Mask(), EntryBytes(0x0204, Bytes(size - Mask().size() - 8, 0x5A))});
+}
 
 Bytes AreaWith(std::size_t at, std::initializer_list<std::uint8_t> bytes) {
   Bytes a = WorkArea();
@@ -330,7 +335,8 @@ TEST_P(NeverWrittenRecords, AreMarkedWhereItShowsAndAreNotSound) {
   const cli::Record r = cli::DecodeRecord(c.record);
   EXPECT_FALSE(r.Sound());
   const std::vector<std::string> shown = Anomalies(r);
-  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const std::string& a) { return a.find(c.mark) != std::string::npos; }))
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                          [&](const std::string& a) { return a.find(c.mark) != std::string::npos; }))
       << "no anomaly holds \"" << c.mark << "\"; shown: " << ::testing::PrintToString(shown);
 }
 
@@ -342,11 +348,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "the first entry is key 0x0008: every record of the driver begins with its contents mask"},
         NeverWritten{"contents_mask_not_first", Joined({EntryBytes(0x0008, Text("t")), Mask()}),
                      "the first entry is key 0x0008"},
-        NeverWritten{"over_50000_bytes", RecordOfSize(50001), "50001 bytes: longer than the driver's 50000-byte record"},
-        NeverWritten{"work_area_of_9510_bytes", AlertRecord(AreaOfSize(9510)), "work area of 9510 bytes, short of 9511"},
-        NeverWritten{"work_area_of_9512_bytes", AlertRecord(AreaOfSize(9512)), "1 bytes beyond the 9511-byte work area"},
-        NeverWritten{"subvector_slot_with_another_key", AlertRecord(AreaWith(6781 + 1, {0x93})), "holds key 0x93, not 0x92"},
-        NeverWritten{"subvector_slot_too_short_for_a_key", AlertRecord(AreaWith(6781, {1})), "holds key 0x00, not 0x92"},
+        NeverWritten{"over_50000_bytes", RecordOfSize(50001),
+                     "50001 bytes: longer than the driver's 50000-byte record"},
+        NeverWritten{"work_area_of_9510_bytes", AlertRecord(AreaOfSize(9510)),
+                     "work area of 9510 bytes, short of 9511"},
+        NeverWritten{"work_area_of_9512_bytes", AlertRecord(AreaOfSize(9512)),
+                     "1 bytes beyond the 9511-byte work area"},
+        NeverWritten{"subvector_slot_with_another_key", AlertRecord(AreaWith(6781 + 1, {0x93})),
+                     "holds key 0x93, not 0x92"},
+        NeverWritten{"subvector_slot_too_short_for_a_key", AlertRecord(AreaWith(6781, {1})),
+                     "holds key 0x00, not 0x92"},
         NeverWritten{"host_text_54_longer_than_its_field", AlertRecord(AreaWith(93, {0x2D, 0x01})),
                      "its length 301 exceeds the field's 300 bytes"},
         NeverWritten{"host_text_354_longer_than_its_field", AlertRecord(AreaWith(395, {134, 0})),
@@ -368,7 +379,8 @@ TEST(RecordLog, WholeRecordsUpToWhereTheLogIsCut) {
   EXPECT_EQ(whole->records[1].bytes, b);
   EXPECT_FALSE(whole->cutShort);
 
-  for (std::size_t cut : {std::size_t{1}, b.size(), b.size() + 2}) {  // inside the record, at its length, inside its length
+  for (std::size_t cut :
+       {std::size_t{1}, b.size(), b.size() + 2}) {  // inside the record, at its length, inside its length
     const Bytes shorter(log.begin(), log.end() - static_cast<std::ptrdiff_t>(cut));
     const auto partial = cli::ReadLog(shorter, error);
     ASSERT_TRUE(partial.has_value());
@@ -492,7 +504,8 @@ struct FaultySink : cli::LogSink {
 
 std::vector<Bytes> Delivered(int n) {
   std::vector<Bytes> records;
-  for (int i = 0; i < n; ++i) records.push_back(Joined({Mask(), EntryBytes(0x0008, Text("record " + std::to_string(i + 1)))}));
+  for (int i = 0; i < n; ++i)
+    records.push_back(Joined({Mask(), EntryBytes(0x0008, Text("record " + std::to_string(i + 1)))}));
   return records;
 }
 

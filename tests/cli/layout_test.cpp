@@ -34,7 +34,8 @@ Laid LayOut(const std::string& json) {
   const nlohmann::json j = cli::ParseJson(json);
   Laid l;
   l.layout = cli::ParseStructuredProbe(cli::Node(j, ""));
-  for (std::size_t i = 0; i < l.layout.segments.size(); ++i) l.selectors.push_back(static_cast<std::uint16_t>(0x0100 + 8 * i));
+  for (std::size_t i = 0; i < l.layout.segments.size(); ++i)
+    l.selectors.push_back(static_cast<std::uint16_t>(0x0100 + 8 * i));
   l.segments = l.layout.Resolve(l.selectors);
   return l;
 }
@@ -55,8 +56,8 @@ TEST(Layout, BlocksLieWhereTheProbeBlocksPointersSay) {
   EXPECT_EQ(message[offsetof(qordd_message_block, insert_count)], 2);
   EXPECT_EQ(Bytes(message + inserts, message + inserts + 4), Bytes(4, 0));  // a null insert
   EXPECT_STREQ(reinterpret_cast<const char*>(l.Follow(message + inserts + sizeof(qordd_far_ptr))), "i");
-  for (std::size_t slot : {offsetof(qordd_probe_block, alert), offsetof(qordd_probe_block, data),
-                           offsetof(qordd_probe_block, error)})
+  for (std::size_t slot :
+       {offsetof(qordd_probe_block, alert), offsetof(qordd_probe_block, data), offsetof(qordd_probe_block, error)})
     EXPECT_EQ(Bytes(block + slot, block + slot + 4), Bytes(4, 0)) << slot;
 }
 
@@ -96,8 +97,8 @@ TEST(Layout, CauseRecordsAndQualifiersAsTheBuilderReadsThem) {
 
 TEST(Layout, BlocksThatDoNotFitOneSegmentGoOnInTheNext) {
   const std::string big(2 * 40000, '0');
-  const Laid l = LayOut(R"({"text": "t", "product": {"text": "P"}, "data": {"items": [{"bytes": ")" + big.substr(0, 80000) +
-                        R"("}, {"bytes": ")" + big.substr(0, 80000) + R"("}]}})");
+  const Laid l = LayOut(R"({"text": "t", "product": {"text": "P"}, "data": {"items": [{"bytes": ")" +
+                        big.substr(0, 80000) + R"("}, {"bytes": ")" + big.substr(0, 80000) + R"("}]}})");
   ASSERT_EQ(l.layout.segments.size(), 2u);
   const std::uint8_t* data = l.Follow(l.Block() + offsetof(qordd_probe_block, data));
   const std::size_t second = QORDD_DATA_BLOCK_ITEMS + sizeof(qordd_data_item) + offsetof(qordd_data_item, data) +

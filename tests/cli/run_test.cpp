@@ -24,7 +24,8 @@ std::string Scenario() {
   for (int i = 0; i < 20; ++i) items += std::string(i ? "," : "") + R"({"text": ")" + std::string(40000, 'x') + R"("})";
   return R"({"drivers": [
     {"name": "BIG", "repeat": 3, "retry": {"tries": 100000, "pause_ms": 0},
-     "probes": [{"text": "big", "product": {"text": "P"}, "data": {"items": [)" + items + R"(]}}]},
+     "probes": [{"text": "big", "product": {"text": "P"}, "data": {"items": [)" +
+         items + R"(]}}]},
     {"name": "SMALL", "repeat": 5, "retry": {"tries": 100000, "pause_ms": 0},
      "probes": [{"text": "small", "product": {"text": "P"}}]}]})";
 }

@@ -19,8 +19,8 @@ enum class ScanSide { Reader, Submitter };
 enum class ScanCall { Probe, ProcRun, Signal };
 
 struct ScanOutcome {
-  unsigned windows = 0;              // windows the operation has
-  std::vector<std::string> faults;   // "window n: what went wrong", in window order
+  unsigned windows = 0;             // windows the operation has
+  std::vector<std::string> faults;  // "window n: what went wrong", in window order
 };
 
 ScanOutcome ScanWindows(ScanSide side, ScanCall call);

@@ -24,7 +24,7 @@ TEST(DeviceHeader, LiesAtOffsetZeroOfTheDataSegmentWithItsExactFields) {
   DriverMachine dm(false);
   const auto data = dm.machine.Bytes(dm.driver.dataSelector);
   const std::uint8_t expected[26] = {0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0xC8, 0x00, 0x00, 0x08, 0x00, '$', 'Q', 'O',
-                                     'R',  'D',  'D',  '$',  '$',  0,    0,    0,    0,    0,    0,    0,    0};
+                                     'R',  'D',  'D',  '$',  '$',  0,    0,    0,    0,    0,    0,   0,   0};
   EXPECT_EQ(std::memcmp(data.data(), expected, sizeof expected), 0);
   EXPECT_EQ(data.size(), 61632u);
   EXPECT_EQ(dm.machine.Bytes(dm.driver.codeSelector).size(), 3540u);

@@ -31,8 +31,8 @@ TEST(DeliveryEndToEnd, EveryAcceptedProbeIsDeliveredOnceInTheOrderOfAcceptance) 
       const auto idc = dm.machine.AttachDD("$QORDD$$");
       ASSERT_TRUE(idc.has_value());
       platform::CallerMemory mem(dm.machine, {.size = 256});
-      const FarPtr probe = PutProbeBlock(mem, {.probeText = mem.PutText("driver " + std::to_string(d)),
-                                               .productId = mem.PutText("PX")});
+      const FarPtr probe = PutProbeBlock(
+          mem, {.probeText = mem.PutText("driver " + std::to_string(d)), .productId = mem.PutText("PX")});
       const FarPtr status = mem.Reserve(4);
       auto statusWord = [&] { return std::to_integer<int>(mem.Bytes()[status.offset + 2]); };
       for (int i = 0; i < kProbesEach; ++i) {

@@ -121,9 +121,9 @@ TEST_F(Delivery, ARecordTheReaderCannotTakeIsKeptAndDeliveredWholeLater) {
   auto results = reader.WaitForResults(3);
   EXPECT_EQ(results[2].read.status, QORDD_READ_SHORT_BUFFER);
   EXPECT_EQ(results[2].read.count, 0);
-  EXPECT_TRUE(std::all_of(reader.process.Buffer().begin(), reader.process.Buffer().end(),
-                          [](std::byte b) { return b == std::byte{0xEE}; }))
-      << "nothing written into the reader's buffer";
+  EXPECT_TRUE(std::all_of(reader.process.Buffer().begin(), reader.process.Buffer().end(), [](std::byte b) {
+    return b == std::byte{0xEE};
+  })) << "nothing written into the reader's buffer";
   EXPECT_EQ(Probe(4), 2) << "the record stays ready";
 
   // A mapping that cannot be made: the buffer is shorter than the count claims.

@@ -1,4 +1,6 @@
 // The report entry: its statuses, the HandoverState, and callers that overlap.
+#include "handoff/report_entry.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,7 +10,6 @@
 
 #include "common/driver_machine.h"
 #include "handoff/handover_state.h"
-#include "handoff/report_entry.h"
 #include "platform/cpu.h"
 #include "record/record_buffer.h"
 #include "support/data_segment.h"
@@ -89,7 +90,8 @@ TEST_F(ReportEntry, AStatusThatCannotBeWrittenIsTreatedAsNone) {
       const auto r = CallReportEntry(dm.idc, function, 1, probe, status);
       EXPECT_TRUE(r.argumentsIntact);
       EXPECT_EQ(std::vector<std::byte>(tight.Bytes().begin(), tight.Bytes().end()), before);
-      EXPECT_TRUE(ownData() == ownBefore) << std::hex << status.selector << ":" << status.offset << ", function " << function;
+      EXPECT_TRUE(ownData() == ownBefore)
+          << std::hex << status.selector << ":" << status.offset << ", function " << function;
       EXPECT_EQ(handoff::Handover().recordReady, 0);
       EXPECT_EQ(handoff::Handover().submitBusy, 0);
     }
@@ -103,8 +105,12 @@ TEST_F(ReportEntry, BlocksInTheDriversOwnDataAreNotRead) {
   const std::uint16_t own = dm.idc.dataSelector;
   const FarPtr record{support::layout::kRecordBuffer.offset, own};
   const FarPtr handover{support::layout::kHandoverState.offset, own};
-  const FarPtr block = PutProbeBlock(mem, {.alert = handover, .message = handover, .data = FarPtr{0x00FF, own},
-                                           .error = record, .probeText = record, .productId = handover});
+  const FarPtr block = PutProbeBlock(mem, {.alert = handover,
+                                           .message = handover,
+                                           .data = FarPtr{0x00FF, own},
+                                           .error = record,
+                                           .probeText = record,
+                                           .productId = handover});
   EXPECT_EQ(Submit(dm.idc, mem, 1, 1, block).status, QORDD_STATUS_ACCEPTED);
   const auto entries = CurrentRecord();
   EXPECT_EQ(TextOf(entries, QORDD_KEY_PROBE_TEXT), "") << "the probe text reads as the empty text";
@@ -116,9 +122,12 @@ TEST_F(ReportEntry, BlocksInTheDriversOwnDataAreNotRead) {
 
 TEST_F(ReportEntry, BlocksThatFailEveryCheckStillAnswerZero) {
   const FarPtr garbage = mem.PutText("??????????????????????????????????????????");
-  const FarPtr block =
-      PutProbeBlock(mem, {.alert = garbage, .message = garbage, .data = garbage, .error = garbage,
-                          .probeText = FarPtr{0x10, 0x7FF8}, .productId = FarPtr{0xFFFF, 0x7FF8}});
+  const FarPtr block = PutProbeBlock(mem, {.alert = garbage,
+                                           .message = garbage,
+                                           .data = garbage,
+                                           .error = garbage,
+                                           .probeText = FarPtr{0x10, 0x7FF8},
+                                           .productId = FarPtr{0xFFFF, 0x7FF8}});
   EXPECT_EQ(Submit(dm.idc, mem, 1, 1, block).status, QORDD_STATUS_ACCEPTED);
   Release();
   EXPECT_EQ(Submit(dm.idc, mem, 1, 1, FarPtr{0x1234, 0x5678}).status, QORDD_STATUS_ACCEPTED);
@@ -282,7 +291,8 @@ TEST(ReportEntryEndToEnd, AProbeFromAnotherThreadIsFormattedWithTheFixedClock) {
     const auto attached = dm.machine.AttachDD("$QORDD$$");
     ASSERT_TRUE(attached.has_value());
     platform::CallerMemory mem(dm.machine);
-    const FarPtr probe = PutProbeBlock(mem, {.probeText = mem.PutText("tape unit offline"), .productId = mem.PutText("PX")});
+    const FarPtr probe = PutProbeBlock(mem,
+                                       {.probeText = mem.PutText("tape unit offline"), .productId = mem.PutText("PX")});
     result = Submit(*attached, mem, 1, 0x0001F00D, probe);
   });
   caller.join();

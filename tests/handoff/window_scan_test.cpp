@@ -1,9 +1,9 @@
 // The handoff under interrupts taken at every window where the processor could take
 // one: a READ, a submission, and the two racing, each interrupted by another driver's
 // probe, a wake-up or a signal.
-#include <gtest/gtest.h>
-
 #include "common/window_scan.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,11 +1,12 @@
 /* Runs the example calling driver against a report entry that takes the seven words
  * as the driver does, and reads the blocks back by their byte offsets, as the driver
  * would find them in the caller's segment. */
+#include "submit_probe.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include "qordd/qordd.h"
-#include "submit_probe.h"
 
 enum { kDs = 0x0457, kBase = 0x0100 };
 

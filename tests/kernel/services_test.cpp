@@ -1,4 +1,6 @@
 // The kernel interface: the call routine and its wrappers against the stand-in.
+#include "kernel/services.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,7 +14,6 @@
 #include "kernel/interrupts.h"
 #include "kernel/kernel_data.h"
 #include "kernel/resident_code.h"
-#include "kernel/services.h"
 #include "platform/cpu.h"
 #include "support/data_segment.h"
 #include "support/far_memory.h"
@@ -106,9 +107,7 @@ struct UnmodelledOption {
 };
 void PrintTo(const UnmodelledOption& c, std::ostream* os) { *os << c.what; }
 
-kernel::RegisterBlock LockOf(std::uint16_t bx) {
-  return {.ax = support::DataSelector(), .bx = bx, .dx = 0x13};
-}
+kernel::RegisterBlock LockOf(std::uint16_t bx) { return {.ax = support::DataSelector(), .bx = bx, .dx = 0x13}; }
 
 class UnmodelledOptions : public KernelServices, public ::testing::WithParamInterface<UnmodelledOption> {};
 
@@ -138,14 +137,16 @@ INSTANTIATE_TEST_SUITE_P(
         UnmodelledOption{"LockOfAnotherType", [] { return LockOf(0x0200); }},
         UnmodelledOption{"ProcBlockWithATimeLimit",
                          [] { return kernel::RegisterBlock{.ax = 0, .bx = 42, .cx = 1000, .dx = 0x04, .di = 0}; }},
-        UnmodelledOption{"ProcBlockOfAnotherKind",
-                         [] { return kernel::RegisterBlock{.ax = 0, .bx = 42, .cx = 0xFFFF, .dx = 0x0204, .di = 0xFFFF}; }},
+        UnmodelledOption{
+            "ProcBlockOfAnotherKind",
+            [] { return kernel::RegisterBlock{.ax = 0, .bx = 42, .cx = 0xFFFF, .dx = 0x0204, .di = 0xFFFF}; }},
         UnmodelledOption{"PhysToUVirtOfAnotherKind",
                          [] {
                            const std::uint32_t physical = kernel::VirtToPhys(support::OwnData(0));
                            return kernel::RegisterBlock{.ax = static_cast<std::uint16_t>(physical >> 16),
                                                         .bx = static_cast<std::uint16_t>(physical & 0xFFFF),
-                                                        .cx = 16, .dx = 0x0317};
+                                                        .cx = 16,
+                                                        .dx = 0x0317};
                          }},
         UnmodelledOption{"GetDOSVarOfAnotherVariable", [] { return kernel::RegisterBlock{.ax = 2, .dx = 0x24}; }}),
     [](const auto& testCase) { return std::string(testCase.param.what); });
@@ -211,23 +212,23 @@ TEST_P(ServiceContexts, StopTheMachine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kernel, ServiceContexts,
-    ::testing::Values(
-        OutOfContext{"ProcBlockAtInterruptTime",
-                     [] { AtInterruptTime([] { kernel::ProcBlock(0x1234); }); },
-                     "ProcBlock called at interrupt time"},
-        OutOfContext{"ProcBlockWithInterruptsEnabled", [] { kernel::ProcBlock(0x1234); },
-                     "ProcBlock entered with interrupts enabled"},
-        OutOfContext{"VirtToPhysAtInterruptTime",
-                     [] { AtInterruptTime([] { kernel::VirtToPhys(support::OwnData(0)); }); },
-                     "VirtToPhys called at interrupt time"},
-        OutOfContext{"PhysToUVirtAtInterruptTime",
-                     [] {
-                       static std::uint32_t physical = kernel::VirtToPhys(support::OwnData(0));
-                       AtInterruptTime([] { kernel::PhysToUVirt(physical, 16); });
-                     },
-                     "PhysToUVirt called at interrupt time"},
-        OutOfContext{"LockAtInterruptTime", [] { AtInterruptTime([] { kernel::Lock(support::DataSelector()); }); },
-                     "Lock called at interrupt time"}),
+    ::testing::Values(OutOfContext{"ProcBlockAtInterruptTime",
+                                   [] { AtInterruptTime([] { kernel::ProcBlock(0x1234); }); },
+                                   "ProcBlock called at interrupt time"},
+                      OutOfContext{"ProcBlockWithInterruptsEnabled", [] { kernel::ProcBlock(0x1234); },
+                                   "ProcBlock entered with interrupts enabled"},
+                      OutOfContext{"VirtToPhysAtInterruptTime",
+                                   [] { AtInterruptTime([] { kernel::VirtToPhys(support::OwnData(0)); }); },
+                                   "VirtToPhys called at interrupt time"},
+                      OutOfContext{"PhysToUVirtAtInterruptTime",
+                                   [] {
+                                     static std::uint32_t physical = kernel::VirtToPhys(support::OwnData(0));
+                                     AtInterruptTime([] { kernel::PhysToUVirt(physical, 16); });
+                                   },
+                                   "PhysToUVirt called at interrupt time"},
+                      OutOfContext{"LockAtInterruptTime",
+                                   [] { AtInterruptTime([] { kernel::Lock(support::DataSelector()); }); },
+                                   "Lock called at interrupt time"}),
     [](const ::testing::TestParamInfo<OutOfContext>& param) { return std::string(param.param.name); });
 
 // What interrupt time does allow: waking a thread and reading the clock's segment.

@@ -1,4 +1,6 @@
 // Scheduling, interrupts, the clock and the loader of the stand-in.
+#include "platform/machine.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +9,6 @@
 #include "platform/caller_memory.h"
 #include "platform/cpu.h"
 #include "platform/loader.h"
-#include "platform/machine.h"
 
 namespace {
 
@@ -128,7 +129,8 @@ void Nothing(platform::Registers&) {}
 TEST(Loader, PlacesTheSegmentsPatchesFixupsAndRegistersTheDevice) {
   static std::byte data[64];
   static std::byte code[32];
-  std::uint8_t header[26] = {0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0xC8, 0x00, 0x00, 0x08, 0x00, 'T', 'E', 'S', 'T', ' ', ' ', ' ', ' '};
+  std::uint8_t header[26] = {0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0xC8, 0x00, 0x00, 0x08,
+                             0x00, 'T',  'E',  'S',  'T',  ' ',  ' ',  ' ',  ' '};
   data[40] = std::byte{0x77};  // stale: the loader zeroes what the module does not bring
   std::uint16_t dataSel = 0, hugeInc = 0;
   platform::DriverImage image;

@@ -148,12 +148,12 @@ std::array<std::byte, 65536> storage;
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, WhenMemoryIsOut,
-    ::testing::Values(
-        Allocation{"segment", [](Machine& m) { return m.AllocSegment({.size = 1}); }},
-        Allocation{"huge_object", [](Machine& m) { return m.AllocHuge(1, 16, {}); }},
-        Allocation{"mapped_storage", [](Machine& m) { return m.MapStorage(storage.data(), 16, {}); }},
-        Allocation{"placed_segment", [](Machine& m) { return m.PlaceSegment(200, {.size = 16}); }},
-        Allocation{"ldt_segment", [](Machine& m) { return m.AllocSegment({.size = 1, .ldt = &m.KernelProcess()}); }}),
+    ::testing::Values(Allocation{"segment", [](Machine& m) { return m.AllocSegment({.size = 1}); }},
+                      Allocation{"huge_object", [](Machine& m) { return m.AllocHuge(1, 16, {}); }},
+                      Allocation{"mapped_storage", [](Machine& m) { return m.MapStorage(storage.data(), 16, {}); }},
+                      Allocation{"placed_segment", [](Machine& m) { return m.PlaceSegment(200, {.size = 16}); }},
+                      Allocation{"ldt_segment",
+                                 [](Machine& m) { return m.AllocSegment({.size = 1, .ldt = &m.KernelProcess()}); }}),
     [](const ::testing::TestParamInfo<Allocation>& param) { return std::string(param.param.what); });
 
 // Room for its first segment but not its second: the object is all or nothing.
@@ -168,8 +168,7 @@ TEST(WhenMemoryIsOut, DosAllocSegAnswersNotEnoughMemory) {
   Machine& m = small.m;
   platform::Process& p = m.CreateProcess();
   platform::CallerMemory mem(m, {.size = 16, .dpl = 3, .rpl = 3, .ldt = &p});
-  while (m.AllocSegment({.size = 1}) != 0) {
-  }
+  while (m.AllocSegment({.size = 1}) != 0) {}
   Machine::Binding thread(m, p);
   const platform::FarPtr out = mem.Reserve(2);
   EXPECT_EQ(platform::DosAllocSeg(16, out, 0), platform::dos::kErrorNotEnoughMemory);
@@ -179,8 +178,7 @@ TEST(WhenMemoryIsOut, DosAllocSegAnswersNotEnoughMemory) {
 TEST(WhenMemoryIsOut, TheKernelStillHasRequestPacketsAndThreadStacks) {
   SmallMachine small;
   Machine& m = small.m;
-  while (m.AllocSegment({.size = 1}) != 0) {
-  }
+  while (m.AllocSegment({.size = 1}) != 0) {}
   Machine::Binding thread(m, m.KernelProcess());
   platform::RequestPacket packet(m, platform::request::kOpen);
   EXPECT_NE(packet.Address().selector, 0);
@@ -208,8 +206,7 @@ TEST(WhenTheLdtIsFull, PhysToUVirtFailsWithCarry) {
   const std::uint16_t target = m.AllocSegment({.size = 64});
   platform::Process& p = m.CreateProcess();
   Machine::Binding thread(m, p);  // its stack is a GDT segment
-  while (m.AllocSegment({.size = 1, .ldt = &p}) != 0) {
-  }
+  while (m.AllocSegment({.size = 1, .ldt = &p}) != 0) {}
   Machine::KernelSection inKernel;
   platform::Registers r;
   r.dx = 0x0117;  // PhysToUVirt, a data selector

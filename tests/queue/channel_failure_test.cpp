@@ -88,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          OpenFailure{"OpenWhereOnlyTheSemaphoreExists", 0, Before::Semaphore}),
                        ::testing::Values(Record::Null, Record::Callers)),
     [](const auto& testCase) {
-      return std::string(std::get<0>(testCase.param).what) + "_" + ::testing::PrintToString(std::get<1>(testCase.param));
+      return std::string(std::get<0>(testCase.param).what) + "_" +
+             ::testing::PrintToString(std::get<1>(testCase.param));
     });
 
 struct NameCase {
@@ -223,7 +224,9 @@ TEST_F(Failing, ReceiveCopyWhoseReadFailsCopiesAndFreesNothing) {
       const auto stack = parties.machine.Bytes(cpu.stackSelector);
       for (std::uint16_t at = cpu.sp - 64; at < cpu.sp; at += 2) std::memcpy(stack.data() + at, &stale, 2);
       return queue::ReceiveCopy(theirs, length, destination);
-    }), 0) << c.name;
+    }),
+              0)
+        << c.name;
     EXPECT_EQ(parties.Long(writer, destination), 0xEEEEEEEEu) << c.name;
     EXPECT_EQ(parties.Word(writer, length), c.length) << c.name;
     for (const auto& call : objects.CallLog()) EXPECT_NE(call.call, platform::DosCall::FreeSeg) << c.name;

@@ -76,8 +76,10 @@ TEST(ChannelUnderLoad, FourWritersPassTenThousandElementsAndAThousandCopiesNoneL
         const auto* got = reinterpret_cast<const std::uint8_t*>(parties.At(owner, destination));
         const int w2 = got[0], c = got[1] | got[2] << 8;
         if (w2 != w) ++wrongWriter;
-        if (w2 < kWriters && std::memcmp(got, CopyBytes(w2, c).data(), kCopySize) == 0) copies[w2].push_back(c);
-        else ++wrongBytes;
+        if (w2 < kWriters && std::memcmp(got, CopyBytes(w2, c).data(), kCopySize) == 0)
+          copies[w2].push_back(c);
+        else
+          ++wrongBytes;
         continue;
       }
       const std::uint16_t request = queue::ReadElement(own, length, address);
@@ -86,9 +88,12 @@ TEST(ChannelUnderLoad, FourWritersPassTenThousandElementsAndAThousandCopiesNoneL
         ++wrongWriter;
         continue;
       }
-      if (request == kLast) ++finished;
-      else if (request == kElement) elements[w].push_back(static_cast<int>(a & 0xFFFF));
-      else ++failedCalls;
+      if (request == kLast)
+        ++finished;
+      else if (request == kElement)
+        elements[w].push_back(static_cast<int>(a & 0xFFFF));
+      else
+        ++failedCalls;
     }
   });
 

@@ -1,4 +1,6 @@
 // Channels between processes: creating and opening, elements and copies, the empty test.
+#include "queue/channel.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,7 +8,6 @@
 
 #include "parties.h"
 #include "platform/process_services.h"
-#include "queue/channel.h"
 #include "queue/elements.h"
 #include "queue/identity.h"
 
@@ -167,9 +168,9 @@ TEST_F(Channel, ACopysElementHoldsTheOwnersSelectorInItsLowWordAndZeroInItsHigh)
   const FarPtr ownSelector = selectors, given{static_cast<std::uint16_t>(selectors.offset + 2), selectors.selector};
   ASSERT_EQ(writer.thread.Run([&] { return platform::DosAllocSeg(5, ownSelector, platform::kSegGiveable); }), 0);
   std::memcpy(parties.machine.Bytes(parties.Word(writer, ownSelector), &writer.proc).data(), "hand", 5);
-  ASSERT_EQ(writer.thread.Run([&] {
-    return platform::DosGiveSeg(parties.Word(writer, ownSelector), owner.proc.Pid(), given);
-  }), 0);
+  ASSERT_EQ(writer.thread.Run(
+                [&] { return platform::DosGiveSeg(parties.Word(writer, ownSelector), owner.proc.Pid(), given); }),
+            0);
   const std::uint32_t element = parties.Word(writer, given);  // high word 0
   ASSERT_EQ(writer.thread.Run([&] { return queue::WriteElement(theirs, 0, 9, 5, element); }), 1);
   const FarPtr destination = owner.memory.Reserve(5);

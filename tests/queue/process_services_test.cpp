@@ -1,5 +1,7 @@
 // The stand-in's process services: queue, semaphore and segment calls with their
 // OS/2 return codes, across processes.
+#include "platform/process_services.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -8,7 +10,6 @@
 
 #include "parties.h"
 #include "platform/cpu.h"
-#include "platform/process_services.h"
 
 namespace {
 
@@ -45,9 +46,8 @@ struct QueueUser {
     return party.thread.Run([&] { return platform::DosWriteQueue(Handle(), request, 0, addr, prio); });
   }
   std::uint16_t Read(std::uint16_t elementCode = 0, std::uint8_t noWait = platform::kQueueNoWait) {
-    return party.thread.Run([&] {
-      return platform::DosReadQueue(Handle(), result, length, address, elementCode, noWait, priority, 0);
-    });
+    return party.thread.Run(
+        [&] { return platform::DosReadQueue(Handle(), result, length, address, elementCode, noWait, priority, 0); });
   }
   std::uint16_t Peek(std::uint16_t elementCode = 0) {
     std::memcpy(parties.At(party, code), &elementCode, 2);
@@ -55,7 +55,9 @@ struct QueueUser {
       return platform::DosPeekQueue(Handle(), result, length, address, code, platform::kQueueNoWait, priority, 0);
     });
   }
-  std::uint16_t Close() { return party.thread.Run([&] { return platform::DosCloseQueue(Handle()); }); }
+  std::uint16_t Close() {
+    return party.thread.Run([&] { return platform::DosCloseQueue(Handle()); });
+  }
 };
 
 class Services : public ::testing::Test {
@@ -210,9 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderingCase{"ByPriority", platform::kQueuePriority, {0, 9, 5, 9, 20}, {5, 2, 4, 3, 1}}),
     [](const auto& testCase) { return std::string(testCase.param.what); });
 
-TEST_F(Services, AnOrderingItDoesNotKnowIsRefused) {
-  EXPECT_EQ(qa.Create("\\QUEUES\\O", 3), kErrorQueInvalidPriority);
-}
+TEST_F(Services, AnOrderingItDoesNotKnowIsRefused) { EXPECT_EQ(qa.Create("\\QUEUES\\O", 3), kErrorQueInvalidPriority); }
 
 TEST_F(Services, ElementCodesFromAPeekNameElementsToReadOrPeekPast) {
   ASSERT_EQ(qa.Create("\\QUEUES\\E"), kNoError);
@@ -242,12 +242,15 @@ TEST_F(Services, ANoWaitReadMayNameOnlyASemaphoreTheCallerHasOpen) {
   ASSERT_EQ(CreateSem(b, "\\SEM\\W", sb), kNoError);
   const std::uint32_t theirs = parties.Long(b, sb);
   EXPECT_EQ(a.thread.Run([&] {
-    return platform::DosReadQueue(qa.Handle(), qa.result, qa.length, qa.address, 0, platform::kQueueNoWait,
-                                  qa.priority, theirs);
-  }), kErrorInvalidHandle);
+    return platform::DosReadQueue(qa.Handle(), qa.result, qa.length, qa.address, 0, platform::kQueueNoWait, qa.priority,
+                                  theirs);
+  }),
+            kErrorInvalidHandle);
   EXPECT_EQ(a.thread.Run([&] {
     return platform::DosReadQueue(qa.Handle(), qa.result, qa.length, qa.address, 0, 2, qa.priority, 0);
-  }), kErrorInvalidParameter) << "a no-wait flag that is neither 0 nor 1";
+  }),
+            kErrorInvalidParameter)
+      << "a no-wait flag that is neither 0 nor 1";
 }
 
 TEST_F(Services, AGivenSegmentIsTheSameMemoryAndLastsUntilItsLastHolderFreesIt) {
@@ -266,7 +269,9 @@ TEST_F(Services, AGivenSegmentIsTheSameMemoryAndLastsUntilItsLastHolderFreesIt) 
   EXPECT_STREQ(reinterpret_cast<const char*>(parties.At(b, {0, given})), "shared");
   EXPECT_EQ(b.thread.Run([&] {
     return std::to_integer<char>(*platform::Access({0, given}, 1, platform::AccessKind::Read));
-  }), 's') << "the recipient's thread reaches it through its own LDT";
+  }),
+            's')
+      << "the recipient's thread reaches it through its own LDT";
   EXPECT_EQ(FreeSeg(b, given), kNoError);
   EXPECT_EQ(parties.machine.Physical().Blocks(), blocks - 1);
   EXPECT_EQ(objects.SegmentsHeld(a.proc) + objects.SegmentsHeld(b.proc), 0u);
@@ -319,9 +324,9 @@ TEST_F(Services, AThreadOfTheKernelProcessIsAnsweredNotSupportedAndEveryCallIsLo
     platform::Machine::Binding driverThread(parties.machine, parties.machine.KernelProcess());
     EXPECT_EQ(platform::DosCloseQueue(qa.Handle()), kErrorInvalidFunction);
   }
-  EXPECT_EQ(objects.CallLog(), (std::vector<platform::DosCallRecord>{
-                                   {platform::DosCall::CreateQueue, a.proc.Pid(), kNoError},
-                                   {platform::DosCall::CloseQueue, 0, kErrorInvalidFunction}}));
+  EXPECT_EQ(objects.CallLog(),
+            (std::vector<platform::DosCallRecord>{{platform::DosCall::CreateQueue, a.proc.Pid(), kNoError},
+                                                  {platform::DosCall::CloseQueue, 0, kErrorInvalidFunction}}));
   EXPECT_TRUE(objects.QueueExists("\\QUEUES\\K"));
 }
 
@@ -351,21 +356,20 @@ TEST_P(ProcessServiceContextDeathTest, StopsTheMachine) {
       c.line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , ProcessServiceContextDeathTest,
-    ::testing::Values(
-        WrongContext{"AtInterruptTime",
-                     [](FarPtr pidInfo) {
-                       platform::ArmInterrupt(1, [pidInfo] { platform::DosGetPID(pidInfo); });
-                       platform::InterruptWindow();
-                     },
-                     "DosGetPID called at interrupt time"},
-        WrongContext{"InsideTheKernel",
-                     [](FarPtr pidInfo) {
-                       platform::Machine::KernelSection inKernel;
-                       platform::DosGetPID(pidInfo);
-                     },
-                     "DosGetPID called at task time"}),
-    [](const auto& testCase) { return std::string(testCase.param.what); });
+INSTANTIATE_TEST_SUITE_P(, ProcessServiceContextDeathTest,
+                         ::testing::Values(WrongContext{"AtInterruptTime",
+                                                        [](FarPtr pidInfo) {
+                                                          platform::ArmInterrupt(
+                                                              1, [pidInfo] { platform::DosGetPID(pidInfo); });
+                                                          platform::InterruptWindow();
+                                                        },
+                                                        "DosGetPID called at interrupt time"},
+                                           WrongContext{"InsideTheKernel",
+                                                        [](FarPtr pidInfo) {
+                                                          platform::Machine::KernelSection inKernel;
+                                                          platform::DosGetPID(pidInfo);
+                                                        },
+                                                        "DosGetPID called at task time"}),
+                         [](const auto& testCase) { return std::string(testCase.param.what); });
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The probe formatter's header entries and contents mask.
+#include "record/formatter.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,7 +8,6 @@
 
 #include "common/driver_machine.h"
 #include "record/contents_mask.h"
-#include "record/formatter.h"
 #include "record/probe_block.h"
 #include "record/record_buffer.h"
 
@@ -60,7 +61,8 @@ TEST_F(Formatter, ProbeNumberZeroIsTheDigitZero) {
 TEST_F(Formatter, TheClockIsReadLiveAtEachProbe) {
   const FarPtr block = PutProbeBlock(mem, {.probeText = text, .productId = productId});
   Format(block);
-  dm.machine.SetFixedTime({.year = 2001, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 59, .hundredths = 99});
+  dm.machine.SetFixedTime(
+      {.year = 2001, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 59, .hundredths = 99});
   const auto entries = Format(block);
   EXPECT_EQ(testing_support::TextOf(entries, QORDD_KEY_DATE), "20011231");
   EXPECT_EQ(testing_support::TextOf(entries, QORDD_KEY_TIME), "23595999");
@@ -86,9 +88,9 @@ TEST_F(Formatter, AProbeBlockShorterThan24ReadableBytesCountsAsAllNull) {
                                           static_cast<std::uint8_t>(mem.Selector()),
                                           static_cast<std::uint8_t>(mem.Selector() >> 8)};
   const auto entries = Format(shortBlock.Put(b));
-  EXPECT_EQ(Keys(entries), (std::vector<std::uint32_t>{QORDD_KEY_CONTENTS_MASK, QORDD_KEY_ERROR_ENTRY, QORDD_KEY_PROBE_TEXT,
-                                                       QORDD_KEY_PROBE_NUMBER, QORDD_KEY_DATE, QORDD_KEY_TIME,
-                                                       QORDD_KEY_PROBE_TEXT_AGAIN}));
+  EXPECT_EQ(Keys(entries), (std::vector<std::uint32_t>{QORDD_KEY_CONTENTS_MASK, QORDD_KEY_ERROR_ENTRY,
+                                                       QORDD_KEY_PROBE_TEXT, QORDD_KEY_PROBE_NUMBER, QORDD_KEY_DATE,
+                                                       QORDD_KEY_TIME, QORDD_KEY_PROBE_TEXT_AGAIN}));
   EXPECT_EQ(entries[0], TextEntry(QORDD_KEY_CONTENTS_MASK, "2"));
   EXPECT_EQ(entries[1], TextEntry(QORDD_KEY_ERROR_ENTRY, "1030000")) << "no product identification block";
   EXPECT_EQ(entries[2], TextEntry(QORDD_KEY_PROBE_TEXT, ""));
@@ -109,8 +111,8 @@ TEST_F(Formatter, ContentsMaskFollowsThePointersAndTheDataAndAlertBlocks) {
     ProbeSpec probe;
     std::uint32_t mask;
   };
-  constexpr std::uint32_t kAllButEmpty =
-      QORDD_MASK_ALWAYS | QORDD_MASK_MESSAGE | QORDD_MASK_ERROR | QORDD_MASK_ALERT | QORDD_MASK_DATA;
+  constexpr std::uint32_t kAllButEmpty = QORDD_MASK_ALWAYS | QORDD_MASK_MESSAGE | QORDD_MASK_ERROR | QORDD_MASK_ALERT |
+                                         QORDD_MASK_DATA;
   const Case cases[] = {
       {"no sections", {}, QORDD_MASK_ALWAYS},
       {"message", {.message = any}, QORDD_MASK_ALWAYS | QORDD_MASK_MESSAGE},
@@ -119,7 +121,8 @@ TEST_F(Formatter, ContentsMaskFollowsThePointersAndTheDataAndAlertBlocks) {
       {"data DS", {.data = ds}, QORDD_MASK_ALWAYS | QORDD_MASK_DATA},
       {"data not DS", {.data = notDs}, QORDD_MASK_ALWAYS},
       {"all, non-empty alert", {.alert = alert, .message = any, .data = ds, .error = any}, kAllButEmpty},
-      {"all, empty alert", {.alert = emptyAlert, .message = any, .data = ds, .error = any},
+      {"all, empty alert",
+       {.alert = emptyAlert, .message = any, .data = ds, .error = any},
        kAllButEmpty | QORDD_MASK_EMPTY_ALERT},
       {"empty alert cut short", {.alert = shortEmptyAlert}, QORDD_MASK_ALWAYS | QORDD_MASK_ALERT},
       {"data block of one byte, the last of its segment", {.data = oneByteD}, QORDD_MASK_ALWAYS},
@@ -139,8 +142,8 @@ namespace {
 // field, time first, with no second reading, so a record stamped at the tick can join
 // fields of both instants: what the design accepts there, pinned in window order.
 TEST_F(Formatter, AStampTakenAtTheTickOfMidnightJoinsTheFieldsReadOnEitherSide) {
-  const platform::DateTime before{.year = 1993, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 59,
-                                  .hundredths = 99};
+  const platform::DateTime before{
+      .year = 1993, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 59, .hundredths = 99};
   const platform::DateTime after{.year = 1994, .month = 1, .day = 1};
   const FarPtr block = PutProbeBlock(mem, {.probeText = text, .productId = productId});
   std::vector<std::string> seen;

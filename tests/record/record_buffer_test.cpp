@@ -1,4 +1,6 @@
 // The keyed record: the capacity rule and the number and digit encodings.
+#include "record/record_buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "common/driver_machine.h"
-#include "record/record_buffer.h"
 
 namespace {
 
@@ -75,8 +76,8 @@ TEST_F(RecordBufferTest, NumberTextIsLowerCaseWithoutLeadingZerosAndCountsItsNul
     std::uint16_t radix;
     const char* text;
   };
-  const Case cases[] = {{0, 16, "0"},           {0xFFFFFFFF, 16, "ffffffff"}, {0xFFFFFFFF, 10, "4294967295"},
-                        {0x12AB, 16, "12ab"},   {0x0505012D, 16, "505012d"},  {301, 10, "301"}};
+  const Case cases[] = {{0, 16, "0"},         {0xFFFFFFFF, 16, "ffffffff"}, {0xFFFFFFFF, 10, "4294967295"},
+                        {0x12AB, 16, "12ab"}, {0x0505012D, 16, "505012d"},  {301, 10, "301"}};
   for (const Case& c : cases) {
     record::EmptyRecord();
     record::AppendNumber(0x0009, c.value, c.radix);
@@ -93,8 +94,8 @@ TEST(FormatDigits, WritesExactlyWidthDigitsRightAligned) {
     std::int16_t radix, width;
     const char* digits;
   };
-  const Case cases[] = {{7, 10, 2, "07"}, {123, 10, 2, "23"}, {1993, 10, 4, "1993"}, {0, 10, 3, "000"},
-                        {35, 36, 1, "Z"}, {5, 2, 4, "0101"}, {0xFFFF, 16, 4, "FFFF"}};
+  const Case cases[] = {{7, 10, 2, "07"}, {123, 10, 2, "23"}, {1993, 10, 4, "1993"},  {0, 10, 3, "000"},
+                        {35, 36, 1, "Z"}, {5, 2, 4, "0101"},  {0xFFFF, 16, 4, "FFFF"}};
   for (const Case& c : cases) {
     char out[8];
     std::memset(out, '#', sizeof out);

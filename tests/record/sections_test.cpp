@@ -1,5 +1,7 @@
 // The sections of the record: the main paths, each error code in its place, the
 // repairs of the data section, and callers' blocks that cannot be read whole.
+#include "record/sections.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +12,6 @@
 #include "common/caller_blocks.h"
 #include "common/driver_machine.h"
 #include "record/record_buffer.h"
-#include "record/sections.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ using testing_support::DriverMachine;
 using testing_support::Entry;
 using testing_support::ErrorBlock;
 using testing_support::ErrorTextBlock;
+using testing_support::Keys;
 using testing_support::MessageBlock;
 using testing_support::ProductIdLong;
-using testing_support::Keys;
 using testing_support::TextEntry;
 using Entries = std::vector<Entry>;
 
@@ -44,7 +45,8 @@ class Sections : public ::testing::Test {
   FarPtr Put(const Block& b) { return mem.Put(b.bytes); }
   // A block that ends exactly at the end of a segment of its own.
   FarPtr PutAtEnd(const Block& b, std::uint32_t segmentSize = 256) {
-    segments_.emplace_back(std::make_unique<platform::CallerMemory>(dm.machine, platform::SegmentRequest{.size = segmentSize}));
+    segments_.emplace_back(
+        std::make_unique<platform::CallerMemory>(dm.machine, platform::SegmentRequest{.size = segmentSize}));
     return segments_.back()->PutAtEnd(b.bytes);
   }
   template <typename Section>
@@ -94,11 +96,11 @@ TEST_F(Sections, MessageMainPath) {
   const FarPtr text = mem.PutText("device not ready");
   const FarPtr one = mem.PutText("drive C");
   const FarPtr optional = mem.PutText("retry later");
-  EXPECT_EQ(Run(record::MessageSection, Put(MessageBlock(text, 65535, 2, {one, FarPtr{}}, optional))),
-            (Entries{TextEntry(QORDD_KEY_MESSAGE_TEXT, "device not ready"),
-                     TextEntry(QORDD_KEY_MESSAGE_NUMBER, "65535"), TextEntry(QORDD_KEY_MESSAGE_INSERT, "drive C"),
-                     TextEntry(QORDD_KEY_MESSAGE_INSERT, ""),
-                     TextEntry(QORDD_KEY_MESSAGE_OPTIONAL_TEXT, "retry later")}));
+  EXPECT_EQ(
+      Run(record::MessageSection, Put(MessageBlock(text, 65535, 2, {one, FarPtr{}}, optional))),
+      (Entries{TextEntry(QORDD_KEY_MESSAGE_TEXT, "device not ready"), TextEntry(QORDD_KEY_MESSAGE_NUMBER, "65535"),
+               TextEntry(QORDD_KEY_MESSAGE_INSERT, "drive C"), TextEntry(QORDD_KEY_MESSAGE_INSERT, ""),
+               TextEntry(QORDD_KEY_MESSAGE_OPTIONAL_TEXT, "retry later")}));
 }
 
 TEST_F(Sections, MessageInsertCounts) {
@@ -106,9 +108,9 @@ TEST_F(Sections, MessageInsertCounts) {
   const FarPtr optional = mem.PutText("o");
   const FarPtr unreadable{0, 0x7FF8};
   const std::vector<FarPtr> garbage(9, unreadable);
-  EXPECT_EQ(Keys(Run(record::MessageSection, Put(MessageBlock(text, 0, 0, garbage, optional)))),
-            (std::vector<std::uint32_t>{QORDD_KEY_MESSAGE_TEXT, QORDD_KEY_MESSAGE_NUMBER,
-                                        QORDD_KEY_MESSAGE_OPTIONAL_TEXT}))
+  EXPECT_EQ(
+      Keys(Run(record::MessageSection, Put(MessageBlock(text, 0, 0, garbage, optional)))),
+      (std::vector<std::uint32_t>{QORDD_KEY_MESSAGE_TEXT, QORDD_KEY_MESSAGE_NUMBER, QORDD_KEY_MESSAGE_OPTIONAL_TEXT}))
       << "count 0: inserts beyond the count are never read";
   const Entries nine = Run(record::MessageSection, Put(MessageBlock(text, 0, 9, {}, FarPtr{})));
   ASSERT_EQ(nine.size(), 11u);
@@ -135,9 +137,9 @@ TEST_F(Sections, ErrorMainPathCopiesCountedBytesUnchanged) {
 
 TEST_F(Sections, ErrorTextSubBlockHasAGuardOfItsOwn) {
   const FarPtr counted = Put(CountedData(0));
-  EXPECT_EQ(Keys(Run(record::ErrorSection, Put(ErrorBlock(1, 2, FarPtr{}, counted)))),
-            (std::vector<std::uint32_t>{QORDD_KEY_ERROR_FIRST_NUMBER, QORDD_KEY_ERROR_SECOND_NUMBER,
-                                        QORDD_KEY_ERROR_DATA}));
+  EXPECT_EQ(
+      Keys(Run(record::ErrorSection, Put(ErrorBlock(1, 2, FarPtr{}, counted)))),
+      (std::vector<std::uint32_t>{QORDD_KEY_ERROR_FIRST_NUMBER, QORDD_KEY_ERROR_SECOND_NUMBER, QORDD_KEY_ERROR_DATA}));
   const FarPtr sx = Put(ErrorTextBlock("text", "SX"));
   EXPECT_EQ(Run(record::ErrorSection, Put(ErrorBlock(1, 2, sx, counted))),
             (Entries{TextEntry(QORDD_KEY_ERROR_FIRST_NUMBER, "1"), TextEntry(QORDD_KEY_ERROR_SECOND_NUMBER, "2"),
@@ -145,7 +147,8 @@ TEST_F(Sections, ErrorTextSubBlockHasAGuardOfItsOwn) {
   EXPECT_EQ(Run(record::ErrorSection, Put(ErrorBlock(1, 2, PutAtEnd(Block().Chars("S")), counted))).at(2),
             TextEntry(QORDD_KEY_ERROR_ENTRY, "4030000"));
   EXPECT_EQ(Run(record::ErrorSection, Put(ErrorBlock(1, 2, PutAtEnd(Block().Chars("SS")), counted))).at(2),
-            TextEntry(QORDD_KEY_ERROR_TEXT, "")) << "a text with nothing readable behind the eye-catcher";
+            TextEntry(QORDD_KEY_ERROR_TEXT, ""))
+      << "a text with nothing readable behind the eye-catcher";
 }
 
 TEST_F(Sections, ErrorCountedDataThatCannotBeReadIsLeftOut) {
@@ -179,7 +182,6 @@ TEST_F(Sections, ErrorCountedDataContinuesIntoTheNextSegmentOfAHugeObject) {
 
 // --- data ---
 
-
 TEST_F(Sections, DataFlagSaysWhetherAMarkedBlockWasSupplied) {
   EXPECT_EQ(Run(record::DataFlag, Put(Block().Chars("DS").U8('R'))), (Entries{TextEntry(QORDD_KEY_DATA_FLAG, "1")}));
   EXPECT_EQ(Run(record::DataFlag, PutAtEnd(Block().Chars("DS"))), (Entries{TextEntry(QORDD_KEY_DATA_FLAG, "0")}));
@@ -200,7 +202,8 @@ TEST_F(Sections, DataTypeRepairs) {
       {'A', FarPtr{}, {TextEntry(QORDD_KEY_ERROR_ENTRY, "5030000"), TextEntry(QORDD_KEY_DATA_TYPE, "R")}},
       {'Q', FarPtr{}, {TextEntry(QORDD_KEY_DATA_TYPE, "R")}},
       {'C', FarPtr{}, {TextEntry(QORDD_KEY_DATA_TYPE, "R")}},
-      {'Q', name,
+      {'Q',
+       name,
        {TextEntry(QORDD_KEY_DATA_NAME, "registers"), TextEntry(QORDD_KEY_ERROR_ENTRY, "5040051"),
         TextEntry(QORDD_KEY_DATA_TYPE, "C")}},
       {'A', name, {TextEntry(QORDD_KEY_DATA_NAME, "registers"), TextEntry(QORDD_KEY_DATA_TYPE, "A")}},
@@ -216,12 +219,12 @@ TEST_F(Sections, DataItemsAndTheirChecks) {
   const FarPtr raw = mem.Put(std::vector<std::uint8_t>{9, 8, 7});
   const FarPtr unreadable{0, 0x7FF8};
   const std::vector<DataItem> items = {
-      {0, unreadable, 1, text, 0},   // name kind 0: its pointer is not read
+      {0, unreadable, 1, text, 0},  // name kind 0: its pointer is not read
       {1, name, 0, raw, 3},
-      {2, unreadable, 0, raw, 0},    // data length 0: an empty raw entry
-      {3, name, 1, text, 0},         // name kind 3: the whole item is skipped
-      {1, name, 2, text, 0},         // data kind 2: the rest of the item is skipped
-      {0, {}, 1, text, 0},           // the item after still comes
+      {2, unreadable, 0, raw, 0},                    // data length 0: an empty raw entry
+      {3, name, 1, text, 0},                         // name kind 3: the whole item is skipped
+      {1, name, 2, text, 0},                         // data kind 2: the rest of the item is skipped
+      {0, {}, 1, text, 0},                           // the item after still comes
       {0, {}, 0, PutAtEnd(Block().Chars("ab")), 3},  // raw bytes past its segment: left out
   };
   EXPECT_EQ(Run(record::DataSection, Put(DataBlock('R', FarPtr{}, static_cast<std::uint16_t>(items.size()), items))),
@@ -241,7 +244,8 @@ TEST_F(Sections, DataItemCountIsCappedAt300) {
   EXPECT_EQ(e[1], TextEntry(QORDD_KEY_ERROR_ENTRY, "505012d"));
   EXPECT_EQ(e.back(), TextEntry(QORDD_KEY_ITEM_TEXT, "x"));
   EXPECT_EQ(Keys(Run(record::DataSection, Put(DataBlock('R', FarPtr{}, 0, {DataItem{9, {}, 9, {}, 0}})))),
-            (std::vector<std::uint32_t>{QORDD_KEY_DATA_TYPE})) << "a count of 0 reads no items";
+            (std::vector<std::uint32_t>{QORDD_KEY_DATA_TYPE}))
+      << "a count of 0 reads no items";
 }
 
 TEST_F(Sections, AnItemNotReadableWholeEndsTheLoop) {
@@ -265,9 +269,9 @@ struct BlockFault {
   const char* what;
   void (*section)(FarPtr);
   const char* eyeCatcher;  // the block's first two bytes; zeros follow
-  std::size_t fixedPart;  // read whole before anything else
-  std::size_t readable;   // bytes of the fixed part before the end of the block's segment
-  const char* error;     // the error entry's text: code and value
+  std::size_t fixedPart;   // read whole before anything else
+  std::size_t readable;    // bytes of the fixed part before the end of the block's segment
+  const char* error;       // the error entry's text: code and value
 };
 void PrintTo(const BlockFault& c, std::ostream* os) { *os << c.what; }
 
@@ -327,11 +331,17 @@ TEST_F(Sections, OffsetsPastTheEndOfASegmentNeitherWrapNorRunOn) {
     Entries expected;
   };
   const Case cases[] = {
-      {"an SS sub-block at 0xFFFE, its text at 0x10000", record::ErrorSection, Block().Chars("SS"), baitText,
+      {"an SS sub-block at 0xFFFE, its text at 0x10000",
+       record::ErrorSection,
+       Block().Chars("SS"),
+       baitText,
        {TextEntry(QORDD_KEY_ERROR_FIRST_NUMBER, "1"), TextEntry(QORDD_KEY_ERROR_SECOND_NUMBER, "2"),
         TextEntry(QORDD_KEY_ERROR_TEXT, "")}},
-      {"data items from 0x10000 on", record::DataSection, DataBlock('R', FarPtr{}, 3, {DataItem{0, {}, 1, x, 0}}),
-       baitItems, {TextEntry(QORDD_KEY_DATA_TYPE, "R"), TextEntry(QORDD_KEY_ITEM_TEXT, "x")}},
+      {"data items from 0x10000 on",
+       record::DataSection,
+       DataBlock('R', FarPtr{}, 3, {DataItem{0, {}, 1, x, 0}}),
+       baitItems,
+       {TextEntry(QORDD_KEY_DATA_TYPE, "R"), TextEntry(QORDD_KEY_ITEM_TEXT, "x")}},
   };
   for (const Case& c : cases) {
     for (const bool huge : {false, true}) {
@@ -356,9 +366,9 @@ TEST_F(Sections, OffsetsPastTheEndOfASegmentNeitherWrapNorRunOn) {
 TEST_F(Sections, EntriesThatNoLongerFitAreDroppedWholeAndSmallerOnesStillGoIn) {
   const std::uint16_t big = dm.machine.AllocSegment({.size = 49900});
   const FarPtr text = mem.PutText("small");
-  const std::vector<DataItem> items = {{0, {}, 0, FarPtr{0, big}, 49900},   // fills the record almost to the end
-                                   {0, {}, 0, FarPtr{0, big}, 200},     // does not fit
-                                   {0, {}, 1, text, 0}};                // still fits
+  const std::vector<DataItem> items = {{0, {}, 0, FarPtr{0, big}, 49900},  // fills the record almost to the end
+                                       {0, {}, 0, FarPtr{0, big}, 200},    // does not fit
+                                       {0, {}, 1, text, 0}};               // still fits
   const Entries e = Run(record::DataSection, Put(DataBlock('R', FarPtr{}, 3, items)));
   EXPECT_EQ(Keys(e), (std::vector<std::uint32_t>{QORDD_KEY_DATA_TYPE, QORDD_KEY_ITEM_BYTES, QORDD_KEY_ITEM_TEXT}));
   EXPECT_LE(record::Record().length, record::kRecordCapacity);

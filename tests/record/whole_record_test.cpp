@@ -17,16 +17,16 @@ using platform::FarPtr;
 using testing_support::AlertHeader;
 using testing_support::AlertSpec;
 using testing_support::CountedData;
+using testing_support::CurrentRecord;
 using testing_support::DataBlock;
+using testing_support::DriverMachine;
+using testing_support::Entry;
 using testing_support::ErrorBlock;
 using testing_support::ErrorTextBlock;
+using testing_support::Keys;
 using testing_support::MessageBlock;
 using testing_support::ProbeBlock;
 using testing_support::ProductIdLong;
-using testing_support::CurrentRecord;
-using testing_support::DriverMachine;
-using testing_support::Entry;
-using testing_support::Keys;
 using testing_support::TextOf;
 
 // What a variant changes in an otherwise well-formed probe.
@@ -48,7 +48,7 @@ struct Variant {
 class WholeRecord : public ::testing::Test {
  protected:
   DriverMachine dm;
-  platform::CallerMemory head{dm.machine};     // probe block, probe text, product identification
+  platform::CallerMemory head{dm.machine};           // probe block, probe text, product identification
   platform::CallerMemory messageMemory{dm.machine};  // the message block and its texts
   platform::CallerMemory errorMemory{dm.machine, {.size = 1024}};
   std::uint16_t huge = dm.machine.AllocHuge(2, 4096, {});  // the data block and its items
@@ -65,15 +65,15 @@ class WholeRecord : public ::testing::Test {
   }
 
   FarPtr Probe(const Variant& v) {
-    const FarPtr productId =
-        head.Put(ProductIdLong({"QORDD", "0001", "DISK01", "LEVEL2", "SYS"}, 'D', v.productEye).bytes);
+    const FarPtr productId = head.Put(
+        ProductIdLong({"QORDD", "0001", "DISK01", "LEVEL2", "SYS"}, 'D', v.productEye).bytes);
     const FarPtr text = head.PutText("controller timed out");
 
     const FarPtr messageText = messageMemory.PutText("drive not ready");
     const std::vector<FarPtr> inserts = {messageMemory.PutText("C:"), messageMemory.PutText("3")};
     const FarPtr optional = messageMemory.PutText("press retry");
-    const FarPtr msg =
-        messageMemory.Put(MessageBlock(messageText, 4711, v.inserts, inserts, optional, v.messageEye).bytes);
+    const FarPtr msg = messageMemory.Put(
+        MessageBlock(messageText, 4711, v.inserts, inserts, optional, v.messageEye).bytes);
 
     const FarPtr textBlock = errorMemory.Put(ErrorTextBlock("seek failed", v.textEye).bytes);
     const FarPtr counted = errorMemory.Put(CountedData(4, {0xDE, 0xAD, 0, 0xEF}).bytes);
@@ -102,9 +102,10 @@ class WholeRecord : public ::testing::Test {
       }
       alertBlock = head.Put(AlertHeader(alert).bytes);
     }
-    return head.Put(ProbeBlock({.alert = alertBlock, .message = msg, .data = data, .error = er, .probeText = text,
-                                .productId = productId})
-                        .bytes);
+    return head.Put(
+        ProbeBlock(
+            {.alert = alertBlock, .message = msg, .data = data, .error = er, .probeText = text, .productId = productId})
+            .bytes);
   }
 
   std::vector<Entry> Format(const Variant& v) {
@@ -180,19 +181,25 @@ TEST_F(WholeRecord, EachMalformedVariantHasItsErrorEntriesInPlaceAndNothingElse)
     std::vector<std::string> errors;
   };
   const Case cases[] = {
-      {{.name = "product PY", .productEye = "PY"}, Concat({{0x0118, 0x0901}, header, message, error, data}), {"1035950"}},
+      {{.name = "product PY", .productEye = "PY"},
+       Concat({{0x0118, 0x0901}, header, message, error, data}),
+       {"1035950"}},
       {{.name = "message MX", .messageEye = "MX"}, Concat({kHeader, {0x0901}, error, data}), {"301584d"}},
       {{.name = "ten inserts", .inserts = 10}, Concat({kHeader, {0x0301, 0x0303, 0x0901}, error, data}), {"303000a"}},
       {{.name = "error EX", .errorEye = "EX"}, Concat({kHeader, message, {0x0901}, data}), {"4015845"}},
-      {{.name = "text SX", .textEye = "SX"}, Concat({kHeader, message, {0x0201, 0x0202, 0x0901, 0x0204}, data}),
+      {{.name = "text SX", .textEye = "SX"},
+       Concat({kHeader, message, {0x0201, 0x0202, 0x0901, 0x0204}, data}),
        {"4035853"}},
       {{.name = "data DX", .dataEye = "DX"}, Concat({kHeader, message, error, {0x0500, 0x0901}}), {"5015844"}},
       {{.name = "type Q", .type = 'Q'},
-       Concat({kHeader, message, error, {0x0500, 0x070A, 0x0901, 0x0709, 0x070B, 0x0715, 0x070D}}), {"5040051"}},
+       Concat({kHeader, message, error, {0x0500, 0x070A, 0x0901, 0x0709, 0x070B, 0x0715, 0x070D}}),
+       {"5040051"}},
       {{.name = "name kind 3", .firstNameKind = 3},
-       Concat({kHeader, message, error, {0x0500, 0x070A, 0x0709, 0x0901, 0x070D}}), {"6a00003"}},
+       Concat({kHeader, message, error, {0x0500, 0x070A, 0x0709, 0x0901, 0x070D}}),
+       {"6a00003"}},
       {{.name = "data kind 2", .firstDataKind = 2},
-       Concat({kHeader, message, error, {0x0500, 0x070A, 0x0709, 0x070B, 0x0901, 0x070D}}), {"6560002"}},
+       Concat({kHeader, message, error, {0x0500, 0x070A, 0x0709, 0x070B, 0x0901, 0x070D}}),
+       {"6560002"}},
       {{.name = "two faults", .messageEye = "MX", .type = 'Q'},
        Concat({kHeader, {0x0901}, error, {0x0500, 0x070A, 0x0901, 0x0709, 0x070B, 0x0715, 0x070D}}),
        {"301584d", "5040051"}},

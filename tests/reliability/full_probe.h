@@ -17,17 +17,34 @@ inline platform::FarPtr PutFullProbe(platform::CallerMemory& m, const std::strin
   const FarPtr errorText = m.Put(ErrorTextBlock("seek").bytes);
   const FarPtr counted = m.Put(CountedData(4, {0xDE, 0xAD, 0xBE, 0xEF}).bytes);
   const FarPtr err = m.Put(ErrorBlock(0x12, 0xFFFFFFFF, errorText, counted).bytes);
-  const FarPtr sv = m.Put(Block().U8(7).U8(QORDD_SUBVECTOR_GENERIC_ALERT).U16(0).U8(2).U8(0x40).U8(0x12)
-                              .U8(6).U8(QORDD_SUBVECTOR_PROBABLE_CAUSES).U32(0x02300130)
-                              .U8(3).U8(0x31).U8(1).U8(0).bytes);
+  const FarPtr sv = m.Put(Block()
+                              .U8(7)
+                              .U8(QORDD_SUBVECTOR_GENERIC_ALERT)
+                              .U16(0)
+                              .U8(2)
+                              .U8(0x40)
+                              .U8(0x12)
+                              .U8(6)
+                              .U8(QORDD_SUBVECTOR_PROBABLE_CAUSES)
+                              .U32(0x02300130)
+                              .U8(3)
+                              .U8(0x31)
+                              .U8(1)
+                              .U8(0)
+                              .bytes);
   const FarPtr qtext = m.Put(Block().Chars("DISK").Zeros(41).bytes);
   const FarPtr qbytes = m.Put(Block().U8(2).U8(0xAA).U8(0xBB).Zeros(42).bytes);
-  const FarPtr quals =
-      m.Put(QualifierRecords({{0x21, QORDD_QUALIFIER_TEXT, qtext}, {0x22, QORDD_QUALIFIER_BYTES, qbytes}}).bytes);
+  const FarPtr quals = m.Put(
+      QualifierRecords({{0x21, QORDD_QUALIFIER_TEXT, qtext}, {0x22, QORDD_QUALIFIER_BYTES, qbytes}}).bytes);
   const FarPtr cause = m.Put(CauseRecord(QORDD_CAUSE_USER, {0xC123}, {0x0001}, 2, quals).bytes);
   const FarPtr causes = m.Put(FarArray({cause}).bytes);
-  const FarPtr alert = m.Put(AlertHeader({.type = 1, .description = 0x5555, .causeCount = 1, .causes = {0x7777},
-                                          .records = 1, .recordArray = causes, .subvectors = sv})
+  const FarPtr alert = m.Put(AlertHeader({.type = 1,
+                                          .description = 0x5555,
+                                          .causeCount = 1,
+                                          .causes = {0x7777},
+                                          .records = 1,
+                                          .recordArray = causes,
+                                          .subvectors = sv})
                                  .bytes);
   const FarPtr name = m.PutText("regs");
   const FarPtr raw = m.Put(Block().U32(0x04030201).bytes);
@@ -36,9 +53,9 @@ inline platform::FarPtr PutFullProbe(platform::CallerMemory& m, const std::strin
                                       {{QORDD_NAME_KIND_NAMED, name, QORDD_DATA_KIND_BYTES, raw, 4},
                                        {QORDD_NAME_KIND_NONE, {}, QORDD_DATA_KIND_TEXT, ok, 0}})
                                 .bytes);
-  return m.Put(ProbeBlock({.alert = alert, .message = msg, .data = data, .error = err, .probeText = probeText,
-                           .productId = pid})
-                   .bytes);
+  return m.Put(
+      ProbeBlock({.alert = alert, .message = msg, .data = data, .error = err, .probeText = probeText, .productId = pid})
+          .bytes);
 }
 
 }  // namespace testing_support

@@ -32,8 +32,8 @@ TEST(Soak, RecordCyclesLeaveNothingBehind) {
   testing_support::ReaderThread reader(dm);
   auto footprint = [&] {
     platform::Machine::KernelSection inKernel;
-    return Footprint{dm.machine.GdtInUse(), dm.machine.KernelProcess().Ldt().InUse(), reader.process.Proc().Ldt().InUse(),
-                     dm.machine.Physical().Blocks(), dm.machine.Locks()};
+    return Footprint{dm.machine.GdtInUse(), dm.machine.KernelProcess().Ldt().InUse(),
+                     reader.process.Proc().Ldt().InUse(), dm.machine.Physical().Blocks(), dm.machine.Locks()};
   };
   const Footprint before = footprint();
   const std::uint64_t placedBefore = dm.machine.Physical().Placements();

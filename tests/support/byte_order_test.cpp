@@ -1,5 +1,7 @@
 // Values in bytes, in either byte order: the offset checks at the span's end and the
 // placement of each byte.
+#include "support/byte_order.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,8 +11,6 @@
 #include <optional>
 #include <ostream>
 #include <vector>
-
-#include "support/byte_order.h"
 
 namespace {
 
@@ -49,20 +49,20 @@ TEST_P(Load, GivesTheValueOrNothingBeyondTheBytes) {
 
 constexpr std::size_t kFar = std::numeric_limits<std::size_t>::max();
 
-INSTANTIATE_TEST_SUITE_P(
-    , Load,
-    ::testing::Values(LoadCase{"Word16LowFirst", 16, 0, kLowFirst, 0x2211},
-                      LoadCase{"Word16HighFirst", 16, 0, kHighFirst, 0x1122},
-                      LoadCase{"Word16EndingAtTheLastByte", 16, 4, kLowFirst, 0x6655},
-                      LoadCase{"Word16AtTheLastByte", 16, 5, kLowFirst, std::nullopt},
-                      LoadCase{"Word16PastTheEnd", 16, 6, kLowFirst, std::nullopt},
-                      LoadCase{"Word16AtAnOffsetThatWouldWrap", 16, kFar, kLowFirst, std::nullopt},
-                      LoadCase{"Long32LowFirst", 32, 1, kLowFirst, 0x55443322},
-                      LoadCase{"Long32HighFirst", 32, 1, kHighFirst, 0x22334455},
-                      LoadCase{"Long32EndingAtTheLastByte", 32, 2, kLowFirst, 0x66554433},
-                      LoadCase{"Long32OneByteShort", 32, 3, kLowFirst, std::nullopt},
-                      LoadCase{"Long32AtAnOffsetThatWouldWrap", 32, kFar - 1, kLowFirst, std::nullopt}),
-    [](const auto& testCase) { return std::string(testCase.param.what); });
+INSTANTIATE_TEST_SUITE_P(, Load,
+                         ::testing::Values(LoadCase{"Word16LowFirst", 16, 0, kLowFirst, 0x2211},
+                                           LoadCase{"Word16HighFirst", 16, 0, kHighFirst, 0x1122},
+                                           LoadCase{"Word16EndingAtTheLastByte", 16, 4, kLowFirst, 0x6655},
+                                           LoadCase{"Word16AtTheLastByte", 16, 5, kLowFirst, std::nullopt},
+                                           LoadCase{"Word16PastTheEnd", 16, 6, kLowFirst, std::nullopt},
+                                           LoadCase{"Word16AtAnOffsetThatWouldWrap", 16, kFar, kLowFirst, std::nullopt},
+                                           LoadCase{"Long32LowFirst", 32, 1, kLowFirst, 0x55443322},
+                                           LoadCase{"Long32HighFirst", 32, 1, kHighFirst, 0x22334455},
+                                           LoadCase{"Long32EndingAtTheLastByte", 32, 2, kLowFirst, 0x66554433},
+                                           LoadCase{"Long32OneByteShort", 32, 3, kLowFirst, std::nullopt},
+                                           LoadCase{"Long32AtAnOffsetThatWouldWrap", 32, kFar - 1, kLowFirst,
+                                                    std::nullopt}),
+                         [](const auto& testCase) { return std::string(testCase.param.what); });
 
 TEST(LoadFromNothing, IsRefused) {
   const std::vector<std::uint8_t> none;

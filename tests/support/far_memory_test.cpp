@@ -1,4 +1,6 @@
 // Probes and counted operations on far memory, at the boundaries that matter.
+#include "support/far_memory.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +12,6 @@
 
 #include "common/driver_machine.h"
 #include "support/ebcdic.h"
-#include "support/far_memory.h"
 
 namespace {
 
@@ -157,7 +158,9 @@ void FarCopyIntoIt(platform::Machine& m, FarPtr at, std::uint16_t count, IoBytes
   for (std::size_t i = 0; i < count; ++i) m.Bytes(src)[i] = std::byte{io[i]};
   EXPECT_EQ(support::FarCopy(at, {0, src}, count), at) << "answers its destination";
 }
-void FarFillOfIt(platform::Machine&, FarPtr at, std::uint16_t count, IoBytes& io) { support::FarFill(at, io[0], count); }
+void FarFillOfIt(platform::Machine&, FarPtr at, std::uint16_t count, IoBytes& io) {
+  support::FarFill(at, io[0], count);
+}
 void NearCopyFromIt(platform::Machine&, FarPtr at, std::uint16_t count, IoBytes& io) {
   support::CopyFromFar(io.data(), at, count);
 }
@@ -168,7 +171,11 @@ void NearCopyIntoIt(platform::Machine&, FarPtr at, std::uint16_t count, IoBytes&
 INSTANTIATE_TEST_SUITE_P(
     , HugeOperations,
     ::testing::Values(
-        HugeOperation{"FarCopyFromIt", Direction::ReadsFromIt, FarCopyFromIt, 0xFFFA, 10,
+        HugeOperation{"FarCopyFromIt",
+                      Direction::ReadsFromIt,
+                      FarCopyFromIt,
+                      0xFFFA,
+                      10,
                       {0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xB0, 0xB1, 0xB2, 0xB3}},
         HugeOperation{"FarCopyOfAnOddCountFromIt", Direction::ReadsFromIt, FarCopyFromIt, 1, 3, {0xA1, 0xA2, 0xA3}},
         HugeOperation{"FarCopyIntoIt", Direction::WritesIntoIt, FarCopyIntoIt, 0xFFFD, 7, {1, 2, 3, 4, 5, 6, 7}},
@@ -188,7 +195,8 @@ TEST_F(FarMemory, SwapCopyExchangesWordBytesAndLeavesAnOddByte) {
   const FarPtr dst = mem.Put(std::array<std::uint8_t, 5>{0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
   support::SwapCopy(src, dst, 5);
   const std::uint8_t expected[5] = {2, 1, 4, 3, 0xEE};
-  for (std::uint16_t i = 0; i < 5; ++i) EXPECT_EQ(At({static_cast<std::uint16_t>(dst.offset + i), dst.selector}), expected[i]);
+  for (std::uint16_t i = 0; i < 5; ++i)
+    EXPECT_EQ(At({static_cast<std::uint16_t>(dst.offset + i), dst.selector}), expected[i]);
 }
 
 // A value is one access of all its bytes: one that begins within a 64 KB segment but
@@ -247,7 +255,8 @@ TEST_F(FarMemory, ToEbcdicMapsThroughTheInverseTable) {
   const FarPtr dst = mem.Reserve(8);
   support::ToEbcdic(dst, src, 6);
   const std::uint8_t expected[6] = {0x40, 0xC1, 0xF0, 0x25, 0x00, 0xFF};
-  for (std::uint16_t i = 0; i < 6; ++i) EXPECT_EQ(At({static_cast<std::uint16_t>(dst.offset + i), dst.selector}), expected[i]);
+  for (std::uint16_t i = 0; i < 6; ++i)
+    EXPECT_EQ(At({static_cast<std::uint16_t>(dst.offset + i), dst.selector}), expected[i]);
   EXPECT_EQ(At({static_cast<std::uint16_t>(dst.offset + 6), dst.selector}), 0) << "no terminator written";
 }
 

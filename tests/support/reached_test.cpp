@@ -1,5 +1,7 @@
 // Reads that carry their probe, the step within a segment and the walk across huge
 // segments: each refuses what lies beyond its reach instead of touching it.
+#include "support/reached.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,7 +14,6 @@
 #include "common/driver_machine.h"
 #include "support/data_segment.h"
 #include "support/far_chunks.h"
-#include "support/reached.h"
 
 namespace {
 
@@ -43,7 +44,9 @@ class ProbedReads : public ::testing::TestWithParam<ReachCase> {
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::byte{static_cast<std::uint8_t>(i % 251 + 1)};
     return support::Probe(FarPtr{c.offset, sel});
   }
-  static std::uint8_t Expected(std::uint32_t at) { return static_cast<std::uint8_t>((GetParam().offset + at) % 251 + 1); }
+  static std::uint8_t Expected(std::uint32_t at) {
+    return static_cast<std::uint8_t>((GetParam().offset + at) % 251 + 1);
+  }
 };
 
 TEST_P(ProbedReads, ReadUpToTheReachAndRefuseOneByteBeyond) {
@@ -129,9 +132,7 @@ TEST_F(Probing, AFixedBlockNeedsAllItsBytesAndIsThenReadWithoutAnotherProbe) {
   EXPECT_FALSE(support::ProbeFixed<Six>(FarPtr{}).has_value()) << "null";
 }
 
-TEST_F(Probing, TheDriversOwnDataReachesNothing) {
-  EXPECT_TRUE(support::Probe(support::OwnData(0x0100)).Empty());
-}
+TEST_F(Probing, TheDriversOwnDataReachesNothing) { EXPECT_TRUE(support::Probe(support::OwnData(0x0100)).Empty()); }
 
 // A step within a segment gives the pointer n bytes on, or nothing where the offset would
 // pass 0xFFFF.
@@ -143,7 +144,7 @@ struct StepCase {
 
 TEST(StepWithin, RefusesToWrapPastTheSegmentsLastOffset) {
   const StepCase cases[] = {
-      {0x0000, 0xFFFF, 0xFFFF}, {0xFFFF, 0, 0xFFFF},     {0xFFFF, 1, std::nullopt},
+      {0x0000, 0xFFFF, 0xFFFF},       {0xFFFF, 0, 0xFFFF},    {0xFFFF, 1, std::nullopt},
       {0x0001, 0xFFFF, std::nullopt}, {0x1000, 0x10, 0x1010}, {0x0000, 0xFFFFFFFFu, std::nullopt},
   };
   for (const StepCase& c : cases) {
@@ -183,13 +184,31 @@ TEST_F(ChunkWalk, EndsEachChunkAtTheNearerBoundaryAndStepsEachSideOnItsOwn) {
     std::vector<Chunk> chunks;
   };
   const WalkCase cases[] = {
-      {"within one segment", support::AtSegmentEnd::NextHugeSegment, 5, {0x10, first}, {0x20, first},
+      {"within one segment",
+       support::AtSegmentEnd::NextHugeSegment,
+       5,
+       {0x10, first},
+       {0x20, first},
        {{5, {0x10, first}, {0x20, first}}}},
-      {"into the next huge segment", support::AtSegmentEnd::NextHugeSegment, 10, {0xFFFA, first}, {0, third},
+      {"into the next huge segment",
+       support::AtSegmentEnd::NextHugeSegment,
+       10,
+       {0xFFFA, first},
+       {0, third},
        {{6, {0xFFFA, first}, {0, third}}, {4, {0, second}, {6, third}}}},
-      {"each side at its own boundary", support::AtSegmentEnd::NextHugeSegment, 8, {0xFFFE, first}, {0xFFFB, third},
-       {{2, {0xFFFE, first}, {0xFFFB, third}}, {3, {0, second}, {0xFFFD, third}}, {3, {3, second}, {0, static_cast<std::uint16_t>(third + 8)}}}},
-      {"wrapping within its segment", support::AtSegmentEnd::Wrap, 10, {0xFFFA, first}, {0, second},
+      {"each side at its own boundary",
+       support::AtSegmentEnd::NextHugeSegment,
+       8,
+       {0xFFFE, first},
+       {0xFFFB, third},
+       {{2, {0xFFFE, first}, {0xFFFB, third}},
+        {3, {0, second}, {0xFFFD, third}},
+        {3, {3, second}, {0, static_cast<std::uint16_t>(third + 8)}}}},
+      {"wrapping within its segment",
+       support::AtSegmentEnd::Wrap,
+       10,
+       {0xFFFA, first},
+       {0, second},
        {{6, {0xFFFA, first}, {0, second}}, {4, {0, first}, {6, second}}}},
       {"a count of 0", support::AtSegmentEnd::NextHugeSegment, 0, {0xFFFF, first}, {0, first}, {}},
   };
