@@ -10,7 +10,7 @@
 # the only driver layers that reach the stand-in (platform). os2 is the kernel's side of
 # the layouts that the driver and the stand-in both use, and depends on nothing. queue is
 # the process-side library, over the stand-in's process services; cli hosts the stand-in
-# and may use everything.
+# and uses what it decodes (the interface, the work area), the driver it boots and the stand-in.
 qordd_layer(os2)
 qordd_layer(qordd)
 qordd_layer(platform  os2)
@@ -21,4 +21,4 @@ qordd_layer(record    alert kernel os2 qordd support)
 qordd_layer(handoff   kernel os2 qordd record support)
 qordd_layer(driver    handoff kernel os2 qordd support)
 qordd_layer(queue     platform support)
-qordd_layer(cli       alert driver handoff kernel os2 platform qordd queue record support)
+qordd_layer(cli       alert driver platform qordd support)

@@ -29,8 +29,8 @@ std::string StatusText(const ProbeOutcome& r) {
   if (!r.argumentsIntact) out += "!! the call's argument words were changed on the caller's stack\n";
   if (r.handoffAnswer)
     out += "handoff: answered " + std::to_string(*r.handoffAnswer) +
-           (*r.handoffAnswer == 2 ? " to a call with function code 0: a record waits\n"
-                                  : " to a call with function code 0: no record waits\n");
+           (*r.handoffAnswer == QORDD_STATUS_RECORD_WAITING ? " to a call with function code 0: a record waits\n"
+                                                            : " to a call with function code 0: no record waits\n");
   return out;
 }
 

@@ -10,14 +10,6 @@
 
 namespace handoff {
 
-// The answers by their interface names, for the callers still moving to them.
-namespace status {
-inline constexpr std::uint16_t kAccepted = QORDD_STATUS_ACCEPTED;
-inline constexpr std::uint16_t kSubmissionRunning = QORDD_STATUS_SUBMISSION_RUNNING;
-inline constexpr std::uint16_t kRecordWaiting = QORDD_STATUS_RECORD_WAITING;
-inline constexpr std::uint16_t kBadFunction = QORDD_STATUS_BAD_FUNCTION;
-}  // namespace status
-
 // The seven argument words as the caller pushed them.
 struct ReportArguments : qordd_report_arguments {
   // The probe number from its two words, low word first.

@@ -34,7 +34,7 @@ void EmptyRecord();
 // next segments of a huge object; data may be null when the length is 0. An entry
 // that would end beyond the capacity is dropped whole.
 void AppendEntry(std::uint32_t key, support::FarPtr data, std::uint32_t length);
-// The same for bytes of the driver's own: work areas on its stack.
+// The same for bytes of the driver's own: its stack and its data segment (the alert work area).
 void AppendNear(std::uint32_t key, const void* data, std::uint32_t length);
 // Appends the number text of value in radix (10 or 16): digits, lower-case letters
 // for digit values from 10, no leading zeros, then a NUL.
