@@ -135,12 +135,7 @@ PlacedProbe PlaceFullRecordProbe(platform::Machine& machine, int items, std::uin
 }
 
 ReportWords SubmitWords(std::uint32_t number, FarPtr probeBlock, FarPtr submitStatus) {
-  qordd_report_arguments a{};
-  a.function = QORDD_FUNCTION_SUBMIT_PROBE;
-  a.number_low = static_cast<std::uint16_t>(number & 0xFFFF);
-  a.number_high = static_cast<std::uint16_t>(number >> 16);
-  a.probe_block = FarOf(probeBlock);
-  a.submit_status = FarOf(submitStatus);
+  const qordd_report_arguments a = qordd_submit_arguments(number, FarOf(probeBlock), FarOf(submitStatus));
   ReportWords words;
   static_assert(sizeof words.words == sizeof a);
   std::memcpy(words.words, &a, sizeof a);

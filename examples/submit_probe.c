@@ -39,10 +39,9 @@ void example_fill_probe(struct example_probe* p, uint16_t ds, uint16_t base) {
 
 uint16_t example_submit(example_report_entry entry, struct example_probe* p, uint16_t ds, uint16_t base,
                         uint32_t number) {
-  const qordd_far_ptr block = AT(block);
-  const qordd_far_ptr status = AT(status);
+  const qordd_report_arguments a = qordd_submit_arguments(number, AT(block), AT(status));
   /* The compiler pushes the last argument first, so word 1 lies lowest on the stack. */
-  entry(QORDD_FUNCTION_SUBMIT_PROBE, (uint16_t)(number & 0xFFFF), (uint16_t)(number >> 16), block.offset,
-        block.selector, status.offset, status.selector);
+  entry(a.function, a.number_low, a.number_high, a.probe_block.offset, a.probe_block.selector, a.submit_status.offset,
+        a.submit_status.selector);
   return p->status.status; /* enum qordd_status */
 }

@@ -60,12 +60,8 @@ Layout LayoutAt(const void* bytes) {
 // The report entry's seven words, as they lie on the caller's stack.
 std::array<std::uint16_t, QORDD_REPORT_ARGUMENT_WORDS> ArgumentWords(std::uint16_t function, std::uint32_t number,
                                                                      platform::FarPtr probe, platform::FarPtr status) {
-  qordd_report_arguments a{};
-  a.function = function;
-  a.number_low = static_cast<std::uint16_t>(number & 0xFFFF);
-  a.number_high = static_cast<std::uint16_t>(number >> 16);
-  a.probe_block = FarOf(probe);
-  a.submit_status = FarOf(status);
+  qordd_report_arguments a = qordd_submit_arguments(number, FarOf(probe), FarOf(status));
+  a.function = function;  // any code: the entry must refuse all but one
   std::array<std::uint16_t, QORDD_REPORT_ARGUMENT_WORDS> words;
   static_assert(sizeof words == sizeof a);
   std::memcpy(words.data(), &a, sizeof a);

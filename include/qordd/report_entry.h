@@ -58,6 +58,19 @@ typedef struct qordd_report_arguments {
 
 enum { QORDD_REPORT_ARGUMENT_WORDS = 7 };
 
+/* The arguments of one submission: function code QORDD_FUNCTION_SUBMIT_PROBE and the
+ * probe number split into its words, low word first. */
+static inline qordd_report_arguments qordd_submit_arguments(uint32_t number, qordd_far_ptr probe_block,
+                                                            qordd_far_ptr submit_status) {
+  qordd_report_arguments a;
+  a.function = QORDD_FUNCTION_SUBMIT_PROBE;
+  a.number_low = (uint16_t)(number & 0xFFFFu);
+  a.number_high = (uint16_t)(number >> 16);
+  a.probe_block = probe_block;
+  a.submit_status = submit_status;
+  return a;
+}
+
 QORDD_LAYOUT_CHECK(submit_status_size, sizeof(qordd_submit_status) == 4);
 QORDD_LAYOUT_CHECK(submit_status_reserved, offsetof(qordd_submit_status, reserved) == 0);
 QORDD_LAYOUT_CHECK(submit_status_status, offsetof(qordd_submit_status, status) == 2);

@@ -2,32 +2,20 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "support/byte_order.h"
 
 namespace cli {
 
-namespace {
-
-// The argument words as they lie on the stack, lowest address first.
-template <typename Words>
-void PutWord(Words& words, std::size_t at, std::uint16_t value) {
-  static_assert(sizeof(qordd_report_arguments) == sizeof(Words));
-  words[at / 2] = value;
-}
-
-}  // namespace
-
 platform::IdcResult CallReportEntry(const platform::IdcAttachment& idc, std::uint16_t function, std::uint32_t number,
                                     platform::FarPtr probe, platform::FarPtr status) {
-  std::array<std::uint16_t, QORDD_REPORT_ARGUMENT_WORDS> words{};
-  PutWord(words, offsetof(qordd_report_arguments, function), function);
-  PutWord(words, offsetof(qordd_report_arguments, number_low), static_cast<std::uint16_t>(number & 0xFFFF));
-  PutWord(words, offsetof(qordd_report_arguments, number_high), static_cast<std::uint16_t>(number >> 16));
-  PutWord(words, offsetof(qordd_report_arguments, probe_block) + offsetof(qordd_far_ptr, offset), probe.offset);
-  PutWord(words, offsetof(qordd_report_arguments, probe_block) + offsetof(qordd_far_ptr, selector), probe.selector);
-  PutWord(words, offsetof(qordd_report_arguments, submit_status) + offsetof(qordd_far_ptr, offset), status.offset);
-  PutWord(words, offsetof(qordd_report_arguments, submit_status) + offsetof(qordd_far_ptr, selector), status.selector);
+  qordd_report_arguments arguments = qordd_submit_arguments(number, qordd_far(probe.selector, probe.offset),
+                                                            qordd_far(status.selector, status.offset));
+  arguments.function = function;  // the tool may call with any code
+  std::array<std::uint16_t, QORDD_REPORT_ARGUMENT_WORDS> words;
+  static_assert(sizeof words == sizeof arguments);
+  std::memcpy(words.data(), &arguments, sizeof arguments);
   return platform::CallIdc(idc, words);
 }
 

@@ -104,12 +104,8 @@ platform::FarPtr PutProbeBlock(platform::CallerMemory& memory, const ProbeSpec& 
 
 platform::IdcResult CallReportEntry(const platform::IdcAttachment& idc, std::uint16_t function, std::uint32_t number,
                                     platform::FarPtr probeBlock, platform::FarPtr submitStatus) {
-  qordd_report_arguments arguments{};
-  arguments.function = function;
-  arguments.number_low = static_cast<std::uint16_t>(number & 0xFFFF);
-  arguments.number_high = static_cast<std::uint16_t>(number >> 16);
-  arguments.probe_block = FarOf(probeBlock);
-  arguments.submit_status = FarOf(submitStatus);
+  qordd_report_arguments arguments = qordd_submit_arguments(number, FarOf(probeBlock), FarOf(submitStatus));
+  arguments.function = function;  // tests call with other codes too
   std::array<std::uint16_t, QORDD_REPORT_ARGUMENT_WORDS> words;
   static_assert(sizeof words == sizeof arguments);
   std::memcpy(words.data(), &arguments, sizeof arguments);
