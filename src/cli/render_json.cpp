@@ -3,12 +3,12 @@
 // straight into its text, member by member in the order the library's objects keep
 // (sorted by name), laid out as the library dumps: a record's work area has hundreds
 // of items, and a tree of them built only to be dumped costs more than the decoding.
-#include "cli/render.h"
-
 #include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "cli/render.h"
 
 namespace cli {
 
