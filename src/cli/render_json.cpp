@@ -4,6 +4,7 @@
 // (sorted by name), laid out as the library dumps: a record's work area has hundreds
 // of items, and a tree of them built only to be dumped costs more than the decoding.
 #include <algorithm>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -30,6 +31,28 @@ void AppendUnsigned(std::string& out, std::uint64_t v) {
   out.append(at, end);
 }
 
+bool NeedsEscape(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u < 0x20 || c == '"' || c == '\\';
+}
+
+void AppendEscape(std::string& out, char c) {
+  switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\b': out += "\\b"; return;
+    case '\t': out += "\\t"; return;
+    case '\n': out += "\\n"; return;
+    case '\f': out += "\\f"; return;
+    case '\r': out += "\\r"; return;
+    default: {
+      char e[6] = {'\\', 'u', '0', '0'};
+      AppendHexByte(e + 4, static_cast<std::uint8_t>(c));
+      out.append(e, 6);
+    }
+  }
+}
+
 // A string as the library dumps it: printable ASCII as it is, the usual escapes, other
 // control characters as \u00xx. Bytes beyond ASCII go to the library, which alone
 // decides how bytes that are not UTF-8 are replaced.
@@ -40,27 +63,25 @@ void AppendString(std::string& out, std::string_view s) {
       return;
     }
   out += '"';
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (u < 0x20) {
-          char e[6] = {'\\', 'u', '0', '0'};
-          AppendHexByte(e + 4, u);
-          out.append(e, 6);
-        } else {
-          out += c;
-        }
-    }
+  // Runs that need no escape go in whole.
+  for (std::size_t at = 0; at < s.size();) {
+    std::size_t end = at;
+    while (end < s.size() && !NeedsEscape(s[end])) ++end;
+    out.append(s.data() + at, end - at);
+    if (end < s.size()) AppendEscape(out, s[end++]);
+    at = end;
   }
   out += '"';
+}
+
+// Bytes as a string of their hex digits, as Hex gives them.
+void AppendHexString(std::string& out, std::span<const std::uint8_t> bytes) {
+  const std::size_t at = out.size();
+  out.resize(at + 2 * bytes.size() + 2);
+  char* to = out.data() + at;
+  *to++ = '"';
+  for (const std::uint8_t b : bytes) to = AppendHexByte(to, b);
+  *to = '"';
 }
 
 void AppendValue(std::string& out, const nlohmann::json& j, int level);
@@ -182,9 +203,9 @@ void AppendItemMembers(ObjectWriter& w, std::string& out, const Item& item, cons
       out += "null";
   });
   if (entry)
-    w.Member("data", [&](int) { AppendString(out, Hex(entry->data)); });
+    w.Member("data", [&](int) { AppendHexString(out, entry->data); });
   else if (!item.dump.empty())
-    w.Member("data", [&](int) { AppendString(out, Hex(item.dump)); });
+    w.Member("data", [&](int) { AppendHexString(out, item.dump); });
   w.Member("fields", [&](int l) { AppendFields(out, item.children, l); });
   if (entry) {
     w.Member("key", [&](int) { AppendUnsigned(out, entry->key); });

@@ -2,6 +2,7 @@
 // the record first, children indented below it, hex dumps with repeated lines
 // squeezed to one `*`.
 #include <algorithm>
+#include <optional>
 
 #include "cli/render.h"
 #include "support/ebcdic.h"
@@ -38,53 +39,56 @@ void AppendHexOffset(std::string& out, std::size_t v, int width) {
   while (n > 0) out += digits[--n];
 }
 
-std::string Columns(std::size_t offset, std::size_t length) {
-  std::string s;
-  AppendDecimal(s, offset, 6);
-  s += ' ';
-  AppendDecimal(s, length, 6);
-  s += "  ";
-  return s;
+void AppendColumns(std::string& out, std::size_t offset, std::size_t length) {
+  AppendDecimal(out, offset, 6);
+  out += ' ';
+  AppendDecimal(out, length, 6);
+  out += "  ";
 }
 
-std::string Blank() { return std::string(kColumns, ' '); }
+void AppendBlank(std::string& out) { out.append(kColumns, ' '); }
 
-// One line's hex bytes and characters: 16 bytes, a gap after the eighth.
-std::string DumpLine(std::span<const std::uint8_t> bytes, bool ebcdic) {
-  char hex[16 * 3 + 1];
-  char chars[16];
-  char* h = hex;
-  for (std::size_t i = 0; i < 16; ++i) {
-    if (i < bytes.size()) {
-      h = AppendHexByte(h, bytes[i]);
-      *h++ = ' ';
-      const std::uint8_t c = ebcdic ? support::EbcdicTable[bytes[i]] : bytes[i];
-      chars[i] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
-    } else {
-      h = std::fill_n(h, 3, ' ');
+// One line's hex bytes and characters: 16 bytes, a gap after the eighth. Kept in
+// place, since a dump compares each line with the one before it.
+struct DumpLine {
+  char text[16 * 3 + 1 + 2 + 16 + sizeof " EBCDIC"];
+  std::size_t size = 0;
+
+  DumpLine(std::span<const std::uint8_t> bytes, bool ebcdic) {
+    char* to = text;
+    for (std::size_t i = 0; i < 16; ++i) {
+      if (i < bytes.size()) {
+        to = AppendHexByte(to, bytes[i]);
+        *to++ = ' ';
+      } else {
+        to = std::fill_n(to, 3, ' ');
+      }
+      if (i == 7) *to++ = ' ';
     }
-    if (i == 7) *h++ = ' ';
+    *to++ = '|';
+    for (const std::uint8_t b : bytes) {
+      const std::uint8_t c = ebcdic ? support::EbcdicTable[b] : b;
+      *to++ = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
+    }
+    *to++ = '|';
+    if (ebcdic) to = std::copy_n(" EBCDIC", 7, to);
+    size = static_cast<std::size_t>(to - text);
   }
-  std::string line;
-  line.reserve(sizeof hex + sizeof chars + 10);
-  line.append(hex, h);
-  line += '|';
-  line.append(chars, bytes.size());
-  line += '|';
-  if (ebcdic) line += " EBCDIC";
-  return line;
-}
+  bool operator==(const DumpLine& o) const { return size == o.size && std::equal(text, text + size, o.text); }
+};
 
 void Dump(std::string& out, const std::string& indent, const std::vector<std::uint8_t>& bytes, bool ebcdic) {
   const int width = bytes.size() > 0x10000 ? 8 : 4;
-  const std::string margin = Blank() + indent;
-  std::string previous;
+  std::string margin;
+  AppendBlank(margin);
+  margin += indent;
+  std::optional<DumpLine> previous;
   bool squeezing = false;
   for (std::size_t at = 0; at < bytes.size(); at += 16) {
     const std::size_t n = std::min<std::size_t>(16, bytes.size() - at);
-    std::string body = DumpLine(std::span(bytes).subspan(at, n), ebcdic);
+    const DumpLine body{std::span(bytes).subspan(at, n), ebcdic};
     const bool last = at + 16 >= bytes.size();
-    if (body == previous && !last) {
+    if (previous && body == *previous && !last) {
       if (!squeezing) out += margin + "*\n";
       squeezing = true;
       continue;
@@ -93,31 +97,41 @@ void Dump(std::string& out, const std::string& indent, const std::vector<std::ui
     out += margin;
     AppendHexOffset(out, at, width);
     out += "  ";
-    out += body;
+    out.append(body.text, body.size);
     out += '\n';
-    previous = std::move(body);
+    previous = body;
   }
 }
 
 // An entry shows its key where a field shows its offset in the work area.
-std::string Tag(const Item& item, const std::uint32_t* key) {
+void AppendTag(std::string& out, const Item& item, const std::uint32_t* key) {
   if (key) {
-    std::string k = "0x";
-    AppendHexOffset(k, *key, 4);
-    return k + " ";
+    out += "0x";
+    AppendHexOffset(out, *key, 4);
+    out += ' ';
+  } else if (item.within) {
+    out += '+';
+    AppendDecimal(out, *item.within, 0);
+    out += ' ';
   }
-  return item.within ? "+" + std::to_string(*item.within) + " " : "";
 }
 
 void ItemText(std::string& out, const Item& item, int level, const std::uint32_t* key, bool brief) {
-  const std::string indent(static_cast<std::size_t>(2 * level), ' ');
-  std::string line = Columns(item.offset, item.length) + indent + Tag(item, key) + item.label;
-  if (!item.shown.empty()) line += ": " + item.shown;
-  if (!item.note.empty()) line += " [" + item.note + "]";
-  out += line + "\n";
-  for (const std::string& a : item.anomalies) out += Blank() + indent + "!! " + a + "\n";
+  const std::size_t indent = static_cast<std::size_t>(2 * level);
+  AppendColumns(out, item.offset, item.length);
+  out.append(indent, ' ');
+  AppendTag(out, item, key);
+  out += item.label;
+  if (!item.shown.empty()) (out += ": ") += item.shown;
+  if (!item.note.empty()) ((out += " [") += item.note) += ']';
+  out += '\n';
+  for (const std::string& a : item.anomalies) {
+    AppendBlank(out);
+    out.append(indent, ' ');
+    ((out += "!! ") += a) += '\n';
+  }
   if (brief) return;
-  if (!item.dump.empty()) Dump(out, indent + "  ", item.dump, item.ebcdic);
+  if (!item.dump.empty()) Dump(out, std::string(indent + 2, ' '), item.dump, item.ebcdic);
   for (const Item& c : item.children) ItemText(out, c, level + 1, nullptr, false);
 }
 
