@@ -14,4 +14,8 @@ void MeasureFormatProcess(const std::string& self, int runs);
 // printed on one line. Answers the exit status.
 int FormatSteps(const std::string& file);
 
+// `qordd decode` of record logs as whole processes: beside jq and xxd, and its peak
+// memory at two lengths of log.
+void MeasureDecodeProcess();
+
 }  // namespace bench

@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
 
   bench::CountAllocations(std::max(1, std::atoi(probes.c_str())));
   bench::MeasureFormatProcess(SelfPath(argv[0]), std::max(1, std::atoi(runs.c_str())));
+  bench::MeasureDecodeProcess();
 
   const std::vector<bench::Row> rows = reporter.Rows();
   bench::PrintRows(rows);

@@ -3,7 +3,7 @@
 # Works as root or through sudo.
 set -euo pipefail
 
-packages=(cmake g++ ninja-build make libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev libcli11-dev clang libclang-rt-14-dev clang-format-14)
+packages=(cmake g++ ninja-build make libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev libcli11-dev clang libclang-rt-14-dev clang-format-14 jq xxd)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "alert/work_area.h"
 #include "support/ebcdic.h"
@@ -301,12 +302,14 @@ bool Record::Sound() const {
 }
 
 std::string Hex(std::span<const std::uint8_t> bytes, const char* separator) {
+  const std::size_t gap = std::strlen(separator);
   std::string s;
+  if (bytes.empty()) return s;
+  s.resize(bytes.size() * (2 + gap) - gap);
+  char* to = s.data();
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    char b[4];
-    std::snprintf(b, sizeof b, "%02x", bytes[i]);
-    if (i) s += separator;
-    s += b;
+    if (i) to = std::copy_n(separator, gap, to);
+    to = AppendHexByte(to, bytes[i]);
   }
   return s;
 }
@@ -320,9 +323,9 @@ std::string Quote(std::span<const std::uint8_t> chars) {
     } else if (c >= 0x20 && c < 0x7F) {
       s += static_cast<char>(c);
     } else {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\x%02x", c);
-      s += b;
+      char b[4] = {'\\', 'x'};
+      AppendHexByte(b + 2, c);
+      s.append(b, 4);
     }
   }
   return s + "\"";

@@ -60,6 +60,14 @@ std::vector<Item> DecodeWorkArea(std::span<const std::uint8_t> area, std::size_t
 std::string WorkAreaSummary(std::span<const std::uint8_t> area);
 
 // Helpers shared by the renderers.
+// Writes the two lower-case hex digits of `b` at `to`; answers the end. Through a
+// table, since dumps and JSON show tens of thousands of bytes a record.
+inline char* AppendHexByte(char* to, std::uint8_t b) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  to[0] = kDigits[b >> 4];
+  to[1] = kDigits[b & 0xF];
+  return to + 2;
+}
 std::string Hex(std::span<const std::uint8_t> bytes, const char* separator = "");
 std::string Quote(std::span<const std::uint8_t> chars);             // "text" with escapes
 std::string FarText(std::uint16_t selector, std::uint16_t offset);  // "SSSS:OOOO", selector first

@@ -33,7 +33,7 @@ nlohmann::json CallJson(const ProbeImage& image, const ProbeOutcome& r) {
 
 std::string FormatJson(const FormatReport& report) {
   const ProbeOutcome& r = report.outcome;
-  nlohmann::json j = RecordJson(report.record);
+  nlohmann::json j = nlohmann::json::object();
   j["file"] = report.file;
   j["call"] = CallJson(report.image, r);
   j["status"] = OrNull(r.status);
@@ -42,14 +42,11 @@ std::string FormatJson(const FormatReport& report) {
   j["read"] = r.readIssued ? nlohmann::json{{"status", r.readStatus}, {"count", r.readCount}} : nlohmann::json();
   j["delivered"] = r.Delivered();
   j["diagnostics"] = report.diagnostics ? DiagnosticsJson(r.diagnostics) : nlohmann::json();
-  return JsonText(j);
+  return RecordJsonText(report.record, j);
 }
 
 std::string RecordFileJson(const Record& record, const std::string& file) {
-  nlohmann::json j = RecordJson(record);
-  j["file"] = file;
-  j["form"] = "record";
-  return JsonText(j);
+  return RecordJsonText(record, {{"file", file}, {"form", "record"}});
 }
 
 std::string JsonLogText::Begin(const std::string& file, const LogShape& shape) {
@@ -57,13 +54,10 @@ std::string JsonLogText::Begin(const std::string& file, const LogShape& shape) {
          ",\n  \"file\": " + JsonLine(file) + ",\n  \"form\": \"log\",\n  \"records\": [";
 }
 
-std::string JsonLogText::Record(const cli::Record& record, std::uint64_t index, std::uint64_t offset) {
-  nlohmann::json j = RecordJson(record);
-  j["index"] = index;
-  j["log_offset"] = offset;
-  const std::string text = std::string(any_ ? "," : "") + "\n    " + NestedJsonText(j, 2);
+void JsonLogText::Record(std::string& out, const cli::Record& record, std::uint64_t index, std::uint64_t offset) {
+  out += any_ ? ",\n    " : "\n    ";
+  AppendRecordJson(out, record, {{"index", index}, {"log_offset", offset}}, 2);
   any_ = true;
-  return text;
 }
 
 std::string JsonLogText::End(const LogShape& shape, bool sound) const {

@@ -12,7 +12,12 @@ namespace cli {
 // The record as text: a heading that begins with `title`, then each entry with its
 // fields below it; `brief` keeps the entry lines only.
 std::string RecordText(const Record& record, bool brief, const std::string& title = "record");
-nlohmann::json RecordJson(const Record& record);
+// The record as a JSON object, with the members of `more` (an object) among its own.
+// Appended to `out` as it stands `level` levels deep in a document printed as
+// JsonText prints, for documents printed a piece at a time.
+void AppendRecordJson(std::string& out, const Record& record, const nlohmann::json& more, int level);
+// The same as a document of its own, as JsonText prints it.
+std::string RecordJsonText(const Record& record, const nlohmann::json& more);
 
 // Dumps JSON as the tool prints it: indented, bytes that are not UTF-8 replaced.
 std::string JsonText(const nlohmann::json& j);

@@ -1,6 +1,13 @@
 // The JSON renderer of decoded records: every item with its stable name, offset,
-// length and value, its fields beneath it under "fields".
-#include <cstdio>
+// length and value, its fields beneath it under "fields". A record is written
+// straight into its text, member by member in the order the library's objects keep
+// (sorted by name), laid out as the library dumps: a record's work area has hundreds
+// of items, and a tree of them built only to be dumped costs more than the decoding.
+#include <algorithm>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cli/render.h"
 
@@ -8,40 +15,273 @@ namespace cli {
 
 namespace {
 
-nlohmann::json ItemJson(const Item& item) {
-  nlohmann::json fields = nlohmann::json::array();
-  for (const Item& c : item.children) fields.push_back(ItemJson(c));
-  nlohmann::json j = {{"name", item.name},
-                      {"label", item.label},
-                      {"offset", item.offset},
-                      {"length", item.length},
-                      {"at", item.within ? nlohmann::json(*item.within) : nlohmann::json()},
-                      {"shown", item.shown},
-                      {"value", item.value},
-                      {"note", item.note},
-                      {"fields", fields},
-                      {"anomalies", item.anomalies}};
-  if (!item.dump.empty()) j["data"] = Hex(item.dump);
-  return j;
+void Newline(std::string& out, int level) {
+  out += '\n';
+  out.append(static_cast<std::size_t>(2 * level), ' ');
 }
 
-nlohmann::json EntryJson(const Entry& e) {
-  nlohmann::json j = ItemJson(e.item);
-  j["key"] = e.key;
-  char k[16];
-  std::snprintf(k, sizeof k, "0x%04x", e.key);
-  j["key_hex"] = k;
-  j["length"] = e.length;
-  j["data"] = Hex(e.data);
-  return j;
+void AppendUnsigned(std::string& out, std::uint64_t v) {
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* at = end;
+  do {
+    *--at = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  out.append(at, end);
+}
+
+void AppendEscape(std::string& out, char c) {
+  switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\b': out += "\\b"; return;
+    case '\t': out += "\\t"; return;
+    case '\n': out += "\\n"; return;
+    case '\f': out += "\\f"; return;
+    case '\r': out += "\\r"; return;
+    default: {
+      char e[6] = {'\\', 'u', '0', '0'};
+      AppendHexByte(e + 4, static_cast<std::uint8_t>(c));
+      out.append(e, 6);
+    }
+  }
+}
+
+// Printable ASCII that a JSON string holds as it is.
+bool Plain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+// A string as the library dumps it: printable ASCII as it is, the usual escapes, other
+// control characters as \u00xx. Bytes beyond ASCII go to the library, which alone
+// decides how bytes that are not UTF-8 are replaced.
+void AppendString(std::string& out, std::string_view s) {
+  const std::size_t start = out.size();
+  out += '"';
+  // Runs of printable ASCII go in whole.
+  for (std::size_t at = 0; at < s.size();) {
+    std::size_t end = at;
+    while (end < s.size() && Plain(static_cast<unsigned char>(s[end]))) ++end;
+    out.append(s.data() + at, end - at);
+    if (end == s.size()) break;
+    if (static_cast<unsigned char>(s[end]) >= 0x80) {
+      out.resize(start);
+      out += nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      return;
+    }
+    AppendEscape(out, s[end]);
+    at = end + 1;
+  }
+  out += '"';
+}
+
+// Bytes as a string of their hex digits, as Hex gives them.
+void AppendHexString(std::string& out, std::span<const std::uint8_t> bytes) {
+  const std::size_t at = out.size();
+  out.resize(at + 2 * bytes.size() + 2);
+  char* to = out.data() + at;
+  *to++ = '"';
+  for (const std::uint8_t b : bytes) to = AppendHexByte(to, b);
+  *to = '"';
+}
+
+void AppendValue(std::string& out, const nlohmann::json& j, int level);
+
+void AppendArray(std::string& out, const nlohmann::json& j, int level) {
+  if (j.empty()) {
+    out += "[]";
+    return;
+  }
+  out += '[';
+  bool first = true;
+  for (const nlohmann::json& e : j) {
+    if (!first) out += ',';
+    first = false;
+    Newline(out, level + 1);
+    AppendValue(out, e, level + 1);
+  }
+  Newline(out, level);
+  out += ']';
+}
+
+// A member's name and the separator before its value, on a line of its own.
+void AppendName(std::string& out, bool& first, std::string_view name, int level) {
+  if (!first) out += ',';
+  first = false;
+  Newline(out, level);
+  AppendString(out, name);
+  out += ": ";
+}
+
+void AppendObject(std::string& out, const nlohmann::json& j, int level) {
+  if (j.empty()) {
+    out += "{}";
+    return;
+  }
+  out += '{';
+  bool first = true;
+  for (const auto& [name, value] : j.items()) {
+    AppendName(out, first, name, level + 1);
+    AppendValue(out, value, level + 1);
+  }
+  Newline(out, level);
+  out += '}';
+}
+
+void AppendValue(std::string& out, const nlohmann::json& j, int level) {
+  switch (j.type()) {
+    case nlohmann::json::value_t::null: out += "null"; return;
+    case nlohmann::json::value_t::boolean: out += j.get<bool>() ? "true" : "false"; return;
+    case nlohmann::json::value_t::number_unsigned: AppendUnsigned(out, j.get<std::uint64_t>()); return;
+    case nlohmann::json::value_t::string: AppendString(out, j.get_ref<const std::string&>()); return;
+    case nlohmann::json::value_t::array: AppendArray(out, j, level); return;
+    case nlohmann::json::value_t::object: AppendObject(out, j, level); return;
+    default: out += NestedJsonText(j, level); return;  // signed and floating numbers, binary
+  }
+}
+
+void AppendStrings(std::string& out, const std::vector<std::string>& list, int level) {
+  if (list.empty()) {
+    out += "[]";
+    return;
+  }
+  out += '[';
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i) out += ',';
+    Newline(out, level + 1);
+    AppendString(out, list[i]);
+  }
+  Newline(out, level);
+  out += ']';
+}
+
+// The members of an object, written in name order: each a name and a writer of its
+// value at a given level.
+class ObjectWriter {
+ public:
+  ObjectWriter(std::string& out, int level) : out_(out), level_(level) { out_ += '{'; }
+  template <typename Write>
+  void Member(std::string_view name, Write&& write) {
+    AppendName(out_, first_, name, level_ + 1);
+    write(level_ + 1);
+  }
+  void End() {
+    Newline(out_, level_);
+    out_ += '}';
+  }
+
+ private:
+  std::string& out_;
+  int level_;
+  bool first_ = true;
+};
+
+void AppendItem(std::string& out, const Item& item, int level);
+
+void AppendFields(std::string& out, const std::vector<Item>& children, int level) {
+  if (children.empty()) {
+    out += "[]";
+    return;
+  }
+  out += '[';
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (i) out += ',';
+    Newline(out, level + 1);
+    AppendItem(out, children[i], level + 1);
+  }
+  Newline(out, level);
+  out += ']';
+}
+
+// An item's members; an entry (`entry` given) adds its key, shows the length its
+// header claims and its data bytes whole.
+void AppendItemMembers(ObjectWriter& w, std::string& out, const Item& item, const Entry* entry) {
+  w.Member("anomalies", [&](int l) { AppendStrings(out, item.anomalies, l); });
+  w.Member("at", [&](int) {
+    if (item.within)
+      AppendUnsigned(out, *item.within);
+    else
+      out += "null";
+  });
+  if (entry)
+    w.Member("data", [&](int) { AppendHexString(out, entry->data); });
+  else if (!item.dump.empty())
+    w.Member("data", [&](int) { AppendHexString(out, item.dump); });
+  w.Member("fields", [&](int l) { AppendFields(out, item.children, l); });
+  if (entry) {
+    w.Member("key", [&](int) { AppendUnsigned(out, entry->key); });
+    w.Member("key_hex", [&](int) {
+      std::string k = "0x";
+      char digits[8];
+      int n = 0;
+      for (std::uint32_t v = entry->key; n == 0 || v != 0; v >>= 4) digits[n++] = "0123456789abcdef"[v & 0xF];
+      k.append(static_cast<std::size_t>(std::max(0, 4 - n)), '0');
+      while (n > 0) k += digits[--n];
+      AppendString(out, k);
+    });
+  }
+  w.Member("label", [&](int) { AppendString(out, item.label); });
+  w.Member("length", [&](int) { AppendUnsigned(out, entry ? entry->length : item.length); });
+  w.Member("name", [&](int) { AppendString(out, item.name); });
+  w.Member("note", [&](int) { AppendString(out, item.note); });
+  w.Member("offset", [&](int) { AppendUnsigned(out, item.offset); });
+  w.Member("shown", [&](int) { AppendString(out, item.shown); });
+  w.Member("value", [&](int l) { AppendValue(out, item.value, l); });
+}
+
+void AppendItem(std::string& out, const Item& item, int level) {
+  ObjectWriter w(out, level);
+  AppendItemMembers(w, out, item, nullptr);
+  w.End();
+}
+
+void AppendEntry(std::string& out, const Entry& e, int level) {
+  ObjectWriter w(out, level);
+  AppendItemMembers(w, out, e.item, &e);
+  w.End();
+}
+
+void AppendEntries(std::string& out, const std::vector<Entry>& entries, int level) {
+  if (entries.empty()) {
+    out += "[]";
+    return;
+  }
+  out += '[';
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i) out += ',';
+    Newline(out, level + 1);
+    AppendEntry(out, entries[i], level + 1);
+  }
+  Newline(out, level);
+  out += ']';
 }
 
 }  // namespace
 
-nlohmann::json RecordJson(const Record& record) {
-  nlohmann::json entries = nlohmann::json::array();
-  for (const Entry& e : record.entries) entries.push_back(EntryJson(e));
-  return {{"length", record.length}, {"entries", entries}, {"anomalies", record.anomalies}, {"sound", record.Sound()}};
+void AppendRecordJson(std::string& out, const Record& record, const nlohmann::json& more, int level) {
+  // The record's own members, each in its place among the caller's by name.
+  using Own = std::pair<std::string_view, void (*)(std::string&, const Record&, int)>;
+  static constexpr Own kOwn[] = {
+      {"anomalies", [](std::string& o, const Record& r, int l) { AppendStrings(o, r.anomalies, l); }},
+      {"entries", [](std::string& o, const Record& r, int l) { AppendEntries(o, r.entries, l); }},
+      {"length", [](std::string& o, const Record& r, int) { AppendUnsigned(o, r.length); }},
+      {"sound", [](std::string& o, const Record& r, int) { o += r.Sound() ? "true" : "false"; }},
+  };
+  ObjectWriter w(out, level);
+  auto extra = more.items().begin();
+  const auto extrasEnd = more.items().end();
+  for (const Own& own : kOwn) {
+    for (; extra != extrasEnd && extra.key() < own.first; ++extra)
+      w.Member(extra.key(), [&](int l) { AppendValue(out, extra.value(), l); });
+    w.Member(own.first, [&](int l) { own.second(out, record, l); });
+  }
+  for (; extra != extrasEnd; ++extra) w.Member(extra.key(), [&](int l) { AppendValue(out, extra.value(), l); });
+  w.End();
+}
+
+std::string RecordJsonText(const Record& record, const nlohmann::json& more) {
+  std::string out;
+  AppendRecordJson(out, record, more, 0);
+  return out + "\n";
 }
 
 std::string JsonText(const nlohmann::json& j) { return NestedJsonText(j, 0) + "\n"; }

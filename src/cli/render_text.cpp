@@ -1,7 +1,8 @@
 // The text renderer of decoded records: one line per item, its offset and length in
 // the record first, children indented below it, hex dumps with repeated lines
 // squeezed to one `*`.
-#include <cstdio>
+#include <algorithm>
+#include <optional>
 
 #include "cli/render.h"
 #include "support/ebcdic.h"
@@ -12,70 +13,125 @@ namespace {
 
 constexpr int kColumns = 15;  // offset and length columns and their gap
 
-std::string Columns(std::size_t offset, std::size_t length) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%6zu %6zu  ", offset, length);
-  return b;
+// `v` in decimal, right-aligned in `width` columns (wider when it needs more).
+void AppendDecimal(std::string& out, std::size_t v, std::size_t width) {
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* at = end;
+  do {
+    *--at = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  const std::size_t n = static_cast<std::size_t>(end - at);
+  if (n < width) out.append(width - n, ' ');
+  out.append(at, n);
 }
 
-std::string Blank() { return std::string(kColumns, ' '); }
+// `v` in lower-case hex, zero-filled to `width` digits (more when it needs more).
+void AppendHexOffset(std::string& out, std::size_t v, int width) {
+  char digits[16];
+  int n = 0;
+  do {
+    digits[n++] = "0123456789abcdef"[v & 0xF];
+    v >>= 4;
+  } while (v != 0);
+  for (int i = n; i < width; ++i) out += '0';
+  while (n > 0) out += digits[--n];
+}
 
-// One line's hex bytes and characters: 16 bytes, a gap after the eighth.
-std::string DumpLine(std::span<const std::uint8_t> bytes, bool ebcdic) {
-  std::string hex, chars;
-  for (std::size_t i = 0; i < 16; ++i) {
-    char b[4];
-    if (i < bytes.size()) std::snprintf(b, sizeof b, "%02x ", bytes[i]);
-    hex += i < bytes.size() ? b : "   ";
-    if (i == 7) hex += ' ';
-    if (i < bytes.size()) {
-      const std::uint8_t c = ebcdic ? support::EbcdicTable[bytes[i]] : bytes[i];
-      chars += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
+void AppendColumns(std::string& out, std::size_t offset, std::size_t length) {
+  AppendDecimal(out, offset, 6);
+  out += ' ';
+  AppendDecimal(out, length, 6);
+  out += "  ";
+}
+
+void AppendBlank(std::string& out) { out.append(kColumns, ' '); }
+
+// One line's hex bytes and characters: 16 bytes, a gap after the eighth. Kept in
+// place, since a dump compares each line with the one before it.
+struct DumpLine {
+  char text[16 * 3 + 1 + 2 + 16 + sizeof " EBCDIC"];
+  std::size_t size = 0;
+
+  DumpLine(std::span<const std::uint8_t> bytes, bool ebcdic) {
+    char* to = text;
+    for (std::size_t i = 0; i < 16; ++i) {
+      if (i < bytes.size()) {
+        to = AppendHexByte(to, bytes[i]);
+        *to++ = ' ';
+      } else {
+        to = std::fill_n(to, 3, ' ');
+      }
+      if (i == 7) *to++ = ' ';
     }
+    *to++ = '|';
+    for (const std::uint8_t b : bytes) {
+      const std::uint8_t c = ebcdic ? support::EbcdicTable[b] : b;
+      *to++ = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
+    }
+    *to++ = '|';
+    if (ebcdic) to = std::copy_n(" EBCDIC", 7, to);
+    size = static_cast<std::size_t>(to - text);
   }
-  return hex + "|" + chars + "|" + (ebcdic ? " EBCDIC" : "");
-}
+  bool operator==(const DumpLine& o) const { return size == o.size && std::equal(text, text + size, o.text); }
+};
 
 void Dump(std::string& out, const std::string& indent, const std::vector<std::uint8_t>& bytes, bool ebcdic) {
   const int width = bytes.size() > 0x10000 ? 8 : 4;
-  std::string previous;
+  std::string margin;
+  AppendBlank(margin);
+  margin += indent;
+  std::optional<DumpLine> previous;
   bool squeezing = false;
   for (std::size_t at = 0; at < bytes.size(); at += 16) {
     const std::size_t n = std::min<std::size_t>(16, bytes.size() - at);
-    const std::string body = DumpLine(std::span(bytes).subspan(at, n), ebcdic);
+    const DumpLine body{std::span(bytes).subspan(at, n), ebcdic};
     const bool last = at + 16 >= bytes.size();
-    if (body == previous && !last) {
-      if (!squeezing) out += Blank() + indent + "*\n";
+    if (previous && body == *previous && !last) {
+      if (!squeezing) out += margin + "*\n";
       squeezing = true;
       continue;
     }
     squeezing = false;
+    out += margin;
+    AppendHexOffset(out, at, width);
+    out += "  ";
+    out.append(body.text, body.size);
+    out += '\n';
     previous = body;
-    char off[32];
-    std::snprintf(off, sizeof off, "%0*zx  ", width, at);
-    out += Blank() + indent + off + body + "\n";
   }
 }
 
 // An entry shows its key where a field shows its offset in the work area.
-std::string Tag(const Item& item, const std::uint32_t* key) {
+void AppendTag(std::string& out, const Item& item, const std::uint32_t* key) {
   if (key) {
-    char k[16];
-    std::snprintf(k, sizeof k, "0x%04x ", *key);
-    return k;
+    out += "0x";
+    AppendHexOffset(out, *key, 4);
+    out += ' ';
+  } else if (item.within) {
+    out += '+';
+    AppendDecimal(out, *item.within, 0);
+    out += ' ';
   }
-  return item.within ? "+" + std::to_string(*item.within) + " " : "";
 }
 
 void ItemText(std::string& out, const Item& item, int level, const std::uint32_t* key, bool brief) {
-  const std::string indent(static_cast<std::size_t>(2 * level), ' ');
-  std::string line = Columns(item.offset, item.length) + indent + Tag(item, key) + item.label;
-  if (!item.shown.empty()) line += ": " + item.shown;
-  if (!item.note.empty()) line += " [" + item.note + "]";
-  out += line + "\n";
-  for (const std::string& a : item.anomalies) out += Blank() + indent + "!! " + a + "\n";
+  const std::size_t indent = static_cast<std::size_t>(2 * level);
+  AppendColumns(out, item.offset, item.length);
+  out.append(indent, ' ');
+  AppendTag(out, item, key);
+  out += item.label;
+  if (!item.shown.empty()) (out += ": ") += item.shown;
+  if (!item.note.empty()) ((out += " [") += item.note) += ']';
+  out += '\n';
+  for (const std::string& a : item.anomalies) {
+    AppendBlank(out);
+    out.append(indent, ' ');
+    ((out += "!! ") += a) += '\n';
+  }
   if (brief) return;
-  if (!item.dump.empty()) Dump(out, indent + "  ", item.dump, item.ebcdic);
+  if (!item.dump.empty()) Dump(out, std::string(indent + 2, ' '), item.dump, item.ebcdic);
   for (const Item& c : item.children) ItemText(out, c, level + 1, nullptr, false);
 }
 
