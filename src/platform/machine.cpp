@@ -266,6 +266,12 @@ Machine::Binding::Binding(Machine& m, Process& p) : machine_(m), previous_(Curre
     std::lock_guard<std::mutex> lock(m.kernel_);
     cpu_.id = m.nextThread_++;
     m.cpus_.push_back(&cpu_);
+    if (m.freeWakes_.empty()) {
+      cpu_.wake = &m.wakes_.emplace_back();
+    } else {
+      cpu_.wake = m.freeWakes_.back();
+      m.freeWakes_.pop_back();
+    }
   }
   cpu_.sp = static_cast<std::uint16_t>(kStackSize);
   SetThisCpu(&cpu_);
@@ -276,6 +282,7 @@ Machine::Binding::~Binding() {
   {
     std::lock_guard<std::mutex> lock(machine_.kernel_);
     std::erase(machine_.cpus_, &cpu_);
+    machine_.freeWakes_.push_back(cpu_.wake);
   }
   machine_.FreeSegment(cpu_.stackSelector);
 }
@@ -290,7 +297,21 @@ Machine::KernelSection::KernelSection() {
 
 Machine::KernelSection::~KernelSection() {
   Cpu& cpu = ThisCpu();
-  if (--cpu.kernelDepth == 0) cpu.kernelLock.unlock();
+  if (--cpu.kernelDepth != 0) return;
+  cpu.kernelLock.unlock();
+  // The machine keeps every wake-up for its life: one notified after the woken thread
+  // has gone is a spurious wake of whoever has it now, which tests its words again.
+  for (std::size_t i = 0; i < cpu.deferred; ++i) cpu.deferredWakes[i]->notify_one();
+  cpu.deferred = 0;
+}
+
+void Machine::WakeLater(Cpu& blocked) {
+  Cpu* self = CurrentCpuOrNull();
+  if (self != nullptr && self->machine == this && self->kernelDepth > 0 && self->deferred < Cpu::kDeferredWakes) {
+    self->deferredWakes[self->deferred++] = blocked.wake;
+  } else {
+    blocked.wake->notify_one();
+  }
 }
 
 Cpu* Machine::FindCpu(ThreadId id) {
@@ -340,7 +361,7 @@ void Machine::Signal(ThreadId id) {
   if (cpu == nullptr) return;
   if (cpu->blocked) {
     cpu->interrupted = true;
-    cpu->wake.notify_one();
+    WakeLater(*cpu);
   } else {
     cpu->signalPending = true;
   }
@@ -351,7 +372,7 @@ std::uint32_t Machine::ProcRun(std::uint32_t eventId) {
   for (Cpu* cpu : cpus_) {
     if (cpu->blocked && cpu->blockedOn == eventId && !cpu->woken) {
       cpu->woken = true;
-      cpu->wake.notify_one();
+      WakeLater(*cpu);
       ++count;
     }
   }
@@ -369,9 +390,12 @@ bool Machine::ProcBlock(Cpu& cpu, std::uint32_t eventId, bool interruptible) {
   cpu.interrupted = false;
   cpu.blockedOn = eventId;
   state_.notify_all();
+  // Those this thread woke may run once it waits: notify them now, under the lock.
+  for (std::size_t i = 0; i < cpu.deferred; ++i) cpu.deferredWakes[i]->notify_one();
+  cpu.deferred = 0;
   // Waiting gives up the kernel lock; the thread runs again only once it has it back,
   // so a waker's thread leaves the driver before the woken one goes on.
-  cpu.wake.wait(cpu.kernelLock, [&] { return cpu.woken || (interruptible && cpu.interrupted); });
+  cpu.wake->wait(cpu.kernelLock, [&] { return cpu.woken || (interruptible && cpu.interrupted); });
   if (!interruptible && cpu.interrupted) cpu.signalPending = true;
   const bool interrupted = !cpu.woken;
   cpu.blocked = false;

@@ -7,6 +7,7 @@
 // Host threads take part by binding themselves to a process (Machine::Bind).
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -83,8 +84,14 @@ struct Cpu {
   bool interrupted = false;
   bool signalPending = false;
   std::uint32_t blockedOn = 0;
-  // The thread waits here while blocked: ProcRun and Signal wake it, and only it.
-  std::condition_variable wake;
+  // The thread waits here while blocked: ProcRun and Signal wake it, and only it. The
+  // machine owns it, so that a waker may notify it after leaving the kernel.
+  std::condition_variable* wake = nullptr;
+  // Threads this one has woken inside the kernel: notified once it has left, so that a
+  // woken thread does not wake only to wait again for the kernel lock.
+  static constexpr std::size_t kDeferredWakes = 4;
+  std::condition_variable* deferredWakes[kDeferredWakes] = {};
+  std::size_t deferred = 0;
 
   // The descriptors last looked up, by slot index: what the segment registers hold once
   // loaded, so that an access checks only limit and rights.
@@ -256,6 +263,9 @@ class Machine {
   // Blocks the running thread on an event; true when interrupted (only when
   // interruptible: a signal to an uninterruptible sleep stays pending).
   bool ProcBlock(Cpu& cpu, std::uint32_t eventId, bool interruptible);
+  // Wakes a blocked thread whose woken or interrupted word is set: at once, or when the
+  // running thread leaves the kernel.
+  void WakeLater(Cpu& blocked);
 
  private:
   DescriptorTable& TableFor(std::uint16_t selector, const Process* ldt);
@@ -277,6 +287,9 @@ class Machine {
 
   mutable std::mutex kernel_;
   std::condition_variable state_;  // observers wait here for a thread to block
+  // Each bound thread's wake-up; kept for the machine's life and handed to later threads.
+  std::deque<std::condition_variable> wakes_;
+  std::vector<std::condition_variable*> freeWakes_;
   std::vector<Cpu*> cpus_;
   ThreadId nextThread_ = 1;
 
