@@ -33,6 +33,20 @@ constexpr std::uint16_t kGa = Letters(QORDD_EYE_ALERT);
 constexpr std::uint16_t kIn = Letters(QORDD_EYE_ALERT_IN);
 constexpr std::uint16_t kAp = Letters(QORDD_EYE_ALERT_AP);
 
+// The fields the clearing step writes whole lie back to back in three runs; the bytes
+// between the runs, other than the host text area, are cleared.
+static_assert(offsetof(AlertWorkArea, ownAddress) == 0 &&
+              offsetof(AlertWorkArea, reserved47) == offsetof(AlertWorkArea, text10) + sizeof AlertWorkArea::text10);
+static_assert(offsetof(AlertWorkArea, reserved91) == offsetof(AlertWorkArea, text522) + sizeof AlertWorkArea::text522 &&
+              offsetof(AlertWorkArea, text522) == offsetof(AlertWorkArea, text25) + sizeof AlertWorkArea::text25);
+static_assert(offsetof(AlertWorkArea, text513) == offsetof(AlertWorkArea, hostTextArea) + host::kSize &&
+              offsetof(AlertWorkArea, reserved9440) ==
+                  offsetof(AlertWorkArea, text513) + sizeof AlertWorkArea::text513);
+
+void ClearBytes(AlertWorkArea& w, std::size_t from, std::size_t to) {
+  std::memset(reinterpret_cast<std::uint8_t*>(&w) + from, 0, to - from);
+}
+
 void SwapWord(std::uint8_t* p) { std::swap(p[0], p[1]); }
 
 // The header fields after the scan: defaults where the caller left them empty, and
@@ -58,12 +72,13 @@ void ApplyDefaults(AlertWorkArea& w) {
 
 }  // namespace
 
+// Each byte is written once: the fields derived from the host text area are written
+// whole below, the host text area is kept, and only the rest is cleared.
 void ClearWorkArea(AlertWorkArea& w) {
-  std::uint8_t hostText[sizeof w.hostTextArea];
-  std::memcpy(hostText, w.hostTextArea, sizeof hostText);
-  std::memset(&w, 0, sizeof w);
+  ClearBytes(w, offsetof(AlertWorkArea, reserved47), offsetof(AlertWorkArea, text25));
+  ClearBytes(w, offsetof(AlertWorkArea, reserved91), offsetof(AlertWorkArea, hostTextArea));
+  ClearBytes(w, offsetof(AlertWorkArea, reserved9440), sizeof w);
   support::StoreFar(w.ownAddress, WorkAddress());
-  std::memcpy(w.hostTextArea, hostText, sizeof hostText);
   const std::uint8_t* h = w.hostTextArea;
 
   support::Store16(w.one, 1);
@@ -108,9 +123,10 @@ void TakeSubvectorData(const AlertHeader& h, AlertWorkArea& w) {
   data.CopyOut(0, std::span(w.subvectorData, position));
 }
 
-std::uint16_t BuildAlert(support::FarPtr block, AlertWorkArea& w) {
+std::uint16_t BuildAlert(support::FarPtr block, AlertWorkArea& w) { return BuildAlert(support::Probe(block), w); }
+
+std::uint16_t BuildAlert(const support::Reached& reached, AlertWorkArea& w) {
   ClearWorkArea(w);
-  const support::Reached reached = support::Probe(block);
   const std::optional<support::Fixed<CallerHeader>> header = reached.As<CallerHeader>();
   if (!header) {
     AlertDiagnostic(QORDD_DIAG_BLOCK_TOO_SHORT, static_cast<std::uint16_t>(reached.Length()));

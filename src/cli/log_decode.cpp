@@ -46,8 +46,14 @@ class LogPrinter {
     out_.Print(o.json ? json_.Begin(file, shape) : LogHeadingText(shape));
   }
   void Record(const cli::Record& record, std::uint64_t index, std::uint64_t offset) {
-    out_.Print(options_.json ? json_.Record(record, index, offset)
-                             : LogRecordText(record, index, offset, options_.brief));
+    if (!options_.json) {
+      out_.Print(LogRecordText(record, index, offset, options_.brief));
+      return;
+    }
+    // One buffer for every record: a record's JSON runs to hundreds of kilobytes.
+    text_.clear();
+    json_.Record(text_, record, index, offset);
+    out_.Print(text_);
   }
   void End(bool sound) { out_.Print(options_.json ? json_.End(shape_, sound) : LogEndText(shape_)); }
 
@@ -56,6 +62,7 @@ class LogPrinter {
   const LogShape& shape_;
   const LogDecodeOptions& options_;
   JsonLogText json_;
+  std::string text_;
 };
 
 }  // namespace

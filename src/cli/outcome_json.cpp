@@ -54,11 +54,10 @@ std::string JsonLogText::Begin(const std::string& file, const LogShape& shape) {
          ",\n  \"file\": " + JsonLine(file) + ",\n  \"form\": \"log\",\n  \"records\": [";
 }
 
-std::string JsonLogText::Record(const cli::Record& record, std::uint64_t index, std::uint64_t offset) {
-  std::string text = any_ ? ",\n    " : "\n    ";
-  AppendRecordJson(text, record, {{"index", index}, {"log_offset", offset}}, 2);
+void JsonLogText::Record(std::string& out, const cli::Record& record, std::uint64_t index, std::uint64_t offset) {
+  out += any_ ? ",\n    " : "\n    ";
+  AppendRecordJson(out, record, {{"index", index}, {"log_offset", offset}}, 2);
   any_ = true;
-  return text;
 }
 
 std::string JsonLogText::End(const LogShape& shape, bool sound) const {

@@ -48,7 +48,8 @@ std::string LogEndText(const LogShape& shape);
 class JsonLogText {
  public:
   std::string Begin(const std::string& file, const LogShape& shape);
-  std::string Record(const cli::Record& record, std::uint64_t index, std::uint64_t offset);
+  // Appends the record's text to `out`, which the caller may keep for the next.
+  void Record(std::string& out, const cli::Record& record, std::uint64_t index, std::uint64_t offset);
   std::string End(const LogShape& shape, bool sound) const;
 
  private:

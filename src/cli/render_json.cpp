@@ -31,11 +31,6 @@ void AppendUnsigned(std::string& out, std::uint64_t v) {
   out.append(at, end);
 }
 
-bool NeedsEscape(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u < 0x20 || c == '"' || c == '\\';
-}
-
 void AppendEscape(std::string& out, char c) {
   switch (c) {
     case '"': out += "\\\""; return;
@@ -53,23 +48,28 @@ void AppendEscape(std::string& out, char c) {
   }
 }
 
+// Printable ASCII that a JSON string holds as it is.
+bool Plain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
 // A string as the library dumps it: printable ASCII as it is, the usual escapes, other
 // control characters as \u00xx. Bytes beyond ASCII go to the library, which alone
 // decides how bytes that are not UTF-8 are replaced.
 void AppendString(std::string& out, std::string_view s) {
-  for (const char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) {
+  const std::size_t start = out.size();
+  out += '"';
+  // Runs of printable ASCII go in whole.
+  for (std::size_t at = 0; at < s.size();) {
+    std::size_t end = at;
+    while (end < s.size() && Plain(static_cast<unsigned char>(s[end]))) ++end;
+    out.append(s.data() + at, end - at);
+    if (end == s.size()) break;
+    if (static_cast<unsigned char>(s[end]) >= 0x80) {
+      out.resize(start);
       out += nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       return;
     }
-  out += '"';
-  // Runs that need no escape go in whole.
-  for (std::size_t at = 0; at < s.size();) {
-    std::size_t end = at;
-    while (end < s.size() && !NeedsEscape(s[end])) ++end;
-    out.append(s.data() + at, end - at);
-    if (end < s.size()) AppendEscape(out, s[end++]);
-    at = end;
+    AppendEscape(out, s[end]);
+    at = end + 1;
   }
   out += '"';
 }

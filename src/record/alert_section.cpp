@@ -5,6 +5,7 @@
 #include "record/contents_mask.h"
 #include "record/record_buffer.h"
 #include "record/sections.h"
+#include "support/reached.h"
 
 namespace record {
 
@@ -13,15 +14,16 @@ namespace record {
 // built too: the builder reports it, and the work area shows what it kept.
 void AlertSection(support::FarPtr block) {
   if (block.IsNull()) return;
-  if (!CheckBlock<qordd_block_head>(block, QORDD_EYE_ALERT QORDD_EYE_ALERT_IN QORDD_EYE_ALERT_AP,
+  const support::Reached reached = support::Probe(block);
+  if (!CheckBlock<qordd_block_head>(reached, QORDD_EYE_ALERT QORDD_EYE_ALERT_IN QORDD_EYE_ALERT_AP,
                                     QORDD_ERROR_ALERT_BLOCK))
     return;
-  if (IsEmptyAlertBlock(block)) {
+  if (IsEmptyAlertBlock(reached)) {
     AppendEntry(QORDD_KEY_EMPTY_ALERT, support::kNullFar, 0);
     return;
   }
   alert::AlertWorkArea& w = alert::Work();
-  alert::BuildAlert(block, w);
+  alert::BuildAlert(reached, w);
   AppendNear(QORDD_KEY_ALERT_WORK_AREA, &w, sizeof w);
 }
 

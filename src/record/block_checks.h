@@ -26,20 +26,36 @@ void RecordError(std::uint16_t code, std::uint16_t value);
 // QORDD_EYE_ALERT QORDD_EYE_ALERT_IN QORDD_EYE_ALERT_AP.
 [[nodiscard]] bool CheckEyeCatcher(std::uint16_t eyeCatcher, const char* accepted, std::uint16_t code);
 
-// The block of layout T (one of the interface's section blocks, or its fixed part),
-// probed once: all of T must be readable and begin with an accepted eye-catcher. When
-// T is not readable whole the failure is reported with the value 0 and nothing is read.
+// A block that passed its check: its probe, whose reach may go on beyond T, and its
+// fixed part as copied out of the caller's memory, once.
 template <typename T>
-[[nodiscard]] std::optional<support::Fixed<T>> CheckBlock(support::FarPtr block, const char* accepted,
-                                                          std::uint16_t code) {
-  static_assert(offsetof(T, eye_catcher) == 0);
-  std::optional<support::Fixed<T>> b = support::ProbeFixed<T>(block);
+struct CheckedBlock {
+  support::Fixed<T> probed;
+  T fields;
+};
+
+// The block of layout T (one of the interface's section blocks, or its fixed part),
+// probed once and copied out once: all of T must be readable and begin with an
+// accepted eye-catcher. When T is not readable whole the failure is reported with the
+// value 0 and nothing is read.
+template <typename T>
+[[nodiscard]] std::optional<CheckedBlock<T>> CheckBlock(const support::Reached& block, const char* accepted,
+                                                        std::uint16_t code) {
+  static_assert(offsetof(T, eye_catcher) == 0 && sizeof(T::eye_catcher) == 2);
+  const std::optional<support::Fixed<T>> b = block.As<T>();
   if (!b) {
     RecordError(code, 0);
     return std::nullopt;
   }
-  if (!CheckEyeCatcher(b->template Word<offsetof(T, eye_catcher)>(), accepted, code)) return std::nullopt;
-  return b;
+  const T fields = b->Copy();
+  if (!CheckEyeCatcher(EyeCatcherOf(fields.eye_catcher), accepted, code)) return std::nullopt;
+  return CheckedBlock<T>{*b, fields};
+}
+// The same for a block not probed yet.
+template <typename T>
+[[nodiscard]] std::optional<CheckedBlock<T>> CheckBlock(support::FarPtr block, const char* accepted,
+                                                        std::uint16_t code) {
+  return CheckBlock<T>(support::Probe(block), accepted, code);
 }
 
 // low <= value <= high, compared signed.

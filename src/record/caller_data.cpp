@@ -1,6 +1,7 @@
 #include "record/caller_data.h"
 
 #include <cstring>
+#include <span>
 
 #include "qordd/probe_block.h"
 #include "record/record_buffer.h"
@@ -13,13 +14,15 @@ namespace {
 constexpr std::uint16_t kMaxSlot = 16;
 }  // namespace
 
+// Searched and copied in one access, straight into the entry.
 void AppendText(std::uint32_t key, const support::Reached& text) {
-  const std::optional<std::uint32_t> nul = text.Find(0);
-  if (!nul) {
+  const std::optional<std::span<std::uint8_t>> room = NextEntry();
+  const std::optional<std::uint32_t> length = text.CopyText(room ? *room : std::span<std::uint8_t>());
+  if (!length) {
     AppendNear(key, "", 1);
     return;
   }
-  AppendEntry(key, text.Pointer(), *nul + 1);
+  if (room && *length <= room->size()) CloseEntry(*room, key, *length);
 }
 
 void AppendText(std::uint32_t key, const std::optional<support::Reached>& text) {
@@ -52,9 +55,11 @@ bool AreaReadable(support::FarPtr p, std::uint32_t length) {
 void AppendRaw(std::uint32_t key, support::FarPtr data, std::uint32_t length) {
   // An entry too long for what is left of the record is dropped whatever it holds,
   // so there is no need to walk its bytes.
-  if (std::uint64_t{Record().length} + kEntryHeaderSize + length > kRecordCapacity) return;
+  const std::optional<std::span<std::uint8_t>> room = NextEntry();
+  if (!room || length > room->size()) return;
   if (!AreaReadable(data, length)) return;
-  AppendEntry(key, data, length);
+  support::CopyFromFar(room->data(), data, static_cast<std::uint16_t>(length));  // fits: within the capacity
+  CloseEntry(*room, key, length);
 }
 
 // The bytes follow the count, in the next segment of a huge object when the count

@@ -19,8 +19,10 @@ bool BeginsWithDS(support::FarPtr block) {
 
 }  // namespace
 
-bool IsEmptyAlertBlock(support::FarPtr block) {
-  const auto header = support::ProbeFixed<qordd_alert_header>(block);
+bool IsEmptyAlertBlock(support::FarPtr block) { return IsEmptyAlertBlock(support::Probe(block)); }
+
+bool IsEmptyAlertBlock(const support::Reached& block) {
+  const auto header = block.As<qordd_alert_header>();
   if (!header) return false;
   qordd_alert_header empty{};
   std::memcpy(empty.eye_catcher, QORDD_EYE_ALERT, sizeof empty.eye_catcher);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "record/probe_block.h"
+#include "support/reached.h"
 
 namespace record {
 
@@ -11,5 +12,6 @@ std::uint32_t ContentsMask(const qordd_probe_block& probe);
 // An alert block whose header is GA and nothing but zeros: the caller marks the alert
 // as present but brings nothing for it. Fewer readable bytes than a header are never that.
 bool IsEmptyAlertBlock(support::FarPtr block);
+bool IsEmptyAlertBlock(const support::Reached& block);
 
 }  // namespace record

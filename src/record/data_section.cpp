@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstddef>
+#include <span>
 
 #include "qordd/record.h"
 #include "record/block_checks.h"
@@ -37,22 +39,38 @@ void FormatItem(const qordd_data_item& item) {
   }
 }
 
+// The items follow the fixed part within the block's reach; the first one not reachable
+// whole ends them. They are copied out a batch at a time, each batch in one access.
+void FormatItems(const support::Reached& block, std::uint32_t count) {
+  constexpr std::uint32_t kBatch = 16;
+  const std::uint32_t reachable = block.Covers(QORDD_DATA_BLOCK_ITEMS)
+                                      ? (block.Length() - QORDD_DATA_BLOCK_ITEMS) / sizeof(qordd_data_item)
+                                      : 0;
+  if (count > reachable) count = reachable;
+  qordd_data_item items[kBatch];
+  for (std::uint32_t first = 0; first < count; first += kBatch) {
+    const std::uint32_t n = std::min(kBatch, count - first);
+    const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(items), sizeof(qordd_data_item) * n);
+    if (!block.CopyOut(QORDD_DATA_BLOCK_ITEMS + sizeof(qordd_data_item) * first, bytes)) return;
+    for (std::uint32_t i = 0; i < n; ++i) FormatItem(items[i]);
+  }
+}
+
 }  // namespace
 
-void DataFlag(support::FarPtr block) {
-  if (block.IsNull()) return;
-  // The flag asks for one byte past the eye-catcher, the type letter.
-  const support::Reached r = support::Probe(block);
+namespace {
+
+// The flag asks for one byte past the eye-catcher, the type letter.
+void AppendDataFlag(const support::Reached& r) {
   const bool marked = r.Covers(offsetof(qordd_data_block, type) + 1) && r.Word(0) == EyeCatcherOf(QORDD_EYE_DATA);
   AppendNear(QORDD_KEY_DATA_FLAG, marked ? QORDD_DATA_FLAG_MARKED : QORDD_DATA_FLAG_UNMARKED,
              sizeof QORDD_DATA_FLAG_MARKED);
 }
 
-void DataSection(support::FarPtr block) {
-  if (block.IsNull()) return;
+void AppendDataSection(const support::Reached& block) {
   const auto b = CheckBlock<qordd_data_block>(block, QORDD_EYE_DATA, QORDD_ERROR_DATA_BLOCK);
   if (!b) return;
-  const qordd_data_block d = b->Copy();
+  const qordd_data_block& d = b->fields;
   const support::FarPtr name = Far(d.name);
   std::uint16_t count = d.item_count;
 
@@ -63,13 +81,26 @@ void DataSection(support::FarPtr block) {
     RecordError(QORDD_ERROR_ITEM_COUNT, count);
     count = QORDD_MAX_DATA_ITEMS;
   }
-  for (std::uint32_t i = 0; i < count; ++i) {
-    // The items follow the fixed part within the block's reach; one not reachable
-    // whole ends the loop.
-    const auto item = b->Reach().As<qordd_data_item>(QORDD_DATA_BLOCK_ITEMS + sizeof(qordd_data_item) * i);
-    if (!item) break;
-    FormatItem(item->Copy());
-  }
+  FormatItems(b->probed.Reach(), count);
+}
+
+}  // namespace
+
+void DataFlag(support::FarPtr block) {
+  if (block.IsNull()) return;
+  AppendDataFlag(support::Probe(block));
+}
+
+void DataSection(support::FarPtr block) {
+  if (block.IsNull()) return;
+  AppendDataSection(support::Probe(block));
+}
+
+void DataFlagAndSection(support::FarPtr block) {
+  if (block.IsNull()) return;
+  const support::Reached r = support::Probe(block);
+  AppendDataFlag(r);
+  AppendDataSection(r);
 }
 
 }  // namespace record

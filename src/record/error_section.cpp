@@ -17,7 +17,7 @@ void ErrorText(support::FarPtr textBlock) {
   if (textBlock.IsNull()) return;
   const auto t = CheckBlock<qordd_error_text_block>(textBlock, QORDD_EYE_ERROR_TEXT, QORDD_ERROR_ERROR_TEXT_BLOCK);
   if (!t) return;
-  AppendText(QORDD_KEY_ERROR_TEXT, t->Reach().From(QORDD_ERROR_TEXT_BLOCK_TEXT));
+  AppendText(QORDD_KEY_ERROR_TEXT, t->probed.Reach().From(QORDD_ERROR_TEXT_BLOCK_TEXT));
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ void ErrorSection(support::FarPtr block) {
   if (block.IsNull()) return;
   const auto b = CheckBlock<qordd_error_block>(block, QORDD_EYE_ERROR, QORDD_ERROR_ERROR_BLOCK);
   if (!b) return;
-  const qordd_error_block e = b->Copy();
+  const qordd_error_block& e = b->fields;
   AppendNumber(QORDD_KEY_ERROR_FIRST_NUMBER, e.first_number, kHex);
   AppendNumber(QORDD_KEY_ERROR_SECOND_NUMBER, e.second_number, kHex);
   ErrorText(Far(e.text_block));

@@ -27,8 +27,7 @@ std::uint32_t FormatProbe(support::FarPtr probeBlock, std::uint32_t probeNumber)
   MessageSection(Far(probe.message));
   ErrorSection(Far(probe.error));
   AlertSection(Far(probe.alert));
-  DataFlag(Far(probe.data));
-  DataSection(Far(probe.data));
+  DataFlagAndSection(Far(probe.data));
   return 0;
 }
 

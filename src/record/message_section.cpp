@@ -18,7 +18,7 @@ void MessageSection(support::FarPtr block) {
   if (block.IsNull()) return;
   const auto b = CheckBlock<qordd_message_block>(block, QORDD_EYE_MESSAGE, QORDD_ERROR_MESSAGE_BLOCK);
   if (!b) return;
-  const qordd_message_block m = b->Copy();
+  const qordd_message_block& m = b->fields;
   AppendText(QORDD_KEY_MESSAGE_TEXT, Far(m.text));
   AppendNumber(QORDD_KEY_MESSAGE_NUMBER, m.number, kDecimal);
   if (!CheckRange(m.insert_count, 0, QORDD_MAX_INSERTS, QORDD_ERROR_INSERT_COUNT)) return;

@@ -36,15 +36,15 @@ void ProductIdSection(support::FarPtr block) {
   const auto b = CheckBlock<qordd_product_id_short>(block, QORDD_EYE_PRODUCT_ID_LONG QORDD_EYE_PRODUCT_ID_SHORT,
                                                     QORDD_ERROR_PRODUCT_ID_BLOCK);
   if (!b) return;
-  if (b->Word<offsetof(qordd_product_id_short, eye_catcher)>() == EyeCatcherOf(QORDD_EYE_PRODUCT_ID_LONG)) {
-    const auto longForm = b->Reach().As<qordd_product_id_long>();
+  if (EyeCatcherOf(b->fields.eye_catcher) == EyeCatcherOf(QORDD_EYE_PRODUCT_ID_LONG)) {
+    const auto longForm = b->probed.Reach().As<qordd_product_id_long>();
     if (!longForm) {
       RecordError(QORDD_ERROR_PRODUCT_ID_BLOCK, 0);
       return;
     }
     LongForm(longForm->Copy());
   } else {
-    AppendText(QORDD_KEY_PRODUCT_ID, b->Reach().From(QORDD_PRODUCT_ID_SHORT_TEXT));
+    AppendText(QORDD_KEY_PRODUCT_ID, b->probed.Reach().From(QORDD_PRODUCT_ID_SHORT_TEXT));
   }
 }
 

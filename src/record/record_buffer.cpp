@@ -14,40 +14,39 @@ namespace {
 constexpr char kDigitTable[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr std::size_t kNumberWorkArea = 34;  // 32 digits of radix 2 and the NUL
 
-// Writes the header of an entry with `length` data bytes and answers where its data
-// goes, or null when the whole entry does not fit. The sum is taken wide, so a huge
-// length cannot wrap into something that seems to fit.
-std::uint8_t* OpenEntry(std::uint32_t key, std::uint32_t length) {
+}  // namespace
+
+// The length word is shared with the reader, so each entry loads it once and stores it
+// once.
+std::optional<std::span<std::uint8_t>> NextEntry() {
   RecordBuffer& r = Record();
-  const std::uint64_t end = std::uint64_t{r.length} + kEntryHeaderSize + length;
-  if (end > kRecordCapacity) return nullptr;
-  const std::span<std::uint8_t, kEntryHeaderSize> header(r.data + r.length, kEntryHeaderSize);
+  const std::uint32_t at = r.length;
+  if (at + kEntryHeaderSize > kRecordCapacity) return std::nullopt;
+  return std::span<std::uint8_t>(r.data + at + kEntryHeaderSize, kRecordCapacity - at - kEntryHeaderSize);
+}
+
+void CloseEntry(std::span<std::uint8_t> room, std::uint32_t key, std::uint32_t length) {
+  RecordBuffer& r = Record();
+  const std::span<std::uint8_t, kEntryHeaderSize> header(room.data() - kEntryHeaderSize, kEntryHeaderSize);
   support::Store32(header, offsetof(qordd_entry_header, length), length + kEntryHeaderSize);
   support::Store32(header, offsetof(qordd_entry_header, key), key);
-  return header.data() + kEntryHeaderSize;
+  r.length = static_cast<std::uint16_t>(room.data() - r.data + length);
 }
-
-void CloseEntry(std::uint32_t length) {
-  RecordBuffer& r = Record();
-  r.length = static_cast<std::uint16_t>(r.length + kEntryHeaderSize + length);
-}
-
-}  // namespace
 
 void EmptyRecord() { Record().length = 0; }
 
 void AppendEntry(std::uint32_t key, support::FarPtr data, std::uint32_t length) {
-  std::uint8_t* to = OpenEntry(key, length);
-  if (to == nullptr) return;
-  support::CopyFromFar(to, data, static_cast<std::uint16_t>(length));  // fits: the entry is within the capacity
-  CloseEntry(length);
+  const std::optional<std::span<std::uint8_t>> room = NextEntry();
+  if (!room || length > room->size()) return;
+  support::CopyFromFar(room->data(), data, static_cast<std::uint16_t>(length));  // fits: within the capacity
+  CloseEntry(*room, key, length);
 }
 
 void AppendNear(std::uint32_t key, const void* data, std::uint32_t length) {
-  std::uint8_t* to = OpenEntry(key, length);
-  if (to == nullptr) return;
-  if (length != 0) std::memcpy(to, data, length);
-  CloseEntry(length);
+  const std::optional<std::span<std::uint8_t>> room = NextEntry();
+  if (!room || length > room->size()) return;
+  if (length != 0) std::memcpy(room->data(), data, length);
+  CloseEntry(*room, key, length);
 }
 
 void AppendNumber(std::uint32_t key, std::uint32_t value, std::uint16_t radix) {

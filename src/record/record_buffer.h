@@ -3,6 +3,8 @@
 // included), a 32-bit key and the data, little-endian, back to back.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "qordd/record.h"
 #include "support/data_segment.h"
@@ -29,6 +31,14 @@ inline support::FarPtr RecordDataFar() {
 }
 
 void EmptyRecord();
+
+// An entry filled in place. NextEntry answers where the next entry's data go, as many
+// bytes as it can hold, or nothing when not even its header fits; CloseEntry takes the
+// first `length` (at most the room's size) of them into the record under `key`. Nothing
+// else may be appended in between. An entry that does not fit is left out by not
+// closing it.
+std::optional<std::span<std::uint8_t>> NextEntry();
+void CloseEntry(std::span<std::uint8_t> room, std::uint32_t key, std::uint32_t length);
 
 // Appends an entry of `length` bytes copied from far memory, which may run on into the
 // next segments of a huge object; data may be null when the length is 0. An entry

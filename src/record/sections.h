@@ -11,5 +11,7 @@ void ErrorSection(support::FarPtr block);      // QORDD_KEY_ERROR_*
 void AlertSection(support::FarPtr block);      // QORDD_KEY_EMPTY_ALERT or QORDD_KEY_ALERT_WORK_AREA
 void DataFlag(support::FarPtr block);          // QORDD_KEY_DATA_FLAG
 void DataSection(support::FarPtr block);       // QORDD_KEY_DATA_* and QORDD_KEY_ITEM_*
+// The data block's flag and section one after the other, from one probe of the block.
+void DataFlagAndSection(support::FarPtr block);
 
 }  // namespace record

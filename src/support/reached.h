@@ -90,6 +90,11 @@ class Reached {
   // The offset of the first byte equal to `byte` at or after `from` within the reach.
   std::optional<std::uint32_t> Find(std::uint8_t byte, std::uint32_t from = 0) const;
 
+  // The text at the pointer, its NUL included, in one access: its length (the NUL
+  // counted), or nothing when no NUL lies within the reach. Copied into `to` only when
+  // it fits there whole.
+  std::optional<std::uint32_t> CopyText(std::span<std::uint8_t> to) const;
+
   // The count bytes from offset at, as a reach of their own; nothing unless they begin
   // at a reachable byte and all lie within this reach.
   std::optional<Reached> Sub(std::uint32_t at, std::uint32_t count) const {

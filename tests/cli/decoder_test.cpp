@@ -355,7 +355,7 @@ TEST(JsonText, IsLaidOutAsTheLibraryDumpsTheSameDocument) {
     const cli::Record r = cli::DecodeRecord(records[i]);
     const std::string alone = cli::RecordJsonText(r, {{"file", "r\xe9.bin"}, {"form", "record"}, {"zz", -1}});
     EXPECT_EQ(alone, AsTheLibraryDumps(alone)) << i;
-    document += log.Record(r, i + 1, 12 * i);
+    log.Record(document, r, i + 1, 12 * i);
   }
   document += log.End(shape, false);
   EXPECT_EQ(document, AsTheLibraryDumps(document));

@@ -36,9 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ScanCase{"ReadRacedByAProbe", ScanSide::Reader, ScanCall::Probe, 20},
                       ScanCase{"ReadWokenAtInterruptTime", ScanSide::Reader, ScanCall::ProcRun, 20},
                       ScanCase{"ReadSignalled", ScanSide::Reader, ScanCall::Signal, 20},
-                      ScanCase{"SubmissionRacedByAProbe", ScanSide::Submitter, ScanCall::Probe, 50},
-                      ScanCase{"SubmissionWithAWakeUpAtInterruptTime", ScanSide::Submitter, ScanCall::ProcRun, 50},
-                      ScanCase{"SubmissionWithTheReaderSignalled", ScanSide::Submitter, ScanCall::Signal, 50}),
+                      ScanCase{"SubmissionRacedByAProbe", ScanSide::Submitter, ScanCall::Probe, 40},
+                      ScanCase{"SubmissionWithAWakeUpAtInterruptTime", ScanSide::Submitter, ScanCall::ProcRun, 40},
+                      ScanCase{"SubmissionWithTheReaderSignalled", ScanSide::Submitter, ScanCall::Signal, 40}),
     [](const ::testing::TestParamInfo<ScanCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -236,13 +236,19 @@ TEST_F(Sections, DataItemsAndTheirChecks) {
 }
 
 TEST_F(Sections, DataItemCountIsCappedAt300) {
-  const FarPtr text = mem.PutText("x");
-  std::vector<DataItem> items(301, DataItem{0, {}, 1, text, 0});
+  // Item i is the one byte i & 0xFF, so that each item's entry shows which item it came from.
+  std::vector<std::uint8_t> bytes(300);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  const FarPtr raw = mem.Put(bytes);
+  std::vector<DataItem> items(301);
+  for (std::uint16_t i = 0; i < 300; ++i)
+    items[i] = DataItem{0, {}, 0, FarPtr{static_cast<std::uint16_t>(raw.offset + i), raw.selector}, 1};
   items[300] = DataItem{9, {}, 9, {}, 0};  // the 301st would give an error entry if it were read
   const Entries e = Run(record::DataSection, Put(DataBlock('R', FarPtr{}, 301, items)));
   ASSERT_EQ(e.size(), 302u);
   EXPECT_EQ(e[1], TextEntry(QORDD_KEY_ERROR_ENTRY, "505012d"));
-  EXPECT_EQ(e.back(), TextEntry(QORDD_KEY_ITEM_TEXT, "x"));
+  for (std::size_t i = 0; i < 300; ++i)
+    EXPECT_EQ(e[2 + i], Raw(QORDD_KEY_ITEM_BYTES, {static_cast<std::uint8_t>(i)})) << "item " << i;
   EXPECT_EQ(Keys(Run(record::DataSection, Put(DataBlock('R', FarPtr{}, 0, {DataItem{9, {}, 9, {}, 0}})))),
             (std::vector<std::uint32_t>{QORDD_KEY_DATA_TYPE}))
       << "a count of 0 reads no items";
