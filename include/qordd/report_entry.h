@@ -64,8 +64,8 @@ static inline qordd_report_arguments qordd_submit_arguments(uint32_t number, qor
                                                             qordd_far_ptr submit_status) {
   qordd_report_arguments a;
   a.function = QORDD_FUNCTION_SUBMIT_PROBE;
-  a.number_low = (uint16_t)(number & 0xFFFFu);
-  a.number_high = (uint16_t)(number >> 16);
+  a.number_low = number & 0xFFFFu; /* the low word; no cast, so that C++ takes the header without warnings */
+  a.number_high = number >> 16;
   a.probe_block = probe_block;
   a.submit_status = submit_status;
   return a;
