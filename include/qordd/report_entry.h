@@ -64,8 +64,10 @@ static inline qordd_report_arguments qordd_submit_arguments(uint32_t number, qor
                                                             qordd_far_ptr submit_status) {
   qordd_report_arguments a;
   a.function = QORDD_FUNCTION_SUBMIT_PROBE;
-  a.number_low = (uint16_t)(number & 0xFFFFu);
-  a.number_high = (uint16_t)(number >> 16);
+  /* Narrowed by the assignments, without casts, so that the header builds as C and as C++
+   * with old-style casts refused. */
+  a.number_low = number & 0xFFFFu;
+  a.number_high = number >> 16;
   a.probe_block = probe_block;
   a.submit_status = submit_status;
   return a;
