@@ -64,9 +64,7 @@ static inline qordd_report_arguments qordd_submit_arguments(uint32_t number, qor
                                                             qordd_far_ptr submit_status) {
   qordd_report_arguments a;
   a.function = QORDD_FUNCTION_SUBMIT_PROBE;
-  /* Narrowed by the assignments, without casts, so that the header builds as C and as C++
-   * with old-style casts refused. */
-  a.number_low = number & 0xFFFFu;
+  a.number_low = number & 0xFFFFu; /* the low word; no cast, so that C++ takes the header without warnings */
   a.number_high = number >> 16;
   a.probe_block = probe_block;
   a.submit_status = submit_status;

@@ -70,11 +70,21 @@ std::optional<Descriptor> CurrentDescriptor(std::uint16_t selector) {
   return cpu.machine->DescriptorFor(selector, cpu);
 }
 
-bool VerifyRead(std::uint16_t selector) { return ReadCheck(CurrentDescriptor(selector), selector); }
-bool VerifyWrite(std::uint16_t selector) { return WriteCheck(CurrentDescriptor(selector), selector); }
-std::optional<std::uint16_t> SegmentLimit(std::uint16_t selector) {
-  return LoadLimit(CurrentDescriptor(selector), selector);
+namespace {
+
+// A lookup as a processor makes it: an interrupt may be taken before it, and the
+// descriptor comes from the thread's cache while its table has not changed.
+const Descriptor* LookUp(std::uint16_t selector) {
+  InterruptWindow();
+  Cpu& cpu = ThisCpu();
+  return cpu.machine->CachedDescriptorFor(selector, cpu);
 }
+
+}  // namespace
+
+bool VerifyRead(std::uint16_t selector) { return ReadCheck(LookUp(selector), selector); }
+bool VerifyWrite(std::uint16_t selector) { return WriteCheck(LookUp(selector), selector); }
+LimitAnswer LoadSegmentLimit(std::uint16_t selector) { return LoadLimitOf(LookUp(selector), selector); }
 
 namespace {
 
@@ -82,7 +92,7 @@ namespace {
 // thread (pushing a caller's words), which no interrupt should be taken inside.
 std::byte* AccessQuietly(FarPtr p, std::uint32_t count, AccessKind kind) {
   Cpu& cpu = ThisCpu();
-  const std::optional<Descriptor> d = cpu.machine->DescriptorFor(p.selector, cpu);
+  const Descriptor* d = cpu.machine->CachedDescriptorFor(p.selector, cpu);
   const bool allowed = kind == AccessKind::Read ? ReadCheck(d, p.selector) : WriteCheck(d, p.selector);
   const char* what = kind == AccessKind::Read ? "read" : "write";
   if (!allowed) Fault(what, p, count);

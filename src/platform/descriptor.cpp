@@ -4,6 +4,11 @@
 
 namespace platform {
 
+std::uint64_t DescriptorTable::NextGeneration() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 std::optional<std::uint16_t> DescriptorTable::AllocateRun(std::uint16_t count, std::uint16_t end) {
   if (count == 0) return std::nullopt;
   std::unique_lock<std::shared_mutex> lock(mutex_);
@@ -15,6 +20,7 @@ std::optional<std::uint16_t> DescriptorTable::AllocateRun(std::uint16_t count, s
       // Reserve the run at once so that a caller filling it in slot by slot cannot collide.
       for (std::uint16_t j = first; j <= i; ++j) slots_[j].type = SegmentType::System;
       inUse_ = static_cast<std::uint16_t>(inUse_ + count);
+      Changed();
       return first;
     }
   }
@@ -26,12 +32,14 @@ bool DescriptorTable::Claim(std::uint16_t index) {
   if (index == 0 || index >= kSlots || slots_[index].InUse()) return false;
   slots_[index].type = SegmentType::System;
   ++inUse_;
+  Changed();
   return true;
 }
 
 void DescriptorTable::Set(std::uint16_t index, const Descriptor& d) {
   std::unique_lock<std::shared_mutex> lock(mutex_);
   slots_.at(index) = d;
+  Changed();
 }
 
 void DescriptorTable::Free(std::uint16_t index) {
@@ -40,6 +48,7 @@ void DescriptorTable::Free(std::uint16_t index) {
   if (!d.InUse()) return;
   d = Descriptor{};
   --inUse_;
+  Changed();
 }
 
 const Descriptor* DescriptorTable::Find(std::uint16_t index) const {
@@ -54,30 +63,11 @@ std::optional<Descriptor> DescriptorTable::CopyOf(std::uint16_t index) const {
   return d ? std::optional<Descriptor>(*d) : std::nullopt;
 }
 
-namespace {
-
-// At privilege level 0 the effective level is the selector's RPL.
-bool PrivilegeAllows(const Descriptor& d, std::uint16_t selector) { return d.dpl >= SelectorRpl(selector); }
-
-}  // namespace
-
-bool ReadCheck(const Descriptor* d, std::uint16_t selector) {
-  if (IsNullSelector(selector) || d == nullptr) return false;
-  if (d->type == SegmentType::System || d->type == SegmentType::CodeExecuteOnly) return false;
-  return PrivilegeAllows(*d, selector);
-}
-
-bool WriteCheck(const Descriptor* d, std::uint16_t selector) {
-  if (IsNullSelector(selector) || d == nullptr) return false;
-  if (d->type != SegmentType::DataReadWrite) return false;
-  return PrivilegeAllows(*d, selector);
-}
-
-std::optional<std::uint16_t> LoadLimit(const Descriptor* d, std::uint16_t selector) {
-  if (IsNullSelector(selector) || d == nullptr) return std::nullopt;
-  if (!IsData(d->type) && !IsCode(d->type)) return std::nullopt;
-  if (!PrivilegeAllows(*d, selector)) return std::nullopt;
-  return d->limit;
+std::optional<Descriptor> DescriptorTable::CopyOf(std::uint16_t index, std::uint64_t& generation) const {
+  std::shared_lock<std::shared_mutex> lock(mutex_);
+  generation = Generation();
+  const Descriptor* d = Find(index);
+  return d ? std::optional<Descriptor>(*d) : std::nullopt;
 }
 
 }  // namespace platform

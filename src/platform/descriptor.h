@@ -1,5 +1,6 @@
 #pragma once
 // Segment descriptors, selectors and the descriptor tables (one GDT, one LDT per process).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -55,11 +56,15 @@ constexpr bool IsNullSelector(std::uint16_t selector) { return WithoutRpl(select
 // that holds the kernel lock reads the table as it is (Find); a thread outside the
 // kernel, a process's own code, reads a copy taken under the table's lock (CopyOf), so
 // that its lookups never race a segment being installed or freed by another thread.
+//
+// Every change also moves the table to a new generation, one no table of any machine
+// has had before: a copy taken at a generation still equal to the table's is the slot
+// as it is, and a processor's descriptor cache holds nothing older than that.
 class DescriptorTable {
  public:
   static constexpr std::uint16_t kSlots = 8192;
 
-  DescriptorTable() : slots_(kSlots) {}
+  DescriptorTable() : slots_(kSlots), generation_(NextGeneration()) {}
 
   // The first run of `count` consecutive free slots below `end`; its first index, or
   // nothing when there is none.
@@ -75,20 +80,59 @@ class DescriptorTable {
   const Descriptor* Find(std::uint16_t index) const;
   // The same slot, copied under the table's lock: for a caller outside the kernel.
   std::optional<Descriptor> CopyOf(std::uint16_t index) const;
+  // The same, with the generation the copy was taken at.
+  std::optional<Descriptor> CopyOf(std::uint16_t index, std::uint64_t& generation) const;
   std::uint16_t InUse() const { return inUse_; }
+  std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
 
  private:
+  static std::uint64_t NextGeneration();
+  // With the table's lock held for writing, after each change to a slot.
+  void Changed() { generation_.store(NextGeneration(), std::memory_order_release); }
+
   mutable std::shared_mutex mutex_;
   std::vector<Descriptor> slots_;
   std::uint16_t inUse_ = 0;
+  std::atomic<std::uint64_t> generation_;
 };
 
 // The processor's checks at privilege level 0, on a descriptor already looked up
 // (null when the selector is null, beyond the table or names an empty slot).
-// They never fault; they answer.
-bool ReadCheck(const Descriptor* d, std::uint16_t selector);                          // as VERR
-bool WriteCheck(const Descriptor* d, std::uint16_t selector);                         // as VERW
-std::optional<std::uint16_t> LoadLimit(const Descriptor* d, std::uint16_t selector);  // as LSL
+// They never fault; they answer. At privilege level 0 the effective level is the
+// selector's RPL.
+inline bool PrivilegeAllows(const Descriptor& d, std::uint16_t selector) { return d.dpl >= SelectorRpl(selector); }
+
+// As VERR.
+inline bool ReadCheck(const Descriptor* d, std::uint16_t selector) {
+  if (IsNullSelector(selector) || d == nullptr) return false;
+  if (d->type == SegmentType::System || d->type == SegmentType::CodeExecuteOnly) return false;
+  return PrivilegeAllows(*d, selector);
+}
+
+// As VERW.
+inline bool WriteCheck(const Descriptor* d, std::uint16_t selector) {
+  if (IsNullSelector(selector) || d == nullptr) return false;
+  if (d->type != SegmentType::DataReadWrite) return false;
+  return PrivilegeAllows(*d, selector);
+}
+
+// As LSL: the limit, or not valid (the zero flag clear) when the selector names no
+// segment whose limit it may load.
+struct LimitAnswer {
+  bool valid = false;
+  std::uint16_t limit = 0;
+};
+inline LimitAnswer LoadLimitOf(const Descriptor* d, std::uint16_t selector) {
+  if (IsNullSelector(selector) || d == nullptr) return {};
+  if (!IsData(d->type) && !IsCode(d->type)) return {};
+  if (!PrivilegeAllows(*d, selector)) return {};
+  return {true, d->limit};
+}
+inline std::optional<std::uint16_t> LoadLimit(const Descriptor* d, std::uint16_t selector) {
+  const LimitAnswer a = LoadLimitOf(d, selector);
+  return a.valid ? std::optional<std::uint16_t>(a.limit) : std::nullopt;
+}
+
 // The same on a copy of a descriptor (none for a selector that names none).
 inline bool ReadCheck(const std::optional<Descriptor>& d, std::uint16_t selector) {
   return ReadCheck(d ? &*d : nullptr, selector);

@@ -86,6 +86,33 @@ std::optional<Descriptor> Machine::DescriptorFor(std::uint16_t selector, const C
   return CopyFrom(TableFor(selector, cpu.process), selector, cpu.kernelDepth > 0);
 }
 
+const Descriptor* Machine::CachedDescriptorFor(std::uint16_t selector, Cpu& cpu) const {
+  if (IsNullSelector(selector)) return nullptr;
+  if (SelectorTable(selector) == Table::Ldt && cpu.process == nullptr) return nullptr;
+  const DescriptorTable& table = TableFor(selector, cpu.process);
+  const std::uint16_t index = SelectorIndex(selector);
+  CachedDescriptor& entry = cpu.descriptorCache[index % Cpu::kCachedDescriptors];
+  if (entry.table == &table && entry.index == index && entry.generation == table.Generation()) {
+    return &entry.descriptor;
+  }
+  // Inside the kernel no change can come between reading the generation and the slot.
+  std::uint64_t generation = 0;
+  std::optional<Descriptor> d;
+  if (cpu.kernelDepth > 0) {
+    generation = table.Generation();
+    const Descriptor* found = table.Find(index);
+    if (found != nullptr) d = *found;
+  } else {
+    d = table.CopyOf(index, generation);
+  }
+  if (!d) {
+    entry.table = nullptr;
+    return nullptr;
+  }
+  entry = CachedDescriptor{&table, index, generation, *d};
+  return &entry.descriptor;
+}
+
 namespace {
 
 void Describe(DescriptorTable& table, std::uint16_t index, const SegmentRequest& wanted, std::uint32_t size,
@@ -313,7 +340,7 @@ void Machine::Signal(ThreadId id) {
   if (cpu == nullptr) return;
   if (cpu->blocked) {
     cpu->interrupted = true;
-    wake_.notify_all();
+    cpu->wake.notify_one();
   } else {
     cpu->signalPending = true;
   }
@@ -324,10 +351,10 @@ std::uint32_t Machine::ProcRun(std::uint32_t eventId) {
   for (Cpu* cpu : cpus_) {
     if (cpu->blocked && cpu->blockedOn == eventId && !cpu->woken) {
       cpu->woken = true;
+      cpu->wake.notify_one();
       ++count;
     }
   }
-  if (count) wake_.notify_all();
   return count;
 }
 
@@ -344,7 +371,7 @@ bool Machine::ProcBlock(Cpu& cpu, std::uint32_t eventId, bool interruptible) {
   state_.notify_all();
   // Waiting gives up the kernel lock; the thread runs again only once it has it back,
   // so a waker's thread leaves the driver before the woken one goes on.
-  wake_.wait(cpu.kernelLock, [&] { return cpu.woken || (interruptible && cpu.interrupted); });
+  cpu.wake.wait(cpu.kernelLock, [&] { return cpu.woken || (interruptible && cpu.interrupted); });
   if (!interruptible && cpu.interrupted) cpu.signalPending = true;
   const bool interrupted = !cpu.woken;
   cpu.blocked = false;

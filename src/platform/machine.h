@@ -50,6 +50,16 @@ struct SegmentRequest {
 
 using ThreadId = std::uint32_t;
 
+// One entry of a processor's descriptor cache: a descriptor as its table held it at a
+// generation. It is used only while the table is still at that generation, so a
+// segment freed, changed or put in the slot since is looked up again.
+struct CachedDescriptor {
+  const DescriptorTable* table = nullptr;  // null: the entry holds nothing
+  std::uint16_t index = 0;
+  std::uint64_t generation = 0;
+  Descriptor descriptor;
+};
+
 // One thread of the stand-in: the processor state a host thread carries while it
 // is bound to the machine. Only its own thread touches the processor state; the
 // scheduling words are guarded by the kernel lock.
@@ -73,6 +83,13 @@ struct Cpu {
   bool interrupted = false;
   bool signalPending = false;
   std::uint32_t blockedOn = 0;
+  // The thread waits here while blocked: ProcRun and Signal wake it, and only it.
+  std::condition_variable wake;
+
+  // The descriptors last looked up, by slot index: what the segment registers hold once
+  // loaded, so that an access checks only limit and rights.
+  static constexpr std::size_t kCachedDescriptors = 8;
+  CachedDescriptor descriptorCache[kCachedDescriptors];
 
   // An interrupt armed on this thread: the handler runs at the countdown-th
   // interrupt window that finds interrupts enabled.
@@ -150,6 +167,9 @@ class Machine {
   // The same for a thread of this machine, from its own processor state: the lookups
   // of far accesses, the most frequent of all.
   std::optional<Descriptor> DescriptorFor(std::uint16_t selector, const Cpu& cpu) const;
+  // The same through the thread's descriptor cache, in place: null for none. Valid until
+  // the thread's next lookup.
+  const Descriptor* CachedDescriptorFor(std::uint16_t selector, Cpu& cpu) const;
   // The same, in place: for tests and tools on a machine no other thread is changing.
   const Descriptor* Lookup(std::uint16_t selector, const Process* ldt) const;
   // A segment's bytes, for tests and tools that build or inspect memory; no checks.
@@ -256,7 +276,6 @@ class Machine {
   std::vector<std::unique_ptr<Process>> processes_;
 
   mutable std::mutex kernel_;
-  std::condition_variable wake_;   // blocked threads wait here for ProcRun or a signal
   std::condition_variable state_;  // observers wait here for a thread to block
   std::vector<Cpu*> cpus_;
   ThreadId nextThread_ = 1;
