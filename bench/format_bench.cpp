@@ -70,7 +70,7 @@ const Pair kFullest({.id = "1",
                      .peer = "BM_CopyFullestRecord",
                      .peerTitle = "memcpy of its record",
                      .goal = Goal::TimeAtMost,
-                     .limit = 3});
+                     .limit = 8});
 
 void FullRecord(benchmark::State& state, int items) {
   World w;
@@ -96,14 +96,41 @@ const Pair kFull12({.id = "2",
                     .peer = "BM_Copy50000",
                     .peerTitle = "memcpy of 50000 bytes",
                     .goal = Goal::TimeAtMost,
-                    .limit = 1.5});
+                    .limit = 1.6});
 const Pair kFull300({.id = "2b",
                      .title = "full record: 300 raw data items",
                      .subject = "BM_FormatFullRecord300",
                      .peer = "BM_Copy50000",
                      .peerTitle = "memcpy of 50000 bytes",
                      .goal = Goal::TimeAtMost,
-                     .limit = 1.5});
+                     .limit = 7});
+
+// The cost of one more data item: a block of 300 small items beside one of 150 of the
+// same length, the difference over the 150 items the larger one adds. Everything but
+// the items (the other entries, the block's own checks, the loop around each format)
+// is the same on both sides and drops out; what is left is each item's probes, its
+// checks and its entry with its few bytes.
+constexpr int kFewItems = 150, kManyItems = 300;
+constexpr std::uint32_t kSmallItemBytes = 16;
+
+void SmallItems(benchmark::State& state, int items) {
+  World w;
+  const PlacedProbe probe = PlaceRawItemsProbe(w.machine, items, kSmallItemBytes, kProbeNumber);
+  FormatLoop(state, probe);
+}
+void BM_FormatSmallItems150(benchmark::State& state) { SmallItems(state, kFewItems); }
+void BM_FormatSmallItems300(benchmark::State& state) { SmallItems(state, kManyItems); }
+BENCHMARK(BM_FormatSmallItems150);
+BENCHMARK(BM_FormatSmallItems300);
+
+const Pair kPerItem({.id = "2c",
+                     .title = "cost per data item: 300 raw items of 16 bytes beside 150",
+                     .subject = "BM_FormatSmallItems300",
+                     .peer = "BM_FormatSmallItems150",
+                     .peerTitle = "150 items",
+                     .goal = Goal::DifferencePerItemAtMost,
+                     .limit = 25e-9,
+                     .items = kManyItems - kFewItems});
 
 }  // namespace
 

@@ -134,6 +134,26 @@ PlacedProbe PlaceFullRecordProbe(platform::Machine& machine, int items, std::uin
   return p;
 }
 
+PlacedProbe PlaceRawItemsProbe(platform::Machine& machine, int items, std::uint32_t length, std::uint32_t probeNumber) {
+  PlacedProbe p;
+  auto& head = *p.memory.emplace_back(std::make_unique<CallerMemory>(machine));
+  auto& bytes = *p.memory.emplace_back(std::make_unique<CallerMemory>(machine));
+  const auto count = static_cast<std::uint32_t>(items);
+  const FarPtr raw = bytes.Put(Pattern(count * length, 0x33));
+  std::vector<qordd_data_item> dataItems(count);
+  for (std::uint32_t i = 0; i < count; ++i)
+    dataItems[i] = qordd_data_item{QORDD_NAME_KIND_NONE,
+                                   {},
+                                   QORDD_DATA_KIND_BYTES,
+                                   FarOf(FarPtr{static_cast<std::uint16_t>(raw.offset + i * length), raw.selector}),
+                                   length};
+  const FarPtr name = head.PutText("dump");
+  p.block = head.Put(BytesOf(
+      ProbeBlockOf(head.PutText("disk driver: state dump"), ProductId(head), DataBlock(head, name, dataItems))));
+  p.number = probeNumber;
+  return p;
+}
+
 ReportWords SubmitWords(std::uint32_t number, FarPtr probeBlock, FarPtr submitStatus) {
   const qordd_report_arguments a = qordd_submit_arguments(number, FarOf(probeBlock), FarOf(submitStatus));
   ReportWords words;

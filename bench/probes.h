@@ -49,6 +49,9 @@ PlacedProbe PlaceFullestProbe(platform::Machine& machine);
 // formatted with `probeNumber`. Needs the driver booted and a bound thread.
 PlacedProbe PlaceFullRecordProbe(platform::Machine& machine, int items, std::uint32_t probeNumber);
 
+// A probe whose data block carries `items` raw items (1 to 300) of `length` bytes each.
+PlacedProbe PlaceRawItemsProbe(platform::Machine& machine, int items, std::uint32_t length, std::uint32_t probeNumber);
+
 // The seven argument words of the report entry for a probe.
 struct ReportWords {
   std::uint16_t words[QORDD_REPORT_ARGUMENT_WORDS];

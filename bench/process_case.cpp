@@ -152,8 +152,12 @@ void MeasureFormatProcess(const std::string& self, int runs) {
   }
 
   const double w = Median(whole), n = Median(nothing), r = Median(reading), s = Median(running), o = Median(output);
-  char ratio[32];
-  std::snprintf(ratio, sizeof ratio, "%.1fx", w / n);
+  // Each run's tool beside the idle process run next to it: the spread of the ratio.
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < whole.size(); ++i) ratios.push_back(whole[i] / nothing[i]);
+  const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+  char ratio[64];
+  std::snprintf(ratio, sizeof ratio, "%.1fx (%.1fx to %.1fx)", Median(ratios), *lo, *hi);
   const std::string none = "- (no limit set)";
   AddRow({"7", "qordd format of the fullest probe's structured form, as a whole process", FormatSeconds(w),
           "a process that does nothing (/bin/true): " + FormatSeconds(n), ratio, none, "n/a"});

@@ -80,8 +80,10 @@ std::vector<Row> Reporter::Rows() const {
         rows.push_back(Row{c.id, c.title, FormatSeconds(Median(s->second.seconds)), "-", "-", "-", "n/a"});
       continue;
     }
-    const std::string goal = (c.goal == Goal::TimeAtMost ? "time at most " : "throughput at least ") +
-                             Printf("%gx", c.limit);
+    const std::string goal = c.goal == Goal::DifferencePerItemAtMost
+                                 ? "at most " + FormatSeconds(c.limit) + " per item"
+                                 : (c.goal == Goal::TimeAtMost ? "time at most " : "throughput at least ") +
+                                       Printf("%gx", c.limit);
     const auto s = times_.find(c.subject), p = times_.find(c.peer);
     if (s == times_.end() || p == times_.end()) {
       std::string why;
@@ -96,8 +98,14 @@ std::vector<Row> Reporter::Rows() const {
     std::vector<double> ratios;
     for (std::size_t i = 0; i < n; ++i) {
       const double subject = s->second.seconds[i], peer = p->second.seconds[i];
-      ratios.push_back(c.goal == Goal::TimeAtMost ? subject / peer : peer / subject);
+      ratios.push_back(c.goal == Goal::TimeAtMost          ? subject / peer
+                       : c.goal == Goal::ThroughputAtLeast ? peer / subject
+                                                           : (subject - peer) / c.items);
     }
+    // Per item the figure is a time, elsewhere a multiple.
+    const auto figure = [&c](double v) {
+      return c.goal == Goal::DifferencePerItemAtMost ? FormatSeconds(v) : Multiple(v);
+    };
     const double median = Median(ratios);
     Row row;
     row.id = c.id;
@@ -106,13 +114,13 @@ std::vector<Row> Reporter::Rows() const {
       row.title += " (" + std::to_string(static_cast<long>(bytes->second)) + " bytes)";
     row.measured = FormatSeconds(Median(s->second.seconds));
     row.beside = c.peerTitle + ": " + FormatSeconds(Median(p->second.seconds));
-    row.ratio = Multiple(median);
+    row.ratio = figure(median);
     if (n > 1) {
       const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
-      row.ratio += " (" + Multiple(*lo) + " to " + Multiple(*hi) + ")";
+      row.ratio += " (" + figure(*lo) + " to " + figure(*hi) + ")";
     }
     row.goal = goal;
-    const bool met = c.goal == Goal::TimeAtMost ? median <= c.limit : median >= c.limit;
+    const bool met = c.goal == Goal::ThroughputAtLeast ? median >= c.limit : median <= c.limit;
     row.met = met ? "yes" : "no";
     rows.push_back(row);
   }
@@ -158,8 +166,9 @@ std::string Generated(const std::vector<Row>& rows, const RunFacts& f) {
   o << kBegin << "\n\n";
   o << "Run of " << f.date << " on " << f.processor << " (" << f.processors << " logical processors), " << f.repetitions
     << (f.repetitions == 1 ? " repetition" : " repetitions") << (f.interleaved ? ", interleaved at random" : "")
-    << ". Times are medians over the repetitions; the ratio is "
-    << "the median of the per-repetition ratios, with its lowest and highest in brackets.\n\n";
+    << ". Times are medians over the repetitions; the ratio (for a cost per item, the "
+    << "difference per item) is the median of the per-repetition figures, with their lowest and highest in "
+    << "brackets.\n\n";
   o << "| case | subject | measured | beside | ratio | goal | met |\n";
   o << "|---|---|---|---|---|---|---|\n";
   for (const Row& r : rows)

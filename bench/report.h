@@ -14,7 +14,10 @@ namespace bench {
 enum class Goal {
   TimeAtMost,         // subject time / peer time must not exceed the limit
   ThroughputAtLeast,  // peer time / subject time must reach the limit
-  None,               // a figure that explains others: no peer, no limit
+  // (subject time - peer time) / items must not exceed the limit, in seconds: the
+  // cost of the items the subject has beyond its peer
+  DifferencePerItemAtMost,
+  None,  // a figure that explains others: no peer, no limit
 };
 
 // A case and its peer, each the name of a benchmark function; with Goal::None the
@@ -27,6 +30,7 @@ struct Comparison {
   std::string peerTitle = {};
   Goal goal;
   double limit = 0;
+  int items = 0;  // for DifferencePerItemAtMost: how many more items the subject has
 };
 
 // Registers a pair; used at namespace scope by the file that defines both benchmarks.

@@ -121,16 +121,16 @@ const Pair kSmall({.id = "5b",
                    .title = "round trip, header entries only",
                    .subject = "BM_RecordRoundTrip",
                    .peer = "BM_MutexPingPong",
-                   .peerTitle = "mutex ping-pong with memcpy",
+                   .peerTitle = "condition-variable ping-pong with memcpy",
                    .goal = Goal::TimeAtMost,
-                   .limit = 1.5});
+                   .limit = 1.2});
 const Pair kFullest({.id = "5",
                      .title = "round trip, fullest probe",
                      .subject = "BM_FullestRoundTrip",
                      .peer = "BM_FullestPingPong",
-                     .peerTitle = "mutex ping-pong with memcpy",
+                     .peerTitle = "condition-variable ping-pong with memcpy",
                      .goal = Goal::TimeAtMost,
-                     .limit = 1.5});
+                     .limit = 1.3});
 
 }  // namespace
 

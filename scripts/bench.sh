@@ -1,13 +1,33 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds optimised, and runs the benchmarks: each case
-# beside its limit or peer, measured in the same run, with the repetitions of all
-# cases mixed so that both sides of a pair meet the same load. The summary goes
-# into docs/performance.md; further arguments go to the benchmark binary.
+# Installs what is missing, builds the benchmarks optimised (the `bench` preset:
+# link-time optimisation, no tests) and runs them: each case beside its limit or peer,
+# measured in the same run, with the repetitions of all cases mixed so that both sides
+# of a pair meet the same load. Each case's figure is the median of its per-repetition
+# figures, with the lowest and highest of them beside it.
+#
+#   scripts/bench.sh [--doc] [benchmark flags]
+#
+# The summary goes into build/bench/bench/performance.md (docs/performance.md's text
+# with the generated block of this run) and the whole run into
+# build/bench/bench/run.txt, so that a run leaves the checkout as it was; with --doc it
+# rewrites the generated block of docs/performance.md itself. Further arguments go to
+# the benchmark binary (e.g. --benchmark_filter=Format).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+write_doc=0
+args=()
+for a in "$@"; do
+  if [ "$a" = --doc ]; then write_doc=1; else args+=("$a"); fi
+done
 scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target qordd_bench >/dev/null
-mkdir -p docs
-exec build/default/bench/qordd_bench --benchmark_repetitions=15 --benchmark_min_time=0.05 \
-  --benchmark_enable_random_interleaving=true --doc=docs/performance.md "$@"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)" --target qordd_bench >/dev/null
+out=build/bench/bench
+if [ $write_doc -eq 1 ]; then
+  doc=docs/performance.md
+else
+  doc=$out/performance.md
+  cp docs/performance.md "$doc"
+fi
+"$out"/qordd_bench --benchmark_repetitions=15 --benchmark_min_time=0.05 \
+  --benchmark_enable_random_interleaving=true --doc="$doc" ${args[@]+"${args[@]}"} 2>&1 | tee "$out/run.txt"

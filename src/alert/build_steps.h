@@ -52,7 +52,7 @@ struct CauseDefaults {
 };
 inline constexpr CauseDefaults kFailureCauseDefaults{0x0010, 0xE130};
 
-void FillCauseBlock(CauseBlock& block, const support::Fixed<CallerCauseRecord>& causeRecord, CauseDefaults defaults);
+void FillCauseBlock(CauseBlock& block, const support::Snapshot<CallerCauseRecord>& causeRecord, CauseDefaults defaults);
 // One list of a cause record's code points (high byte first) into the block's list
 // (host order), handing out qualifiers from the cursor.
 void FillCodePointList(QualifierCursor& cursor, std::uint8_t count,

@@ -62,8 +62,14 @@ std::uint8_t Capped(std::uint8_t count, std::uint8_t limit, std::uint8_t taken, 
 }
 
 // A text qualifier: converted to EBCDIC when a NUL lies within its reach.
+// The slot's worth is copied first; only a text with no NUL in it is searched on
+// through the rest of its reach.
 void TakeText(QualifierSlot& s, const support::Fixed<QualifierData>& data) {
-  const std::optional<std::uint32_t> found = data.Reach().Find(0);
+  const QualifierData text = data.Copy();
+  const void* nul = std::memchr(text.bytes, 0, sizeof text.bytes);
+  const std::optional<std::uint32_t> found = nul != nullptr ? std::optional(static_cast<std::uint32_t>(
+                                                                  static_cast<const std::uint8_t*>(nul) - text.bytes))
+                                                            : data.Reach().Find(0, sizeof text.bytes);
   if (!found) {
     AlertDiagnostic(QORDD_DIAG_TEXT_UNTERMINATED, data.Pointer().offset);
     return;
@@ -73,7 +79,6 @@ void TakeText(QualifierSlot& s, const support::Fixed<QualifierData>& data) {
     AlertDiagnostic(QORDD_DIAG_TEXT_TOO_LONG, static_cast<std::uint16_t>(length));
     length = kQualifierData;
   }
-  const QualifierData text = data.Copy();
   s.length = static_cast<std::uint8_t>(length);
   support::ToEbcdicBytes(s.data, text.bytes, length);
   s.encoding = kEbcdicText;
@@ -147,8 +152,7 @@ void FillCodePointList(QualifierCursor& cursor, std::uint8_t count,
   }
 }
 
-void FillCauseBlock(CauseBlock& b, const support::Fixed<CallerCauseRecord>& record, CauseDefaults defaults) {
-  const support::Snapshot<CallerCauseRecord> r = record.Take();
+void FillCauseBlock(CauseBlock& b, const support::Snapshot<CallerCauseRecord>& r, CauseDefaults defaults) {
   const std::uint8_t declared = r.Byte<cause::kQualifierCount>();
   b.firstCount = Capped(r.Byte<cause::kFirstCount>(), kCodePoints, kCodePoints, QORDD_DIAG_FIRST_COUNT);
   b.secondCount = Capped(r.Byte<cause::kSecondCount>(), kCodePoints, kCodePoints, QORDD_DIAG_SECOND_COUNT);
@@ -183,21 +187,26 @@ int BuildCauseBlocks(const AlertHeader& header, AlertWorkArea& w) {
     AlertDiagnostic(QORDD_DIAG_CAUSE_ARRAY_UNREADABLE, at.offset);
     return 0;
   }
+  // The pointers, copied out in one access: within the n entries just found readable.
+  std::uint8_t pointers[kCausePointerSize * QORDD_MAX_CAUSE_RECORDS];
+  const std::span<std::uint8_t> taken(pointers, kCausePointerSize * n);
+  array.CopyOut(0, taken);
   for (std::uint8_t i = 0; i < n; ++i) {
-    const support::FarPtr q = *array.Far(kCausePointerSize * i);  // within the n entries just found readable
+    const support::FarPtr q = *support::LoadFar(taken, kCausePointerSize * i);
     const auto record = support::ProbeFixed<CallerCauseRecord>(q);
     if (!record) {
       AlertDiagnostic(QORDD_DIAG_CAUSE_RECORD_UNREADABLE, i);
       continue;
     }
-    std::uint8_t kind = record->Byte<cause::kKind>();
+    const support::Snapshot<CallerCauseRecord> r = record->Take();
+    std::uint8_t kind = r.Byte<cause::kKind>();
     if (kind > QORDD_CAUSE_INSTALL) {
       AlertDiagnostic(QORDD_DIAG_CAUSE_KIND, kind);
       kind = QORDD_CAUSE_FAILURE;
     }
     const CauseKind& k = kKinds[kind];
     NoteCauseKind(w, k.key);
-    FillCauseBlock(w.*k.block, *record, k.defaults);
+    FillCauseBlock(w.*k.block, r, k.defaults);
   }
   return 1;
 }

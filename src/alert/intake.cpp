@@ -109,9 +109,13 @@ void TakeSubvectorData(const AlertHeader& h, AlertWorkArea& w) {
     return;
   }
   const std::uint32_t limit = std::min<std::uint32_t>(data.Length(), kSubvectorDataSize);
+  // Copied in one access as far as the limit, and walked in the copy; only a walk that
+  // comes to the limit with the reach going on reads one more length byte.
+  data.CopyOut(0, std::span(w.subvectorData, limit));
   std::uint32_t position = 0;
   // Whole subvectors only, up to the first length byte of zero or the end of the reach.
-  while (const std::optional<std::uint8_t> length = data.Byte(position)) {
+  while (const std::optional<std::uint8_t> length = position < limit ? std::optional(w.subvectorData[position])
+                                                                     : data.Byte(position)) {
     if (*length == 0) break;
     if (position + *length > limit) {
       AlertDiagnostic(QORDD_DIAG_SUBVECTOR_BEYOND_LIMIT, static_cast<std::uint16_t>(position + *length));
@@ -120,7 +124,7 @@ void TakeSubvectorData(const AlertHeader& h, AlertWorkArea& w) {
     position += *length;
   }
   support::Store16(w.subvectorLength, static_cast<std::uint16_t>(position));
-  data.CopyOut(0, std::span(w.subvectorData, position));
+  std::memset(w.subvectorData + position, 0, limit - position);  // only whole subvectors are taken
 }
 
 std::uint16_t BuildAlert(support::FarPtr block, AlertWorkArea& w) { return BuildAlert(support::Probe(block), w); }

@@ -197,6 +197,7 @@ TEST_F(AlertBuilder, SubvectorDataIsTakenUpTo500BytesOfWholeSubvectors) {
   Build(AlertSpec{.subvectors = Far({0, 4, 1, 2})});
   EXPECT_EQ(W16(4934), 0);
   EXPECT_EQ(seen, Diagnostics{});
+  EXPECT_EQ(Range(4936, 4), Bytes(4, 0)) << "nothing of the caller's bytes after the whole subvectors taken";
   Build(AlertSpec{.subvectors = FarPtr{0x10, 0x7FF8}});
   EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_SUBVECTORS_UNREADABLE, 0x10}}));
 }
