@@ -68,6 +68,20 @@ inline char* AppendHexByte(char* to, std::uint8_t b) {
   to[1] = kDigits[b & 0xF];
   return to + 2;
 }
+// Appends `v` in decimal, right-aligned in `width` columns (wider when it needs more),
+// without a stream or a format string: the renderers write thousands a record.
+inline void AppendDecimal(std::string& out, std::uint64_t v, std::size_t width = 0) {
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* at = end;
+  do {
+    *--at = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  const auto n = static_cast<std::size_t>(end - at);
+  if (n < width) out.append(width - n, ' ');
+  out.append(at, n);
+}
 std::string Hex(std::span<const std::uint8_t> bytes, const char* separator = "");
 std::string Quote(std::span<const std::uint8_t> chars);             // "text" with escapes
 std::string FarText(std::uint16_t selector, std::uint16_t offset);  // "SSSS:OOOO", selector first

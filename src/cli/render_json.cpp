@@ -20,17 +20,6 @@ void Newline(std::string& out, int level) {
   out.append(static_cast<std::size_t>(2 * level), ' ');
 }
 
-void AppendUnsigned(std::string& out, std::uint64_t v) {
-  char digits[24];
-  char* end = digits + sizeof digits;
-  char* at = end;
-  do {
-    *--at = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  out.append(at, end);
-}
-
 void AppendEscape(std::string& out, char c) {
   switch (c) {
     case '"': out += "\\\""; return;
@@ -131,7 +120,7 @@ void AppendValue(std::string& out, const nlohmann::json& j, int level) {
   switch (j.type()) {
     case nlohmann::json::value_t::null: out += "null"; return;
     case nlohmann::json::value_t::boolean: out += j.get<bool>() ? "true" : "false"; return;
-    case nlohmann::json::value_t::number_unsigned: AppendUnsigned(out, j.get<std::uint64_t>()); return;
+    case nlohmann::json::value_t::number_unsigned: AppendDecimal(out, j.get<std::uint64_t>()); return;
     case nlohmann::json::value_t::string: AppendString(out, j.get_ref<const std::string&>()); return;
     case nlohmann::json::value_t::array: AppendArray(out, j, level); return;
     case nlohmann::json::value_t::object: AppendObject(out, j, level); return;
@@ -198,7 +187,7 @@ void AppendItemMembers(ObjectWriter& w, std::string& out, const Item& item, cons
   w.Member("anomalies", [&](int l) { AppendStrings(out, item.anomalies, l); });
   w.Member("at", [&](int) {
     if (item.within)
-      AppendUnsigned(out, *item.within);
+      AppendDecimal(out, *item.within);
     else
       out += "null";
   });
@@ -208,7 +197,7 @@ void AppendItemMembers(ObjectWriter& w, std::string& out, const Item& item, cons
     w.Member("data", [&](int) { AppendHexString(out, item.dump); });
   w.Member("fields", [&](int l) { AppendFields(out, item.children, l); });
   if (entry) {
-    w.Member("key", [&](int) { AppendUnsigned(out, entry->key); });
+    w.Member("key", [&](int) { AppendDecimal(out, entry->key); });
     w.Member("key_hex", [&](int) {
       std::string k = "0x";
       char digits[8];
@@ -220,10 +209,10 @@ void AppendItemMembers(ObjectWriter& w, std::string& out, const Item& item, cons
     });
   }
   w.Member("label", [&](int) { AppendString(out, item.label); });
-  w.Member("length", [&](int) { AppendUnsigned(out, entry ? entry->length : item.length); });
+  w.Member("length", [&](int) { AppendDecimal(out, entry ? entry->length : item.length); });
   w.Member("name", [&](int) { AppendString(out, item.name); });
   w.Member("note", [&](int) { AppendString(out, item.note); });
-  w.Member("offset", [&](int) { AppendUnsigned(out, item.offset); });
+  w.Member("offset", [&](int) { AppendDecimal(out, item.offset); });
   w.Member("shown", [&](int) { AppendString(out, item.shown); });
   w.Member("value", [&](int l) { AppendValue(out, item.value, l); });
 }
@@ -263,7 +252,7 @@ void AppendRecordJson(std::string& out, const Record& record, const nlohmann::js
   static constexpr Own kOwn[] = {
       {"anomalies", [](std::string& o, const Record& r, int l) { AppendStrings(o, r.anomalies, l); }},
       {"entries", [](std::string& o, const Record& r, int l) { AppendEntries(o, r.entries, l); }},
-      {"length", [](std::string& o, const Record& r, int) { AppendUnsigned(o, r.length); }},
+      {"length", [](std::string& o, const Record& r, int) { AppendDecimal(o, r.length); }},
       {"sound", [](std::string& o, const Record& r, int) { o += r.Sound() ? "true" : "false"; }},
   };
   ObjectWriter w(out, level);

@@ -13,20 +13,6 @@ namespace {
 
 constexpr int kColumns = 15;  // offset and length columns and their gap
 
-// `v` in decimal, right-aligned in `width` columns (wider when it needs more).
-void AppendDecimal(std::string& out, std::size_t v, std::size_t width) {
-  char digits[24];
-  char* end = digits + sizeof digits;
-  char* at = end;
-  do {
-    *--at = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  const std::size_t n = static_cast<std::size_t>(end - at);
-  if (n < width) out.append(width - n, ' ');
-  out.append(at, n);
-}
-
 // `v` in lower-case hex, zero-filled to `width` digits (more when it needs more).
 void AppendHexOffset(std::string& out, std::size_t v, int width) {
   char digits[16];
