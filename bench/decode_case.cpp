@@ -5,10 +5,6 @@
 //
 // The logs are the built-in scenario's records (`qordd run --log`), repeated in turn
 // until the log holds as many as it should.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,9 +18,8 @@
 
 #include "cases.h"
 #include "cli/record_log.h"
+#include "process.h"
 #include "report.h"
-
-extern char** environ;
 
 namespace bench {
 
@@ -36,36 +31,7 @@ constexpr int kRuns = 5;  // of each timed process: a JSON decode of the long lo
 constexpr std::uint64_t kShortLog = 1000;
 constexpr std::uint64_t kLongLog = 10000;
 constexpr double kMostMiB = 50;
-
-struct Exit {
-  bool ok = false;  // ran and exited with status 0
-  double seconds = 0;
-  double peakMiB = 0;  // its resident set at its largest
-};
-
-// Runs `argv` with its standard output into `out` (a path); spawn to exit.
-Exit RunProcess(const std::vector<std::string>& argv, const std::string& out = "/dev/null") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  Exit e;
-  if (spawned != 0) return e;
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return e;
-  e.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  e.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;  // kilobytes on Linux
-  e.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return e;
-}
+const Output kQuiet{.quiet = true};  // the tools' complaints would only garble the run's own output
 
 // Whether `tool` is a program on PATH.
 bool OnPath(const std::string& tool) {
@@ -79,16 +45,10 @@ bool OnPath(const std::string& tool) {
   return false;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // The built-in scenario's delivered records, as `qordd run --log` logs them.
 std::vector<cli::LogRecord> ScenarioRecords(const std::string& dir) {
   const std::string path = dir + "/scenario.log";
-  if (!RunProcess({QORDD_TOOL, "run", "--log", path}).ok) return {};
+  if (!RunProcess({QORDD_TOOL, "run", "--log", path}, kQuiet).ok) return {};
   std::ifstream in(path, std::ios::binary);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string error;
@@ -134,7 +94,7 @@ void Beside(const char* id, const std::string& title, const std::vector<std::str
   }
   std::vector<double> mine, theirs;
   for (int i = 0; i < kRuns; ++i) {
-    const Exit a = RunProcess(tool), b = RunProcess(peer);
+    const Exit a = RunProcess(tool, kQuiet), b = RunProcess(peer, kQuiet);
     if (!a.ok || !b.ok) {
       AddRow({id, title, "-", "-", "not measured: " + std::string(a.ok ? peer[0] : "qordd") + " failed", AtMost(limit),
               "no"});
@@ -151,7 +111,7 @@ void Beside(const char* id, const std::string& title, const std::vector<std::str
 void PeakRow(const char* id, const std::string& log, std::uint64_t records) {
   const std::string title = "peak memory of qordd decode --json of a " + std::to_string(records) + "-record log";
   const std::string goal = "under " + MiB(kMostMiB);
-  const Exit e = RunProcess({QORDD_TOOL, "decode", "--json", log});
+  const Exit e = RunProcess({QORDD_TOOL, "decode", "--json", log}, kQuiet);
   if (!e.ok) {
     AddRow({id, title, "-", "-", "not measured: qordd decode failed", goal, "no"});
     return;
@@ -169,7 +129,8 @@ void MeasureDecodeProcess() {
   const std::string shortLog = records.empty() ? "" : WriteLog(dir, records, kShortLog);
   const std::string longLog = records.empty() ? "" : WriteLog(dir, records, kLongLog);
   const std::string json = dir + "/" + std::to_string(kShortLog) + ".json";
-  if (shortLog.empty() || longLog.empty() || !RunProcess({QORDD_TOOL, "decode", "--json", shortLog}, json).ok) {
+  if (shortLog.empty() || longLog.empty() ||
+      !RunProcess({QORDD_TOOL, "decode", "--json", shortLog}, {.to = json, .quiet = true}).ok) {
     AddRow({"9", "qordd decode of record logs, as whole processes", "-", "-",
             "not measured: the logs could not be made", "-", "no"});
   } else {

@@ -4,9 +4,6 @@
 // calls, once each, in a fresh process of this binary (--format-steps=FILE), so that
 // they run as cold as in the tool; what is left over is the process's own start and
 // exit.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,9 +19,8 @@
 #include "cli/probe_run.h"
 #include "cli/render.h"
 #include "probes.h"
+#include "process.h"
 #include "report.h"
-
-extern char** environ;
 
 namespace bench {
 
@@ -33,48 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Seconds from spawn to exit of a process; negative when it could not be run or did
-// not exit with status 0. Its output goes to /dev/null, or into `output` when given.
-double RunProcess(const std::vector<std::string>& argv, std::string* output = nullptr) {
-  int pipeFds[2] = {-1, -1};
-  if (output != nullptr && pipe(pipeFds) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (output != nullptr) {
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  }
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (output != nullptr) {
-    close(pipeFds[1]);
-    if (spawned == 0) {
-      char buf[256];
-      for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) output->append(buf, static_cast<std::size_t>(n));
-    }
-    close(pipeFds[0]);
-  }
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  const double seconds = Since(start);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
-}
 
 // The probe file the tool reads: the built-in fullest probe, written out.
 std::string WriteProbeFile() {
@@ -130,17 +84,17 @@ void MeasureFormatProcess(const std::string& self, int runs) {
   bool failed = false;
   for (int i = 0; i < runs && !failed; ++i) {
     // The three in turn, so that the machine's load falls on each alike.
-    const double tool = RunProcess({QORDD_TOOL, "format", file});
-    const double idle = RunProcess({"/bin/true"});
+    const Exit tool = RunProcess({QORDD_TOOL, "format", file});
+    const Exit idle = RunProcess({"/bin/true"});
     std::string steps;
-    const double stepsRun = RunProcess({self, "--format-steps=" + file}, &steps);
+    const Exit stepsRun = RunProcess({self, "--format-steps=" + file}, {.capture = &steps});
     double r = 0, s = 0, o = 0;
-    if (tool < 0 || idle < 0 || stepsRun < 0 || std::sscanf(steps.c_str(), "%lf %lf %lf", &r, &s, &o) != 3) {
+    if (!tool.ok || !idle.ok || !stepsRun.ok || std::sscanf(steps.c_str(), "%lf %lf %lf", &r, &s, &o) != 3) {
       failed = true;
       break;
     }
-    whole.push_back(tool);
-    nothing.push_back(idle);
+    whole.push_back(tool.seconds);
+    nothing.push_back(idle.seconds);
     reading.push_back(r);
     running.push_back(s);
     output.push_back(o);

@@ -25,12 +25,6 @@ std::vector<Row>& ExtraRows() {
 constexpr const char* kBegin = "<!-- qordd_bench: generated from here -->";
 constexpr const char* kEnd = "<!-- qordd_bench: generated up to here -->";
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 std::string Printf(const char* format, double a) {
   char buf[64];
   std::snprintf(buf, sizeof buf, format, a);
@@ -45,6 +39,12 @@ bool IdLess(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 Pair::Pair(Comparison c) { Pairs().push_back(std::move(c)); }
 

@@ -89,5 +89,7 @@ bool WriteDocument(const std::string& path, const std::vector<Row>& rows, const 
 
 // "1.23 us" and the like.
 std::string FormatSeconds(double seconds);
+// The median of `v`, which must not be empty.
+double Median(std::vector<double> v);
 
 }  // namespace bench
