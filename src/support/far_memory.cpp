@@ -143,6 +143,5 @@ FarPtr FarPointer(FarPtr p) { return *LoadFar(std::span(Bytes(p, 4, AccessKind::
 void StoreFarByte(FarPtr p, std::uint8_t value) { *Bytes(p, 1, AccessKind::Write) = value; }
 void StoreFarWord(FarPtr p, std::uint16_t value) { Store16(std::span(Bytes(p, 2, AccessKind::Write), 2), 0, value); }
 void StoreFarLong(FarPtr p, std::uint32_t value) { Store32(std::span(Bytes(p, 4, AccessKind::Write), 4), 0, value); }
-void StoreFarPointer(FarPtr p, FarPtr value) { StoreFar(std::span(Bytes(p, 4, AccessKind::Write), 4), 0, value); }
 
 }  // namespace support

@@ -44,6 +44,5 @@ FarPtr FarPointer(FarPtr p);
 void StoreFarByte(FarPtr p, std::uint8_t value);
 void StoreFarWord(FarPtr p, std::uint16_t value);
 void StoreFarLong(FarPtr p, std::uint32_t value);
-void StoreFarPointer(FarPtr p, FarPtr value);
 
 }  // namespace support
