@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "alert/work_area.h"
+#include "support/byte_order.h"
 #include "support/ebcdic.h"
 
 namespace cli {
@@ -15,10 +16,6 @@ namespace {
 constexpr std::size_t kHeader = sizeof(qordd_entry_header);
 constexpr std::size_t kRecordCapacity = QORDD_RECORD_CAPACITY;
 constexpr std::size_t kWorkAreaSize = sizeof(alert::AlertWorkArea);
-
-std::uint32_t Get32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
 
 std::string Format(const char* fmt, unsigned long long v) {
   char b[128];
@@ -252,8 +249,9 @@ Entry DecodeEntry(std::span<const std::uint8_t> bytes, std::size_t at) {
   const std::size_t left = bytes.size() - at;
   Entry e;
   e.offset = at;
-  e.length = Get32(bytes.data() + at + offsetof(qordd_entry_header, length));
-  e.key = Get32(bytes.data() + at + offsetof(qordd_entry_header, key));
+  // The caller has seen a whole entry header at `at`.
+  e.length = *support::Load32(bytes, at + offsetof(qordd_entry_header, length));
+  e.key = *support::Load32(bytes, at + offsetof(qordd_entry_header, key));
   e.info = FindKey(e.key);
   Item& item = e.item;
   item.offset = at;

@@ -7,16 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-namespace cli {
+#include "support/byte_order.h"
 
-namespace {
-std::uint32_t Get32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-}  // namespace
+namespace cli {
 
 bool LooksLikeLog(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= sizeof kLogMagic &&
@@ -41,7 +34,7 @@ std::optional<std::string> LogReader::Begin() {
     ended_ = true;
     return std::nullopt;
   }
-  version_ = Get32(header + sizeof kLogMagic);
+  version_ = *support::Load32(header, sizeof kLogMagic);
   if (version_ == kLogVersion) return std::nullopt;
   ended_ = true;
   return "a record log of version " + std::to_string(version_) + "; this tool reads version " +
@@ -62,7 +55,7 @@ const LogRecord* LogReader::Next() {
     cutShort_ = RecordAt() + ": the log ends inside its length (" + std::to_string(got) + " of 4 bytes)";
     return nullptr;
   }
-  const std::uint32_t length = Get32(field);
+  const std::uint32_t length = support::Load32(field);
   if (length > kRecordMost) {
     // No record is that long: the lengths after it cannot be trusted either.
     cutShort_ = RecordAt() + ": claims " + std::to_string(length) + " bytes, more than a record can be (at most " +
@@ -156,7 +149,7 @@ std::optional<Problem> LogWriter::Open(std::unique_ptr<LogSink> sink, const std:
   name_ = name;
   std::uint8_t header[kLogHeader];
   std::copy(std::begin(kLogMagic), std::end(kLogMagic), header);
-  Put32(header + sizeof kLogMagic, kLogVersion);
+  support::Store32(header, sizeof kLogMagic, kLogVersion);
   if (const int e = sink_->Write(header)) {
     sink_.reset();
     return Problem{name_, std::string("cannot be written: ") + std::strerror(e)};
@@ -170,7 +163,7 @@ bool LogWriter::Append(std::span<const std::uint8_t> record) {
   // The length and the bytes in one write, so that a record is either all there or,
   // once cut back, not there at all.
   std::vector<std::uint8_t> bytes(4 + record.size());
-  Put32(bytes.data(), static_cast<std::uint32_t>(record.size()));
+  support::Store32(bytes, 0, static_cast<std::uint32_t>(record.size()));
   std::copy(record.begin(), record.end(), bytes.begin() + 4);
   if (const int e = sink_->Write(bytes)) {
     StopAt(e);
