@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "cli/selection.h"
+
 namespace cli {
 
 inline constexpr int kExitDone = 0;
@@ -14,6 +16,9 @@ struct FormatOptions {
   std::optional<std::string> output;
   bool json = false;
   bool diagnostics = false;
+  bool jsonl = false;
+  bool entries = false;
+  SelectionOptions selection;
 };
 int Format(const FormatOptions& options);
 
@@ -21,6 +26,9 @@ struct DecodeOptions {
   std::string file;
   bool json = false;
   bool brief = false;
+  bool jsonl = false;
+  bool entries = false;
+  SelectionOptions selection;
 };
 int Decode(const DecodeOptions& options);
 
