@@ -14,6 +14,7 @@ struct FormatOptions {
   std::optional<std::string> output;
   bool json = false;
   bool diagnostics = false;
+  std::optional<std::string> emitRaw;  // write the probe's raw image here ("-": standard output), run nothing
 };
 int Format(const FormatOptions& options);
 

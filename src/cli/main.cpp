@@ -44,6 +44,11 @@ int Dispatch(int argc, char** argv) {
   f->add_option("--output", format.output, "write the record's bytes, exactly as the reader received them");
   f->add_flag("--json", format.json, "print one JSON object");
   f->add_flag("--diagnostics", format.diagnostics, "list the alert builder's diagnostics in order");
+  f->add_option("--emit-raw", format.emitRaw,
+                "write the probe's raw image form to PATH (none or -: standard output), run nothing")
+      ->expected(0, 1)
+      ->default_str("-")
+      ->type_name("PATH");
 
   cli::DecodeOptions decode;
   CLI::App* d = app.add_subcommand("decode", "Decode a record file or a record log, field by field");
