@@ -8,6 +8,7 @@
 #include "cli/console.h"
 #include "cli/decoder.h"
 #include "cli/log_decode.h"
+#include "cli/log_summary.h"
 #include "cli/outcome_render.h"
 #include "cli/output_file.h"
 #include "cli/probe_file.h"
@@ -109,6 +110,13 @@ int Format(const FormatOptions& o) {
 
 int Decode(const DecodeOptions& o) {
   Console console(stdout, nullptr);
+  if (o.summary) {
+    const auto status = ReadInput(o.file, [&] {
+      InputFile in(o.file);
+      return SummarizeRecordFile(in, o.file, o.json, console);
+    });
+    return status ? Finish(console, *status) : kExitBadInput;
+  }
   int status = kExitBadInput;
   const auto bytes = ReadInput(o.file, [&] { return ReadRecordFile(o, console, status); });
   if (!bytes) return status;                    // unusable, and told

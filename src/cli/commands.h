@@ -22,6 +22,7 @@ struct DecodeOptions {
   std::string file;
   bool json = false;
   bool brief = false;
+  bool summary = false;
 };
 int Decode(const DecodeOptions& options);
 

@@ -61,6 +61,8 @@ int Dispatch(int argc, char** argv) {
   d->add_option("FILE", decode.file, "record file, or record log")->required()->type_name("");
   d->add_flag("--json", decode.json, "print JSON");
   d->add_flag("--brief", decode.brief, "one line per entry, as `run` prints them");
+  d->add_flag("--summary", decode.summary, "counts: records, bytes, entries by key, error codes, alerts, anomalies")
+      ->excludes("--brief");
 
   cli::RunCommandOptions run;
   CLI::App* r = app.add_subcommand("run", "Run a scenario: calling drivers, the driver and a reading process");
