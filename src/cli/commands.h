@@ -16,6 +16,7 @@ struct FormatOptions {
   std::optional<std::string> output;
   bool json = false;
   bool diagnostics = false;
+  std::optional<std::string> emitRaw;  // write the probe's raw image here ("-": standard output), run nothing
   bool jsonl = false;
   bool entries = false;
   SelectionOptions selection;
@@ -26,6 +27,7 @@ struct DecodeOptions {
   std::string file;
   bool json = false;
   bool brief = false;
+  bool summary = false;
   bool jsonl = false;
   bool entries = false;
   SelectionOptions selection;
