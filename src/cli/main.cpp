@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "cli/commands.h"
+#include "cli/help_format.h"
 #include "cli/problem.h"
+#include "version.h"
 
 namespace {
 
@@ -37,24 +39,40 @@ int CloseStandardOutput(int status) {
 int Dispatch(int argc, char** argv) {
   CLI::App app{"qordd: the problem-report driver on the OS/2 stand-in", "qordd"};
   app.require_subcommand(1);
+  app.formatter(std::make_shared<cli::HelpFormatter>());
+  app.set_help_flag("-h,--help", "print this help and exit");
+  app.set_version_flag("--version", std::string("qordd ") + kQorddVersion, "print the version and exit");
 
   cli::FormatOptions format;
   CLI::App* f = app.add_subcommand("format", "Submit one probe from a file and decode the record delivered");
-  f->add_option("FILE", format.file, "probe file (structured or raw image form)")->required();
-  f->add_option("--output", format.output, "write the record's bytes, exactly as the reader received them");
+  f->add_option("FILE", format.file, "probe file (structured or raw image form)")->required()->type_name("");
+  f->add_option("--output", format.output, "write the record's bytes, exactly as the reader received them")
+      ->type_name("PATH");
   f->add_flag("--json", format.json, "print one JSON object");
   f->add_flag("--diagnostics", format.diagnostics, "list the alert builder's diagnostics in order");
+  f->add_option("--emit-raw", format.emitRaw,
+                "write the probe's raw image form to PATH (none or -: standard output), run nothing")
+      ->expected(0, 1)
+      ->default_str("-")
+      ->type_name("PATH");
 
   cli::DecodeOptions decode;
   CLI::App* d = app.add_subcommand("decode", "Decode a record file or a record log, field by field");
-  d->add_option("FILE", decode.file, "record file, or record log")->required();
+  d->add_option("FILE", decode.file, "record file, or record log")->required()->type_name("");
   d->add_flag("--json", decode.json, "print JSON");
   d->add_flag("--brief", decode.brief, "one line per entry, as `run` prints them");
+  d->add_flag("--summary", decode.summary, "counts: records, bytes, entries by key, error codes, alerts, anomalies")
+      ->excludes("--brief");
 
   cli::RunCommandOptions run;
   CLI::App* r = app.add_subcommand("run", "Run a scenario: calling drivers, the driver and a reading process");
-  r->add_option("SCENARIO", run.scenario, "scenario file; without one, the built-in scenario");
-  r->add_option("--log", run.log, "write every delivered record to this record log");
+  r->add_option("SCENARIO", run.scenario, "scenario file; without one, the built-in scenario")->type_name("");
+  r->add_option("--log", run.log, "write every delivered record to this record log")->type_name("PATH");
+
+  // The whole help and the footer are the top's alone: set after the commands, which
+  // would inherit them.
+  app.set_help_all_flag("--help-all", "print the help of every command, as the man page has it, and exit");
+  app.footer("Run `qordd COMMAND --help` for the options of one command.");
 
   try {
     app.parse(argc, argv);
