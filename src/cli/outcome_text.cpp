@@ -1,5 +1,6 @@
 // The text renderer of what the commands print around their records.
 #include <cstdio>
+#include <string_view>
 
 #include "cli/outcome_render.h"
 #include "cli/record_tables.h"
@@ -108,7 +109,24 @@ std::string LogHeadingText(const LogShape& shape) {
 }
 
 std::string LogRecordText(const Record& record, std::uint64_t index, std::uint64_t offset, bool brief) {
-  return "\n" + RecordText(record, brief, "record " + Count(index) + " (log offset " + Count(offset) + ")");
+  const std::string text = RecordText(record, brief, "record " + Count(index) + " (log offset " + Count(offset) + ")");
+  // Every line after the heading begins with the record's index, so that a line picked
+  // out of a log's text (by grep) says which record it is of.
+  std::string column;
+  AppendDecimal(column, index, 6);
+  column += ' ';
+  std::string out = "\n";
+  out.reserve(text.size() + text.size() / 8);
+  std::size_t at = text.find('\n') + 1;
+  out.append(text, 0, at);
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at) + 1;
+    const std::string_view line(text.data() + at, end - at);
+    out += line.starts_with("offset length") ? "record " : column;
+    out += line;
+    at = end;
+  }
+  return out;
 }
 
 std::string LogEndText(const LogShape& shape) {
