@@ -34,27 +34,46 @@ int CloseStandardOutput(int status) {
   return status == cli::kExitDone ? cli::kExitNotDone : status;
 }
 
+// What every command that prints text for people takes.
+void AddTextOptions(CLI::App* command, cli::TextOptions& text) {
+  command->add_flag("--hex-offsets", text.hexOffsets,
+                    "offsets in the record, the work area and the log in hexadecimal");
+  command->add_option("--color", text.color, "colour: auto (on a terminal, unless NO_COLOR is set), always or never")
+      ->check(CLI::IsMember({"auto", "always", "never"}));
+}
+
 int Dispatch(int argc, char** argv) {
   CLI::App app{"qordd: the problem-report driver on the OS/2 stand-in", "qordd"};
   app.require_subcommand(1);
 
   cli::FormatOptions format;
   CLI::App* f = app.add_subcommand("format", "Submit one probe from a file and decode the record delivered");
-  f->add_option("FILE", format.file, "probe file (structured or raw image form)")->required();
-  f->add_option("--output", format.output, "write the record's bytes, exactly as the reader received them");
+  f->add_option("FILE", format.file, "probe file (structured or raw image form); - for standard input")->required();
+  f->add_option("--output", format.output,
+                "write the record's bytes, exactly as the reader received them; - for standard output (the text then "
+                "goes to standard error)");
   f->add_flag("--json", format.json, "print one JSON object");
   f->add_flag("--diagnostics", format.diagnostics, "list the alert builder's diagnostics in order");
+  f->add_flag("-q,--quiet", format.quiet, "print nothing: the exit status answers");
+  AddTextOptions(f, format.text);
 
   cli::DecodeOptions decode;
   CLI::App* d = app.add_subcommand("decode", "Decode a record file or a record log, field by field");
   d->add_option("FILE", decode.file, "record file, or record log")->required();
   d->add_flag("--json", decode.json, "print JSON");
   d->add_flag("--brief", decode.brief, "one line per entry, as `run` prints them");
+  d->add_flag("-q,--quiet", decode.quiet, "print nothing: the exit status answers");
+  AddTextOptions(d, decode.text);
 
   cli::RunCommandOptions run;
   CLI::App* r = app.add_subcommand("run", "Run a scenario: calling drivers, the driver and a reading process");
-  r->add_option("SCENARIO", run.scenario, "scenario file; without one, the built-in scenario");
-  r->add_option("--log", run.log, "write every delivered record to this record log");
+  r->add_option("SCENARIO", run.scenario, "scenario file, - for standard input; without one, the built-in scenario");
+  r->add_option("--log", run.log,
+                "write every delivered record to this record log; - for standard output (the text then goes to "
+                "standard error)");
+  r->add_flag("-q,--quiet", run.quiet, "print only the summary: no heading, records or progress line");
+  r->add_flag("--json", run.json, "print only the run's outcome, as one JSON object when it ends");
+  AddTextOptions(r, run.text);
 
   try {
     app.parse(argc, argv);
