@@ -200,6 +200,7 @@ TEST(StandardStreams, ProblemsWithStandardInputNameIt) {
 }
 
 TEST(StandardStreams, FormatOutputDashWritesTheRecordToStandardOutputAndTheTextToStandardError) {
+  fs::remove(Scratch() / "-");  // from an earlier run
   const fs::path file = Scratch() / "record.bin";
   const Ran toFile = Qordd("format " + Example("probe-alert.json") + " --output " + file.string());
   ASSERT_EQ(toFile.exit, 0) << toFile.err;
@@ -221,6 +222,7 @@ TEST(StandardStreams, FormatOutputDashWritesTheRecordToStandardOutputAndTheTextT
 }
 
 TEST(StandardStreams, RunLogDashWritesTheLogToStandardOutputAndTheTextToStandardError) {
+  fs::remove(Scratch() / "-");
   const Ran r = Qordd("run " + Example("scenario-two-drivers.json") + " --log -");
   EXPECT_EQ(r.exit, 0) << r.err;
   std::string error;
