@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "cli/selection.h"
+
 namespace cli {
 
 inline constexpr int kExitDone = 0;
@@ -20,6 +22,10 @@ struct FormatOptions {
   std::optional<std::string> output;
   bool json = false;
   bool diagnostics = false;
+  std::optional<std::string> emitRaw;  // write the probe's raw image here ("-": standard output), run nothing
+  bool jsonl = false;
+  bool entries = false;
+  SelectionOptions selection;
   bool quiet = false;  // nothing printed: the exit status answers
   TextOptions text;
 };
@@ -29,6 +35,10 @@ struct DecodeOptions {
   std::string file;
   bool json = false;
   bool brief = false;
+  bool summary = false;
+  bool jsonl = false;
+  bool entries = false;
+  SelectionOptions selection;
   bool quiet = false;  // nothing printed: the exit status answers
   TextOptions text;
 };

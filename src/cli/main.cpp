@@ -8,9 +8,34 @@
 #include <cstring>
 
 #include "cli/commands.h"
+#include "cli/help_format.h"
 #include "cli/problem.h"
+#include "version.h"
 
 namespace {
+
+// The options that choose what `format` and `decode` show, the same for both.
+void AddViewOptions(CLI::App* app, bool& jsonl, bool& entries, cli::SelectionOptions& s) {
+  app->add_flag("--jsonl", jsonl, "print JSON Lines: one JSON object a record on a line of its own");
+  app->add_flag("--entries", entries, "with --jsonl, one line an entry")->needs(app->get_option("--jsonl"));
+  app->add_option("--record", s.records, "only records N, N-M or N- (from 1)")->type_name("N-M");
+  app->add_option("--key", s.keys, "only entries of key K (0x0901, 2305 or a name); repeatable")
+      ->allow_extra_args(false)
+      ->type_name("K");
+  app->add_option("--error-code", s.errorCodes, "only error entries (0x0901) of code C; repeatable")
+      ->allow_extra_args(false)
+      ->type_name("C");
+  app->add_flag("--anomalies", s.anomalies, "only what is marked !!, each with its record, entry and field");
+}
+
+// What every command that prints text for people takes.
+void AddTextOptions(CLI::App* command, cli::TextOptions& text) {
+  command->add_flag("--hex-offsets", text.hexOffsets,
+                    "offsets in the record, the work area and the log in hexadecimal");
+  command->add_option("--color", text.color, "colour: auto (on a terminal, unless NO_COLOR is set), always or never")
+      ->check(CLI::IsMember({"auto", "always", "never"}))
+      ->type_name("WHEN");
+}
 
 // A descriptor 0 to 2 that the caller closed would be the next one a file opens, and
 // what the tool prints would land in that file (a record log). Each takes /dev/null
@@ -34,46 +59,60 @@ int CloseStandardOutput(int status) {
   return status == cli::kExitDone ? cli::kExitNotDone : status;
 }
 
-// What every command that prints text for people takes.
-void AddTextOptions(CLI::App* command, cli::TextOptions& text) {
-  command->add_flag("--hex-offsets", text.hexOffsets,
-                    "offsets in the record, the work area and the log in hexadecimal");
-  command->add_option("--color", text.color, "colour: auto (on a terminal, unless NO_COLOR is set), always or never")
-      ->check(CLI::IsMember({"auto", "always", "never"}));
-}
-
 int Dispatch(int argc, char** argv) {
   CLI::App app{"qordd: the problem-report driver on the OS/2 stand-in", "qordd"};
   app.require_subcommand(1);
+  app.formatter(std::make_shared<cli::HelpFormatter>());
+  app.set_help_flag("-h,--help", "print this help and exit");
+  app.set_version_flag("--version", std::string("qordd ") + kQorddVersion, "print the version and exit");
 
   cli::FormatOptions format;
   CLI::App* f = app.add_subcommand("format", "Submit one probe from a file and decode the record delivered");
-  f->add_option("FILE", format.file, "probe file (structured or raw image form); - for standard input")->required();
+  f->add_option("FILE", format.file, "probe file (structured or raw image form); - for standard input")
+      ->required()
+      ->type_name("");
   f->add_option("--output", format.output,
                 "write the record's bytes, exactly as the reader received them; - for standard output (the text then "
-                "goes to standard error)");
+                "goes to standard error)")
+      ->type_name("PATH");
   f->add_flag("--json", format.json, "print one JSON object");
   f->add_flag("--diagnostics", format.diagnostics, "list the alert builder's diagnostics in order");
+  f->add_option("--emit-raw", format.emitRaw,
+                "write the probe's raw image form to PATH (none or -: standard output), run nothing")
+      ->expected(0, 1)
+      ->default_str("-")
+      ->type_name("PATH");
+  AddViewOptions(f, format.jsonl, format.entries, format.selection);
   f->add_flag("-q,--quiet", format.quiet, "print nothing: the exit status answers");
   AddTextOptions(f, format.text);
 
   cli::DecodeOptions decode;
   CLI::App* d = app.add_subcommand("decode", "Decode a record file or a record log, field by field");
-  d->add_option("FILE", decode.file, "record file, or record log")->required();
+  d->add_option("FILE", decode.file, "record file, or record log")->required()->type_name("");
   d->add_flag("--json", decode.json, "print JSON");
   d->add_flag("--brief", decode.brief, "one line per entry, as `run` prints them");
+  d->add_flag("--summary", decode.summary, "counts: records, bytes, entries by key, error codes, alerts, anomalies")
+      ->excludes("--brief");
+  AddViewOptions(d, decode.jsonl, decode.entries, decode.selection);
   d->add_flag("-q,--quiet", decode.quiet, "print nothing: the exit status answers");
   AddTextOptions(d, decode.text);
 
   cli::RunCommandOptions run;
   CLI::App* r = app.add_subcommand("run", "Run a scenario: calling drivers, the driver and a reading process");
-  r->add_option("SCENARIO", run.scenario, "scenario file, - for standard input; without one, the built-in scenario");
+  r->add_option("SCENARIO", run.scenario, "scenario file, - for standard input; without one, the built-in scenario")
+      ->type_name("");
   r->add_option("--log", run.log,
                 "write every delivered record to this record log; - for standard output (the text then goes to "
-                "standard error)");
+                "standard error)")
+      ->type_name("PATH");
   r->add_flag("-q,--quiet", run.quiet, "print only the summary: no heading, records or progress line");
   r->add_flag("--json", run.json, "print only the run's outcome, as one JSON object when it ends");
   AddTextOptions(r, run.text);
+
+  // The whole help and the footer are the top's alone: set after the commands, which
+  // would inherit them.
+  app.set_help_all_flag("--help-all", "print the help of every command, as the man page has it, and exit");
+  app.footer("Run `qordd COMMAND --help` for the options of one command.");
 
   try {
     app.parse(argc, argv);

@@ -1,7 +1,10 @@
 #include "cli/probe_image.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+
+#include "cli/raw_emit.h"
 
 namespace cli {
 
@@ -25,6 +28,78 @@ Access ParseAccess(const Node& n) {
   return it->second;
 }
 
+// An offset within a segment, or just past its end (0x10000).
+std::string Offset4(std::size_t at) {
+  char b[24];
+  std::snprintf(b, sizeof b, "0x%04zX", at);
+  return b;
+}
+
+std::string Range(std::size_t at, std::size_t size) { return Offset4(at) + " to " + Offset4(at + size - 1); }
+
+// One piece of a segment's data: its offset and its bytes, given or filled.
+struct Piece {
+  std::uint32_t at = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+Piece ParsePiece(const Node& n) {
+  n.ExpectObject({"at", "bytes", "fill", "count"});
+  if (n.Has("bytes") == n.Has("fill")) n.Fail("give either \"bytes\" or \"fill\" with \"count\"");
+  Piece p;
+  p.at = n.Required("at").Number(0xFFFF);
+  if (const auto bytes = n.Field("bytes")) {
+    if (n.Has("count")) n.Required("count").Fail("\"count\" goes with \"fill\"; \"bytes\" give their own");
+    p.bytes = bytes->Hex();
+    if (p.bytes.empty()) bytes->Fail("a piece gives at least one byte");
+  } else {
+    const auto fill = static_cast<std::uint8_t>(n.Required("fill").Number(0xFF));
+    p.bytes.assign(n.Required("count").Number(1, 65536), fill);
+  }
+  return p;
+}
+
+// The pieces laid into one run of bytes from offset 0, zeros between them: no two may
+// share a byte, and none may reach past the segment's limit (or, with no limit given,
+// past the last offset a segment has).
+std::vector<std::uint8_t> ParsePieces(const Node& data, std::optional<std::uint16_t> limit) {
+  const std::size_t end = limit ? std::size_t{*limit} + 1 : 65536;
+  std::vector<std::uint8_t> out;
+  std::vector<int> owner;  // which piece gave each byte; -1: none
+  const std::vector<Node> nodes = data.Elements(65536);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const Piece p = ParsePiece(nodes[i]);
+    const std::string range = Range(p.at, p.bytes.size());
+    if (p.at + p.bytes.size() > end)
+      nodes[i].Fail(range + " runs past " +
+                    (limit ? "the limit " + Selector4(*limit) : std::string("0xFFFF, the last offset a segment has")));
+    if (out.size() < p.at + p.bytes.size()) {
+      out.resize(p.at + p.bytes.size(), 0);
+      owner.resize(out.size(), -1);
+    }
+    for (std::size_t b = p.at; b < p.at + p.bytes.size(); ++b) {
+      if (owner[b] < 0) continue;
+      const Node& other = nodes[static_cast<std::size_t>(owner[b])];
+      std::size_t first = b, last = b;
+      while (first > 0 && owner[first - 1] == owner[b]) --first;
+      while (last + 1 < owner.size() && owner[last + 1] == owner[b]) ++last;
+      nodes[i].Fail(range + " overlaps " + other.Path() + " (" + Range(first, last - first + 1) + ")");
+    }
+    std::copy(p.bytes.begin(), p.bytes.end(), out.begin() + p.at);
+    std::fill(owner.begin() + p.at, owner.begin() + p.at + static_cast<std::ptrdiff_t>(p.bytes.size()),
+              static_cast<int>(i));
+  }
+  return out;
+}
+
+// A segment's data: a string of hexadecimal bytes from offset 0, or an array of pieces.
+std::vector<std::uint8_t> ParseData(const Node& data, std::optional<std::uint16_t> limit) {
+  if (data.Json().is_array()) return ParsePieces(data, limit);
+  if (!data.Json().is_string())
+    data.Fail("expected a string of hexadecimal bytes or an array of pieces, found " + data.Describe());
+  return data.Hex();
+}
+
 SegmentImage ParseSegment(const Node& n, std::map<std::uint16_t, std::string>& seen) {
   n.ExpectObject({"selector", "limit", "access", "dpl", "data"});
   SegmentImage s;
@@ -36,9 +111,11 @@ SegmentImage ParseSegment(const Node& n, std::map<std::uint16_t, std::string>& s
   const auto slot = static_cast<std::uint16_t>(s.selector & 0xFFF8);
   if (const auto [it, fresh] = seen.emplace(slot, n.Path()); !fresh)
     sel.Fail(Selector4(s.selector) + " is defined twice (also by " + it->second + ")");
-  if (const auto data = n.Field("data")) s.data = data->Hex();
-  if (const auto limit = n.Field("limit")) {
-    s.limit = static_cast<std::uint16_t>(limit->Number(0xFFFF));
+  std::optional<std::uint16_t> limit;
+  if (const auto l = n.Field("limit")) limit = static_cast<std::uint16_t>(l->Number(0xFFFF));
+  if (const auto data = n.Field("data")) s.data = ParseData(*data, limit);
+  if (limit) {
+    s.limit = *limit;
   } else if (s.data.empty()) {
     n.Fail("no data and no limit: the segment's size cannot be told");
   } else if (s.data.size() > 65536) {
@@ -64,7 +141,12 @@ std::uint32_t ParseRead(const std::optional<Node>& read) {
 }
 
 ProbeImage ParseRawImage(const Node& root) {
-  root.ExpectObject({"clock", "segments", "call", "read"});
+  root.ExpectObject({"schema_version", "form", "clock", "segments", "call", "read"});
+  // What the tool writes carries its form and version; a file written by hand need not.
+  if (const auto v = root.Field("schema_version"); v && v->Number(0xFFFFFFFF) != 1)
+    v->Fail(v->Describe() + " is not a version this tool reads (1)");
+  if (const auto f = root.Field("form"); f && f->Text() != kRawImageForm)
+    f->Fail(f->Describe() + " is not the raw image form (\"" + kRawImageForm + "\")");
   ProbeImage image;
   if (const auto clock = root.Field("clock")) image.clock = clock->Clock();
   std::map<std::uint16_t, std::string> seen;

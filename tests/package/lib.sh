@@ -1,0 +1,25 @@
+# What the package's tests share: the tool's help read as a table, and failures told
+# one a line, the test failing at its end if any was.
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+finish() {
+  if ((failures > 0)); then
+    echo "$failures failure(s)" >&2
+    exit 1
+  fi
+}
+
+# The commands `qordd --help` lists, one a line.
+help_commands() {
+  "$1" --help | sed -n '/^Commands:$/,/^$/p' | sed -nE 's/^  ([a-z][a-z-]*) .*/\1/p'
+}
+
+# The long options one help lists (of the tool with no command, or of COMMAND), one a
+# line, each followed by its placeholder when it takes a value: "--output PATH".
+help_options() {
+  local qordd=$1 command=${2:-}
+  "$qordd" ${command:+"$command"} --help | sed -nE 's/^  (-[a-zA-Z],)?(--[a-z][a-z-]*)( [^ ]+)?  .*/\2\3/p'
+}

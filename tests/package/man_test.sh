@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The man page: it renders without a warning, holds every command's options as their
+# help gives them, and the sections the help has not.
+# Usage: man_test.sh QORDD MAN_PAGE
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+qordd=$1 page=$2
+
+warnings=$(groff -man -ww -z "$page" 2>&1)
+[[ -z $warnings ]] || fail "groff warns about $page: $warnings"
+
+# The page as text, one paragraph a line wide enough that nothing wraps.
+text=$(groff -man -Tascii -P-cbou -rLL=300n "$page" 2>/dev/null)
+
+for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
+  grep -qx "$heading" <<<"$text" || fail "the man page has no section $heading"
+done
+
+for command in $(help_commands "$qordd"); do
+  # The subsection of the command: from its heading "qordd COMMAND ...:" to the next.
+  section=$(awk -v c="qordd $command " 'index($0, "   " c) == 1 && /:$/ {on = 1; next} on && /^   [^ ]/ {on = 0} on' <<<"$text")
+  [[ -n $section ]] || fail "the man page has no subsection for qordd $command"
+  while read -r option placeholder; do
+    [[ $option == --help ]] && continue
+    grep -qE "^ +(-[a-zA-Z],)?$option${placeholder:+ $placeholder}( |\$)" <<<"$section" ||
+      fail "the man page lacks $option${placeholder:+ $placeholder} under qordd $command"
+  done < <(help_options "$qordd" "$command")
+done
+for option in $(help_options "$qordd" | cut -d' ' -f1); do
+  grep -qE "^ +(-[a-zA-Z],)?$option( |\$)" <<<"$text" || fail "the man page lacks the option $option of qordd"
+done
+finish
