@@ -8,10 +8,12 @@
 #include "cli/console.h"
 #include "cli/decoder.h"
 #include "cli/log_decode.h"
+#include "cli/log_summary.h"
 #include "cli/outcome_render.h"
 #include "cli/output_file.h"
 #include "cli/probe_file.h"
 #include "cli/probe_run.h"
+#include "cli/raw_emit.h"
 #include "cli/record_log.h"
 #include "cli/render.h"
 #include "cli/scenario.h"
@@ -66,11 +68,30 @@ std::optional<std::vector<std::uint8_t>> ReadRecordFile(const DecodeOptions& o, 
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
+// The probe's raw image, as a probe file to edit; nothing is run.
+int EmitRaw(const std::string& path, const ProbeImage& image) {
+  const std::string text = RawImageText(image);
+  Console console(stdout, nullptr);
+  if (path == "-") {
+    console.Print(text);
+    return Finish(console, kExitDone);
+  }
+  const std::optional<Problem> failure = WriteWholeFile(
+      path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (failure) Tell(*failure);
+  return failure ? kExitNotDone : kExitDone;
+}
+
 }  // namespace
 
 int Format(const FormatOptions& o) {
   const auto image = ReadInput(o.file, [&] { return LoadProbeFile(o.file); });
   if (!image) return kExitBadInput;
+  if (o.emitRaw) {
+    if (!o.output && !o.json && !o.diagnostics) return EmitRaw(*o.emitRaw, *image);
+    Tell({"--emit-raw", "runs nothing, so it goes without --output, --json and --diagnostics"});
+    return kExitBadInput;
+  }
   const ProbeOutcome r = RunProbe(*image, o.diagnostics);
   if (r.failure) {
     Tell({o.file, *r.failure});
@@ -89,6 +110,13 @@ int Format(const FormatOptions& o) {
 
 int Decode(const DecodeOptions& o) {
   Console console(stdout, nullptr);
+  if (o.summary) {
+    const auto status = ReadInput(o.file, [&] {
+      InputFile in(o.file);
+      return SummarizeRecordFile(in, o.file, o.json, console);
+    });
+    return status ? Finish(console, *status) : kExitBadInput;
+  }
   int status = kExitBadInput;
   const auto bytes = ReadInput(o.file, [&] { return ReadRecordFile(o, console, status); });
   if (!bytes) return status;                    // unusable, and told

@@ -14,6 +14,7 @@ struct FormatOptions {
   std::optional<std::string> output;
   bool json = false;
   bool diagnostics = false;
+  std::optional<std::string> emitRaw;  // write the probe's raw image here ("-": standard output), run nothing
 };
 int Format(const FormatOptions& options);
 
@@ -21,6 +22,7 @@ struct DecodeOptions {
   std::string file;
   bool json = false;
   bool brief = false;
+  bool summary = false;
 };
 int Decode(const DecodeOptions& options);
 

@@ -50,12 +50,19 @@ int Dispatch(int argc, char** argv) {
       ->type_name("PATH");
   f->add_flag("--json", format.json, "print one JSON object");
   f->add_flag("--diagnostics", format.diagnostics, "list the alert builder's diagnostics in order");
+  f->add_option("--emit-raw", format.emitRaw,
+                "write the probe's raw image form to PATH (none or -: standard output), run nothing")
+      ->expected(0, 1)
+      ->default_str("-")
+      ->type_name("PATH");
 
   cli::DecodeOptions decode;
   CLI::App* d = app.add_subcommand("decode", "Decode a record file or a record log, field by field");
   d->add_option("FILE", decode.file, "record file, or record log")->required()->type_name("");
   d->add_flag("--json", decode.json, "print JSON");
   d->add_flag("--brief", decode.brief, "one line per entry, as `run` prints them");
+  d->add_flag("--summary", decode.summary, "counts: records, bytes, entries by key, error codes, alerts, anomalies")
+      ->excludes("--brief");
 
   cli::RunCommandOptions run;
   CLI::App* r = app.add_subcommand("run", "Run a scenario: calling drivers, the driver and a reading process");

@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"not_json", "format", "{\"segments\": [}", "not valid JSON at line 1, column 15: ..."},
         BadInput{"not_an_object", "format", "[1]", "(top level): expected an object, found [1]"},
         BadInput{"unknown_field", "format", R"({"segments": [], "frob": 1, )" + kRawTail,
-                 "frob: unknown field (known here: clock, segments, call, read)"},
+                 "frob: unknown field (known here: schema_version, form, clock, segments, call, read)"},
         BadInput{"unknown_segment_field", "format", R"({"segments": [{"selector": 256, "colour": 1}], )" + kRawTail,
                  "segments[0].colour: unknown field (known here: selector, limit, access, dpl, data)"},
         BadInput{"field_twice", "format",

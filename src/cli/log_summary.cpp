@@ -1,0 +1,301 @@
+#include "cli/log_summary.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "cli/record_log.h"
+#include "cli/record_tables.h"
+#include "cli/render.h"
+#include "cli/work_area_layout.h"
+
+namespace cli {
+
+namespace {
+
+constexpr std::size_t kTypeAt = offsetof(work_area::Area, alertType);
+constexpr std::size_t kDescriptionAt = offsetof(work_area::Area, descriptionCode);
+
+std::string HexCode(unsigned v, int digits) {
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%0*x", digits, v);
+  return b;
+}
+
+// The code of an error entry, as the decoder split it out; none when its number text
+// did not read.
+std::optional<std::uint16_t> ErrorCode(const Entry& e) {
+  for (const Item& c : e.item.children)
+    if (c.name == "code" && c.value.is_number_unsigned()) return c.value.get<std::uint16_t>();
+  return std::nullopt;
+}
+
+}  // namespace
+
+void LogSummary::Keep(AnomalyAt at) {
+  ++anomalies;
+  if (firstAnomalies.size() < kAnomaliesKept) firstAnomalies.push_back(std::move(at));
+}
+
+void LogSummary::AddAnomalies(const Item& item, const Entry* entry, const std::string& path) {
+  const std::string here = path.empty() ? item.label : path + " > " + item.label;
+  for (const std::string& a : item.anomalies)
+    Keep({records, item.offset, entry ? std::optional(entry->key) : std::nullopt, here, a});
+  for (const Item& c : item.children) AddAnomalies(c, entry, here);
+}
+
+void LogSummary::Add(const Record& record) {
+  ++records;
+  recordBytes += record.length;
+  if (!record.Sound()) ++unsoundRecords;
+  for (const Entry& e : record.entries) {
+    ++keys[e.key];
+    if (e.key == QORDD_KEY_ERROR_ENTRY)
+      if (const auto code = ErrorCode(e)) ++errorCodes[*code];
+    if (e.key == QORDD_KEY_ALERT_WORK_AREA && e.data.size() >= kDescriptionAt + 2) {
+      ++alertTypes[e.data[kTypeAt]];
+      // High byte first, as the work area keeps it.
+      ++descriptions[static_cast<std::uint16_t>(e.data[kDescriptionAt] << 8 | e.data[kDescriptionAt + 1])];
+    }
+    AddAnomalies(e.item, &e, "");
+  }
+  for (const std::string& a : record.anomalies) Keep({records, 0, std::nullopt, "record", a});
+}
+
+namespace {
+
+std::uint64_t CountOf(const std::map<std::uint32_t, std::uint64_t>& keys, std::uint32_t key) {
+  const auto it = keys.find(key);
+  return it == keys.end() ? 0 : it->second;
+}
+
+std::string Plural(std::uint64_t n, const char* one, const char* more) {
+  return std::to_string(n) + " " + (n == 1 ? one : more);
+}
+
+// Rows of cells laid out in columns two spaces apart, each padded to its widest cell;
+// a table of counts aligns its last column, the count, right.
+class Table {
+ public:
+  explicit Table(std::vector<std::string> heading, bool counts = true) : counts_(counts) {
+    if (!heading.empty()) rows_.push_back(std::move(heading));
+  }
+  void Row(std::vector<std::string> cells) { rows_.push_back(std::move(cells)); }
+
+  std::string Text() const {
+    std::vector<std::size_t> widths(rows_.front().size(), 0);
+    for (const auto& r : rows_)
+      for (std::size_t i = 0; i < r.size(); ++i) widths[i] = std::max(widths[i], r[i].size());
+    std::string out;
+    for (const auto& r : rows_) {
+      std::string line;
+      for (std::size_t i = 0; i < r.size(); ++i) {
+        const std::size_t pad = widths[i] - r[i].size();
+        const bool last = i + 1 == r.size();
+        line += "  ";
+        if (last && counts_) line.append(pad, ' ');
+        line += r[i];
+        if (!last) line.append(pad, ' ');
+      }
+      out += line + "\n";
+    }
+    return out;
+  }
+
+ private:
+  bool counts_;
+  std::vector<std::vector<std::string>> rows_;
+};
+
+std::string Where(const AnomalyAt& a) {
+  std::string s = "record " + std::to_string(a.record) + ", offset " + std::to_string(a.offset) + ", ";
+  if (a.key) s += HexCode(*a.key, 4) + " ";
+  return s + a.field;
+}
+
+std::string HeadText(const SummaryReport& r) {
+  const LogSummary& c = r.counts;
+  std::string out = "summary of " + r.file + ": " +
+                    (r.log ? "record log, version " + std::to_string(r.version) : std::string("record file")) + "\n";
+  Table head({}, false);
+  head.Row({"records", std::to_string(c.records) + (r.log ? " whole" : "")});
+  head.Row(
+      {"bytes", std::to_string(c.recordBytes) +
+                    (r.log ? " in the records, " + std::to_string(r.fileBytes) + " in the log" : " in the record")});
+  if (r.log) head.Row({"cut short", r.cutShort ? *r.cutShort : "no"});
+  head.Row({"alerts", Plural(CountOf(c.keys, QORDD_KEY_ALERT_WORK_AREA), "work area", "work areas") + " (" +
+                          HexCode(QORDD_KEY_ALERT_WORK_AREA, 4) + "), " +
+                          Plural(CountOf(c.keys, QORDD_KEY_EMPTY_ALERT), "empty alert block", "empty alert blocks") +
+                          " (" + HexCode(QORDD_KEY_EMPTY_ALERT, 4) + ")"});
+  head.Row({"anomalies", c.anomalies == 0
+                             ? std::string("none")
+                             : std::to_string(c.anomalies) + " in " + Plural(c.unsoundRecords, "record", "records")});
+  out += head.Text();
+  return out;
+}
+
+std::string AnomaliesText(const LogSummary& c) {
+  if (c.firstAnomalies.empty()) return "";
+  std::string out = c.anomalies > c.firstAnomalies.size()
+                        ? "\nthe first " + std::to_string(c.firstAnomalies.size()) + " anomalies\n"
+                        : std::string("\nanomalies\n");
+  for (const AnomalyAt& a : c.firstAnomalies) out += "  " + Where(a) + ": !! " + a.text + "\n";
+  return out;
+}
+
+}  // namespace
+
+std::string SummaryReportText(const SummaryReport& r) {
+  const LogSummary& c = r.counts;
+  std::string out = HeadText(r);
+  if (!c.keys.empty()) {
+    Table t({"key", "entry", "count"});
+    for (const auto& [key, n] : c.keys) {
+      const KeyInfo* info = FindKey(key);
+      t.Row({HexCode(key, 4), info ? info->label : "unknown key", std::to_string(n)});
+    }
+    out += "\n" + t.Text();
+  }
+  if (!c.errorCodes.empty()) {
+    Table t({"error code", "meaning", "count"});
+    for (const auto& [code, n] : c.errorCodes) {
+      const CodeInfo* info = FindErrorCode(code);
+      t.Row({HexCode(code, 4), info ? info->meaning : "not an error code", std::to_string(n)});
+    }
+    out += "\n" + t.Text();
+  }
+  if (!c.alertTypes.empty()) {
+    Table t({"alert type", "count"});
+    for (const auto& [type, n] : c.alertTypes) t.Row({HexCode(type, 2), std::to_string(n)});
+    out += "\n" + t.Text();
+    Table d({"alert description", "count"});
+    for (const auto& [code, n] : c.descriptions) d.Row({HexCode(code, 4), std::to_string(n)});
+    out += "\n" + d.Text();
+  }
+  return out + AnomaliesText(c);
+}
+
+std::string SummaryReportJson(const SummaryReport& r) {
+  const LogSummary& c = r.counts;
+  nlohmann::json entries = nlohmann::json::array();
+  for (const auto& [key, n] : c.keys) {
+    const KeyInfo* info = FindKey(key);
+    entries.push_back({{"key", key},
+                       {"key_hex", HexCode(key, 4)},
+                       {"name", info ? info->name : "unknown"},
+                       {"label", info ? info->label : "unknown key"},
+                       {"count", n}});
+  }
+  nlohmann::json codes = nlohmann::json::array();
+  for (const auto& [code, n] : c.errorCodes) {
+    const CodeInfo* info = FindErrorCode(code);
+    codes.push_back({{"code", code},
+                     {"code_hex", HexCode(code, 4)},
+                     {"meaning", info ? nlohmann::json(info->meaning) : nlohmann::json()},
+                     {"count", n}});
+  }
+  nlohmann::json types = nlohmann::json::array(), descriptions = nlohmann::json::array();
+  for (const auto& [type, n] : c.alertTypes)
+    types.push_back({{"type", type}, {"type_hex", HexCode(type, 2)}, {"count", n}});
+  for (const auto& [code, n] : c.descriptions)
+    descriptions.push_back({{"code", code}, {"code_hex", HexCode(code, 4)}, {"count", n}});
+  nlohmann::json first = nlohmann::json::array();
+  for (const AnomalyAt& a : c.firstAnomalies)
+    first.push_back({{"record", a.record},
+                     {"offset", a.offset},
+                     {"key", a.key ? nlohmann::json(*a.key) : nlohmann::json()},
+                     {"field", a.field},
+                     {"text", a.text}});
+  nlohmann::json j = {
+      {"schema_version", 1},
+      {"form", "summary"},
+      {"file", r.file},
+      {"input", r.log ? "log" : "record"},
+      {"version", r.log ? nlohmann::json(r.version) : nlohmann::json()},
+      {"records", c.records},
+      {"record_bytes", c.recordBytes},
+      {"file_bytes", r.fileBytes},
+      {"cut_short", r.cutShort ? nlohmann::json(*r.cutShort) : nlohmann::json()},
+      {"entries", std::move(entries)},
+      {"error_codes", std::move(codes)},
+      {"alerts",
+       {{"work_areas", CountOf(c.keys, QORDD_KEY_ALERT_WORK_AREA)},
+        {"empty", CountOf(c.keys, QORDD_KEY_EMPTY_ALERT)},
+        {"types", std::move(types)},
+        {"descriptions", std::move(descriptions)}}},
+      {"anomalies", {{"count", c.anomalies}, {"records", c.unsoundRecords}, {"first", std::move(first)}}},
+      {"sound", r.Sound()},
+  };
+  return JsonText(j);
+}
+
+namespace {
+
+// The input's bytes as the log reader takes them, counted.
+class CountingSource : public ByteSource {
+ public:
+  explicit CountingSource(InputFile& in) : in_(in) {}
+  std::size_t Read(std::uint8_t* to, std::size_t n) override {
+    const std::size_t got = in_.Read(to, n);
+    count_ += got;
+    return got;
+  }
+  // Reads what the reader left (a tail after a cut), for the count of the whole input.
+  void Drain() {
+    std::uint8_t scrap[4096];
+    while (Read(scrap, sizeof scrap) == sizeof scrap) {}
+  }
+  std::uint64_t Count() const { return count_; }
+
+ private:
+  InputFile& in_;
+  std::uint64_t count_ = 0;
+};
+
+// The magic, which was read to tell a log from a record, then the rest of the input.
+class AfterMagic : public ByteSource {
+ public:
+  explicit AfterMagic(ByteSource& rest) : rest_(rest) {}
+  std::size_t Read(std::uint8_t* to, std::size_t n) override {
+    const std::size_t first = magic_.Read(to, n);
+    return first == n ? first : first + rest_.Read(to + first, n - first);
+  }
+
+ private:
+  SpanSource magic_{std::span(reinterpret_cast<const std::uint8_t*>(kLogMagic), sizeof kLogMagic)};
+  ByteSource& rest_;
+};
+
+void SummarizeLog(InputFile& in, SummaryReport& report) {
+  CountingSource counted(in);
+  AfterMagic source(counted);
+  LogReader reader(source);
+  if (const auto unreadable = reader.Begin()) throw InputError("", *unreadable);
+  while (const LogRecord* r = reader.Next()) report.counts.Add(DecodeRecord(r->bytes));
+  counted.Drain();
+  report.log = true;
+  report.version = reader.Version();
+  report.cutShort = reader.CutShort();
+  report.fileBytes = sizeof kLogMagic + counted.Count();
+}
+
+}  // namespace
+
+int SummarizeRecordFile(InputFile& in, const std::string& file, bool json, Console& out) {
+  SummaryReport report;
+  report.file = file;
+  std::uint8_t magic[sizeof kLogMagic];
+  const std::size_t got = in.Read(magic, sizeof magic);
+  if (LooksLikeLog(std::span(magic, got))) {
+    SummarizeLog(in, report);
+  } else {
+    const std::string text = ReadAll(in, {"a record", kRecordMost}, std::string(magic, magic + got));
+    report.counts.Add(DecodeRecord(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+    report.fileBytes = text.size();
+  }
+  out.Print(json ? SummaryReportJson(report) : SummaryReportText(report));
+  return report.Sound() ? kExitDone : kExitNotDone;
+}
+
+}  // namespace cli

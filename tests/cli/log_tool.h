@@ -1,0 +1,91 @@
+#pragma once
+// What the tests of `decode --summary` and `decode --follow` share: records and logs
+// made byte by byte, and the qordd binary run on them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/record_log.h"
+
+namespace logtool {
+
+namespace fs = std::filesystem;
+
+inline std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A directory of this test's own.
+inline fs::path Scratch() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  const fs::path dir = fs::path(::testing::TempDir()) / ("qordd_log_" + name);
+  fs::create_directories(dir);
+  return dir;
+}
+
+inline fs::path Write(const std::string& name, const std::string& bytes) {
+  const fs::path p = Scratch() / name;
+  std::ofstream(p, std::ios::binary) << bytes;
+  return p;
+}
+
+struct Ran {
+  int exit = -1;
+  std::string out, err;
+};
+
+// Runs the binary with `args` (a shell's words); standard input from nothing, or
+// through a pipe from the file `piped`.
+inline Ran Qordd(const std::string& args, const std::string& piped = "") {
+  const fs::path dir = Scratch();
+  const std::string cmd = (piped.empty() ? std::string() : "cat " + piped + " | ") + QORDD_BINARY + " " + args + " >" +
+                          (dir / "stdout").string() + " 2>" + (dir / "stderr").string() +
+                          (piped.empty() ? " </dev/null" : "");
+  const int status = std::system(cmd.c_str());
+  Ran r;
+  r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = Slurp(dir / "stdout");
+  r.err = Slurp(dir / "stderr");
+  return r;
+}
+
+inline std::string Word32(std::uint32_t v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v >> 16 & 0xFF),
+          static_cast<char>(v >> 24)};
+}
+
+// An entry: its length and key, then its data.
+inline std::string Entry(std::uint32_t key, const std::string& data) {
+  return Word32(static_cast<std::uint32_t>(8 + data.size())) + Word32(key) + data;
+}
+inline std::string Text(const std::string& chars) { return chars + '\0'; }
+
+// The log's header, and a record as the log frames it.
+inline std::string LogHeader() { return std::string(cli::kLogMagic, sizeof cli::kLogMagic) + Word32(cli::kLogVersion); }
+inline std::string Framed(const std::string& record) {
+  return Word32(static_cast<std::uint32_t>(record.size())) + record;
+}
+inline std::string Log(const std::vector<std::string>& records) {
+  std::string log = LogHeader();
+  for (const std::string& r : records) log += Framed(r);
+  return log;
+}
+
+// A record the driver delivered for examples/probe-alert.json: alert type 0x02,
+// description code 0x3100.
+inline std::string AlertRecord() { return Slurp(std::string(QORDD_TEST_DIR) + "/fixtures/alert-record.bin"); }
+
+}  // namespace logtool
