@@ -6,8 +6,8 @@
 # The options of the tool before a command ("qordd") and of each command.
 declare -gA _qordd_options=(
   [qordd]="--help --help-all --version"
-  [format]="--help --output --json --diagnostics"
-  [decode]="--help --json --brief"
+  [format]="--help --output --json --diagnostics --emit-raw"
+  [decode]="--help --json --brief --summary"
   [run]="--help --log"
 )
 
@@ -16,6 +16,7 @@ declare -gA _qordd_options=(
 # takes the same value in every command.
 declare -gA _qordd_values=(
   [--output]=@file
+  [--emit-raw]=@file
   [--log]=@file
   [--color]="auto always never"
 )

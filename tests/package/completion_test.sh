@@ -22,7 +22,7 @@ for command in "" $(help_commands "$qordd"); do
       fail "qordd $command $option $placeholder: not in _qordd_values of the completion"
     elif [[ -z $placeholder && -n ${_qordd_values[$option]+set} ]]; then
       fail "qordd $command $option takes no value, but _qordd_values of the completion has it"
-    elif [[ $placeholder == PATH && ${_qordd_values[$option]} != @file ]]; then
+    elif [[ ${placeholder//[][]/} == PATH* && ${_qordd_values[$option]} != @file ]]; then
       fail "qordd $command $option PATH: _qordd_values of the completion does not complete it as a file name"
     fi
   done < <(help_options "$qordd" "$command")
@@ -39,20 +39,25 @@ cd "$scratch" || exit 1
 touch probe.json probe-two.json run.log
 mkdir records
 
+# The options of a command, as the completion's table has them (checked above against
+# the help), sorted.
+options_of() { printf '%s\n' ${_qordd_options[$1]} | sort | paste -sd' ' -; }
 cases=(
   "qordd |decode format run"
   "qordd d|decode"
   "qordd --v|--version"
-  "qordd -|--help --help-all --version"
-  "qordd decode --|--brief --help --json"
+  "qordd -|$(options_of qordd)"
+  "qordd decode --|$(options_of decode)"
+  "qordd decode --br|--brief"
   "qordd format --o|--output"
   "qordd format --output |probe-two.json probe.json records run.log"
   "qordd format --output=p|probe-two.json probe.json"
   "qordd format --output r|records run.log"
   "qordd format pro|probe-two.json probe.json"
-  "qordd run --log run.log --|--help --log"
+  "qordd run --log run.log --|$(options_of run)"
   "qordd run --log=run.log r|records run.log"
-  "qordd --help run --|--help --log"
+  "qordd --help run --|$(options_of run)"
+  "qordd format --emit-raw |probe-two.json probe.json records run.log"
   "qordd decode --color |always auto never"
   "qordd decode --color=|always auto never"
   "qordd decode --color=ne|never"
