@@ -5,10 +5,11 @@ set -euo pipefail
 
 packages=(cmake g++ ninja-build make libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev libcli11-dev clang libclang-rt-14-dev clang-format-14 jq xxd)
 # One line per further need, so that additions stay apart.
-packages+=(help2man)       # the man page, made from the built tool's help
-packages+=(groff-base)     # the man page test renders it
+packages+=(help2man)     # the man page, made from the built tool's help
+packages+=(groff-base)   # the man page test renders it
+packages+=(python3-jsonschema)  # the JSON schema test
 packages+=(dpkg-dev file)  # cpack -G DEB: dpkg-shlibdeps finds the package's dependencies
-packages+=(debootstrap)    # scripts/package-test.sh makes a fresh Debian with it
+packages+=(debootstrap)  # scripts/package-test.sh makes a fresh Debian with it
 
 missing=()
 for p in "${packages[@]}"; do
