@@ -6,8 +6,8 @@
 # The options of the tool before a command ("qordd") and of each command.
 declare -gA _qordd_options=(
   [qordd]="--help --help-all --version"
-  [format]="--help --output --json --diagnostics --emit-raw"
-  [decode]="--help --json --brief --summary"
+  [format]="--help --output --json --diagnostics --emit-raw --jsonl --entries --record --key --error-code --anomalies"
+  [decode]="--help --json --brief --summary --jsonl --entries --record --key --error-code --anomalies"
   [run]="--help --log"
 )
 
@@ -18,6 +18,9 @@ declare -gA _qordd_values=(
   [--output]=@file
   [--emit-raw]=@file
   [--log]=@file
+  [--record]=""
+  [--key]=""
+  [--error-code]=""
   [--color]="auto always never"
 )
 

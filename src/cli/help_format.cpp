@@ -56,10 +56,15 @@ std::string Names(const std::set<CLI::Option*>& options) {
 
 }  // namespace
 
+// Said unless the description says it already, naming the options.
 std::string HelpFormatter::make_option_desc(const CLI::Option* option) const {
-  std::string out = option->get_description();
-  if (!option->get_needs().empty()) out += " (with " + Names(option->get_needs()) + ")";
-  if (!option->get_excludes().empty()) out += " (not with " + Names(option->get_excludes()) + ")";
+  const std::string& description = option->get_description();
+  std::string out = description;
+  const auto told = [&](const std::string& names) { return description.find(names) != std::string::npos; };
+  if (const std::string needs = Names(option->get_needs()); !needs.empty() && !told(needs))
+    out += " (with " + needs + ")";
+  if (const std::string excludes = Names(option->get_excludes()); !excludes.empty() && !told(excludes))
+    out += " (not with " + excludes + ")";
   return out;
 }
 

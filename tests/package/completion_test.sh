@@ -58,6 +58,7 @@ cases=(
   "qordd run --log=run.log r|records run.log"
   "qordd --help run --|$(options_of run)"
   "qordd format --emit-raw |probe-two.json probe.json records run.log"
+  "qordd decode --record |"
   "qordd decode --color |always auto never"
   "qordd decode --color=|always auto never"
   "qordd decode --color=ne|never"
