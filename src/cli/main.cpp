@@ -33,7 +33,7 @@ void AddTextOptions(CLI::App* command, cli::TextOptions& text) {
   command->add_flag("--hex-offsets", text.hexOffsets,
                     "offsets in the record, the work area and the log in hexadecimal");
   command->add_option("--color", text.color, "colour: auto (on a terminal, unless NO_COLOR is set), always or never")
-      ->check(CLI::IsMember({"auto", "always", "never"}))
+      ->check(CLI::IsMember({"auto", "always", "never"}).description(""))
       ->type_name("WHEN");
 }
 
