@@ -7,6 +7,7 @@ packages=(cmake g++ ninja-build make libgtest-dev libgmock-dev googletest libben
 # One line per further need, so that additions stay apart.
 packages+=(help2man)     # the man page, made from the built tool's help
 packages+=(groff-base)   # the man page test renders it
+packages+=(python3-jsonschema)  # the JSON schema test
 
 missing=()
 for p in "${packages[@]}"; do
