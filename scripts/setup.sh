@@ -8,6 +8,8 @@ packages=(cmake g++ ninja-build make libgtest-dev libgmock-dev googletest libben
 packages+=(help2man)     # the man page, made from the built tool's help
 packages+=(groff-base)   # the man page test renders it
 packages+=(python3-jsonschema)  # the JSON schema test
+packages+=(dpkg-dev file)  # cpack -G DEB: dpkg-shlibdeps finds the package's dependencies
+packages+=(debootstrap)  # scripts/package-test.sh makes a fresh Debian with it
 
 missing=()
 for p in "${packages[@]}"; do
