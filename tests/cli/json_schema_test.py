@@ -44,6 +44,9 @@ CASES = [
     ("decode --jsonl --entries {log}", "entry_line", True),
     ("decode --jsonl --entries --error-code 0x0301 {error_record}", "entry_line", True),
     ("decode --json --key error_entry {error_record}", "record", False),
+    *[(f"format {{example:raw/{f}}} --emit-raw", "raw_image", False) for f in RAW],
+    ("format {example:probe-every-section.json} --emit-raw", "raw_image", False),
+    ("format {example:probe-alert.json} --emit-raw -", "raw_image", False),
 ]
 
 
