@@ -17,8 +17,9 @@ for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES EXAMPLES "S
 done
 
 for command in $(help_commands "$qordd"); do
-  # The subsection of the command: from its heading "qordd COMMAND ...:" to the next.
-  section=$(awk -v c="qordd $command " 'index($0, "   " c) == 1 && /:$/ {on = 1; next} on && /^   [^ ]/ {on = 0} on' <<<"$text")
+  # The subsection of the command: from its heading "qordd COMMAND ..." to the next
+  # subsection or section.
+  section=$(awk -v c="qordd $command " 'index($0, "   " c) == 1 {on = 1; next} on && /^(   )?[^ ]/ {on = 0} on' <<<"$text")
   [[ -n $section ]] || fail "the man page has no subsection for qordd $command"
   while read -r option placeholder; do
     [[ $option == --help ]] && continue
