@@ -123,7 +123,7 @@ void ItemText(std::string& out, const Item& item, int level, const std::uint32_t
 }
 
 void AnomalyLines(std::string& out, const std::string& where, const Item& item) {
-  for (const std::string& a : item.anomalies) (((out += where) += ": !! ") += a) += '\n';
+  for (const std::string& a : item.anomalies) (((out += where) += ": ") += Anomaly(a)) += '\n';
   for (const Item& c : item.children) AnomalyLines(out, where + " > " + c.label, c);
 }
 
@@ -137,7 +137,7 @@ std::string AnomalyLinesText(const Record& record, std::uint64_t index) {
     AppendTag(where, e.item, &e.key);
     AnomalyLines(out, where + e.item.label, e.item);
   }
-  for (const std::string& a : record.anomalies) out += head + ": !! " + a + "\n";
+  for (const std::string& a : record.anomalies) out += head + ": " + Anomaly(a) + "\n";
   return out;
 }
 
