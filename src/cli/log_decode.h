@@ -20,6 +20,9 @@ struct LogDecodeOptions {
   bool jsonl = false;
   bool entries = false;  // JSON Lines: one line an entry
   Selection selection;
+
+  // One line a record, entry or anomaly, each printed as it is read: no count first.
+  bool Lines() const { return jsonl || (selection.Anomalies() && !json); }
 };
 
 // Decodes the log `in` (named `file`) to `out`; answers the exit status. An input that

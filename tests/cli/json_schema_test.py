@@ -47,6 +47,9 @@ CASES = [
     ("run --json", "run", False),
     ("run --json {example:scenario-two-drivers.json} --log {run_log}", "run", False),
     ("run --json --quiet {refused_scenario}", "run", False),
+    *[(f"format {{example:raw/{f}}} --emit-raw", "raw_image", False) for f in RAW],
+    ("format {example:probe-every-section.json} --emit-raw", "raw_image", False),
+    ("format {example:probe-alert.json} --emit-raw -", "raw_image", False),
 ]
 
 

@@ -12,7 +12,7 @@ warnings=$(groff -man -ww -z "$page" 2>&1)
 # The page as text, one paragraph a line wide enough that nothing wraps.
 text=$(groff -man -Tascii -P-cbou -rLL=300n "$page" 2>/dev/null)
 
-for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
+for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO"; do
   grep -qx "$heading" <<<"$text" || fail "the man page has no section $heading"
 done
 
