@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "cli/alert_build.h"
 #include "cli/console.h"
 #include "cli/decoder.h"
 #include "cli/log_decode.h"
@@ -122,7 +123,10 @@ int Decode(const DecodeOptions& o) {
   if (!bytes) return status;                    // unusable, and told
   if (!*bytes) return Finish(console, status);  // a record log, decoded as it was read
   const Record record = DecodeRecord(**bytes);
-  console.Print(o.json ? RecordFileJson(record, o.file) : RecordText(record, o.brief));
+  if (o.json)
+    console.Print(RecordFileJson(record, o.file, o.diagnostics));
+  else
+    console.Print((o.diagnostics ? BuildStepsText(record) : "") + RecordText(record, o.brief));
   return Finish(console, record.Sound() ? kExitDone : kExitNotDone);
 }
 

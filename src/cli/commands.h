@@ -23,6 +23,7 @@ struct DecodeOptions {
   bool json = false;
   bool brief = false;
   bool summary = false;
+  bool diagnostics = false;
 };
 int Decode(const DecodeOptions& options);
 

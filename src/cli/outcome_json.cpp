@@ -1,6 +1,7 @@
 // The JSON renderer of what the commands print around their records.
 #include <cstdio>
 
+#include "cli/alert_build.h"
 #include "cli/outcome_render.h"
 #include "cli/record_tables.h"
 #include "cli/render.h"
@@ -42,11 +43,14 @@ std::string FormatJson(const FormatReport& report) {
   j["read"] = r.readIssued ? nlohmann::json{{"status", r.readStatus}, {"count", r.readCount}} : nlohmann::json();
   j["delivered"] = r.Delivered();
   j["diagnostics"] = report.diagnostics ? DiagnosticsJson(r.diagnostics) : nlohmann::json();
+  if (report.diagnostics) j["alert_build"] = BuildStepsJson(report.record);
   return RecordJsonText(report.record, j);
 }
 
-std::string RecordFileJson(const Record& record, const std::string& file) {
-  return RecordJsonText(record, {{"file", file}, {"form", "record"}});
+std::string RecordFileJson(const Record& record, const std::string& file, bool alertBuild) {
+  nlohmann::json more = {{"file", file}, {"form", "record"}};
+  if (alertBuild) more["alert_build"] = BuildStepsJson(record);
+  return RecordJsonText(record, more);
 }
 
 std::string JsonLogText::Begin(const std::string& file, const LogShape& shape) {

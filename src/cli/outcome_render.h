@@ -26,7 +26,8 @@ std::string FormatText(const FormatReport& report);
 std::string FormatJson(const FormatReport& report);
 
 // `decode` of a record file.
-std::string RecordFileJson(const Record& record, const std::string& file);
+// `alertBuild` adds what the alert builder did, read back from the record.
+std::string RecordFileJson(const Record& record, const std::string& file, bool alertBuild = false);
 
 // `run`: the heading, each record as the reader takes it, the summary.
 std::string RunHeadingText(const std::string& name, const Scenario& scenario);

@@ -1,6 +1,7 @@
 // The text renderer of what the commands print around their records.
 #include <cstdio>
 
+#include "cli/alert_build.h"
 #include "cli/outcome_render.h"
 #include "cli/record_tables.h"
 #include "cli/render.h"
@@ -73,7 +74,7 @@ std::string TallyRow(const DriverTally& t) {
 std::string FormatText(const FormatReport& report) {
   const ProbeOutcome& r = report.outcome;
   std::string out = CallText(report.image, r) + StatusText(r) + ReadText(report.image, r);
-  if (report.diagnostics) out += DiagnosticsText(r.diagnostics);
+  if (report.diagnostics) out += DiagnosticsText(r.diagnostics) + BuildStepsText(report.record);
   if (r.Delivered()) out += RecordText(report.record, false);
   return out;
 }
