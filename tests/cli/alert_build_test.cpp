@@ -45,7 +45,9 @@ TEST_P(ReadBack, TellsWhatTheBuilderDidFromTheRecordAlone) {
 
   const Ran decoded = Qordd("decode --diagnostics " + record.string());
   EXPECT_EQ(decoded.exit, formatted.exit);  // the record's verdict, not the read-back's
-  EXPECT_EQ(decoded.out.rfind("alert build, read back from the work area at record offset ", 0), 0u) << decoded.out;
+  EXPECT_NE(decoded.out.find("\nalert build, read back from the work area at record offset 146:\n"),
+            std::string::npos)
+      << decoded.out;
   EXPECT_NE(decoded.out.find("\n  " + c.line + "\n"), std::string::npos) << decoded.out;
 
   // Every code the read-back shows is one the builder reported.

@@ -121,6 +121,37 @@ TEST(RawPieces, GiveTheRecordTheStringOfBytesGives) {
   }
 }
 
+// --- huge objects: a counted area runs on from the end of a segment into the segment
+// whose selector is 8 higher, at offset 0
+
+std::string Replaced(std::string s, const std::string& from, const std::string& to) {
+  const auto at = s.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? s : s.replace(at, from.size(), to);
+}
+
+TEST(HugeObjects, ACountedAreaRunsIntoTheNextSegmentOnlyFromTheEndOfOneAndAtTheNextSelector) {
+  const std::string example = Slurp(fs::path(QORDD_SOURCE_DIR) / "examples/raw/huge-object.json");
+  const std::string across = std::string(128, '\xaa') + std::string(128, '\xbb');
+  struct Case {
+    const char* what;
+    std::string probe;
+    bool recorded;  // whether the item's 256 bytes are in the record
+  } cases[] = {
+      {"the example", example, true},
+      {"the next segment 16 higher", Replaced(example, R"("0x0118")", R"("0x0120")"), false},
+      {"the next segment one byte short", Replaced(example, R"("count": 128 } ])", R"("count": 127 } ])"), false},
+      {"the first segment not readable to its end",
+       Replaced(Replaced(example, R"("0xFFFF")", R"("0xFFFE")"), R"("count": 128 })", R"("count": 127 })"), false},
+  };
+  for (const Case& c : cases) {
+    const Formatted f = RecordOf(Write("huge.json", c.probe));
+    EXPECT_EQ(f.exit, 0) << c.what;
+    EXPECT_FALSE(f.record.empty()) << c.what;
+    EXPECT_EQ(f.record.find(across) != std::string::npos, c.recorded) << c.what;
+  }
+}
+
 // --- format --emit-raw: the raw image a probe of either form lays out, as a probe file
 
 std::vector<fs::path> EveryExampleProbe() {
