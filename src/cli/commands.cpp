@@ -56,8 +56,8 @@ bool WriteOutput(const std::string& path, const ProbeOutcome& r) {
 }
 
 // What the options ask to be shown; options that do not parse are told.
-std::optional<LogDecodeOptions> ViewOptions(bool json, bool brief, bool jsonl, bool entries,
-                                            const SelectionOptions& s, bool diagnostics) {
+std::optional<LogDecodeOptions> ViewOptions(bool json, bool brief, bool jsonl, bool entries, const SelectionOptions& s,
+                                            bool diagnostics) {
   try {
     return LogDecodeOptions{json, brief, jsonl, entries, Selection::Parse(s), diagnostics};
   } catch (const InputError& e) {

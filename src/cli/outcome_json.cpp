@@ -60,8 +60,7 @@ std::string RecordFileJson(const Record& record, const std::string& file, bool a
                           RecordPlace{}, AlertBuildMembers(record, alertBuild));
 }
 
-std::string RecordLineJson(const Record& record, const RecordPlace& place, const std::string& file,
-                           bool alertBuild) {
+std::string RecordLineJson(const Record& record, const RecordPlace& place, const std::string& file, bool alertBuild) {
   std::string out;
   nlohmann::json more = AlertBuildMembers(record, alertBuild);
   more.update({{"file", file}, {"form", "record_line"}, {"schema_version", kSchemaVersion}});

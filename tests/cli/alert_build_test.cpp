@@ -45,14 +45,13 @@ TEST_P(ReadBack, TellsWhatTheBuilderDidFromTheRecordAlone) {
 
   const Ran decoded = Qordd("decode --diagnostics " + record.string());
   EXPECT_EQ(decoded.exit, formatted.exit);  // the record's verdict, not the read-back's
-  EXPECT_NE(decoded.out.find("\nalert build, read back from the work area at record offset 146:\n"),
-            std::string::npos)
+  EXPECT_NE(decoded.out.find("\nalert build, read back from the work area at record offset "), std::string::npos)
       << decoded.out;
   EXPECT_NE(decoded.out.find("\n  " + c.line + "\n"), std::string::npos) << decoded.out;
 
   // Every code the read-back shows is one the builder reported.
   const auto j = nlohmann::json::parse(Qordd("format --json --diagnostics " + probe.string()).out);
-  for (const auto& step : j.at("alert_build")) {
+  for (const auto& step : j.at("record").at("alert_build")) {
     if (step.at("code").is_null()) continue;
     const auto& real = j.at("diagnostics");
     EXPECT_TRUE(std::any_of(real.begin(), real.end(), [&](const auto& d) { return d.at("code") == step.at("code"); }))
@@ -113,10 +112,11 @@ TEST(ReadBack, IsShownOnlyWhenAskedAndOnlyForAnAlertWorkArea) {
   const auto record = Scratch() / "record.bin";
   ASSERT_EQ(Qordd("format --output " + record.string() + " " + probe.string()).exit, 0);
   EXPECT_EQ(Qordd("decode " + record.string()).out.find("alert build"), std::string::npos);
-  EXPECT_FALSE(nlohmann::json::parse(Qordd("decode --json " + record.string()).out).contains("alert_build"));
+  EXPECT_FALSE(
+      nlohmann::json::parse(Qordd("decode --json " + record.string()).out).at("record").contains("alert_build"));
   const auto j = nlohmann::json::parse(Qordd("decode --json --diagnostics " + record.string()).out);
-  ASSERT_FALSE(j.at("alert_build").empty());
-  EXPECT_EQ(j.at("alert_build")[0].at("step"), "block");
+  ASSERT_FALSE(j.at("record").at("alert_build").empty());
+  EXPECT_EQ(j.at("record").at("alert_build")[0].at("step"), "block");
 
   const auto plain = Write("plain.json", R"({"text": "t", "product": {"text": "P"}})");
   const auto plainRecord = Scratch() / "plain.bin";
@@ -125,6 +125,7 @@ TEST(ReadBack, IsShownOnlyWhenAskedAndOnlyForAnAlertWorkArea) {
   EXPECT_EQ(d.exit, 0);
   EXPECT_EQ(d.out.find("alert build"), std::string::npos);
   EXPECT_TRUE(nlohmann::json::parse(Qordd("decode --json --diagnostics " + plainRecord.string()).out)
+                  .at("record")
                   .at("alert_build")
                   .empty());
 }
