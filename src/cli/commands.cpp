@@ -85,8 +85,8 @@ std::optional<LogDecodeOptions> ViewOptions(bool json, bool brief, bool jsonl, b
                                             bool diagnostics) {
   try {
     return LogDecodeOptions{json, brief, jsonl, entries, Selection::Parse(s), diagnostics};
-  } catch (const InputError& e) {
-    Tell(e.In(""));
+  } catch (const OptionError& e) {
+    Tell(e.problem);
     return std::nullopt;
   }
 }
@@ -100,7 +100,7 @@ std::optional<std::vector<std::uint8_t>> ReadRecordFile(const DecodeOptions& o, 
   const std::size_t got = in.Read(magic, sizeof magic);
   if (LooksLikeLog(std::span(magic, got))) {
     // A log read as a document is read twice; a pipe is kept on the side to be.
-    if (!view.jsonl && !in.Seekable() && !in.Spool())
+    if (!view.Lines() && !in.Seekable() && !in.Spool())
       throw InputError("", "a record log is read twice, and no temporary file could hold this one");
     status = DecodeLogFile(in, o.file, view, console);
     return std::nullopt;
@@ -185,7 +185,7 @@ int Decode(const DecodeOptions& o) {
   bool sound = true;
   if (!view->selection.Takes(1)) {
     // A record file holds record 1 only.
-  } else if (o.jsonl || (view->selection.Anomalies() && !o.json)) {
+  } else if (view->Lines()) {
     sound = PrintRecordLines(record, o.file, *view, console);
   } else {
     const bool shown = view->selection.Apply(record);

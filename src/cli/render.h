@@ -15,8 +15,8 @@ namespace cli {
 // The record as text: a heading that begins with `title`, then each entry with its
 // fields below it; `brief` keeps the entry lines only.
 std::string RecordText(const Record& record, bool brief, const std::string& title = "record");
-// Each anomaly of the record on a line of its own, with where it is:
-// "record N: 0xKKKK LABEL > FIELD > FIELD: !! WHAT".
+// Each anomaly of the record on a line of its own, with where it is, as the summary
+// lists them: "record N, offset X, 0xKKKK ENTRY > FIELD > FIELD: !! WHAT".
 std::string AnomalyLinesText(const Record& record, std::uint64_t index);
 // The version of the JSON schema (docs/qordd.schema.json) that every JSON document
 // and JSON Lines line the tool prints follows, as its "schema_version".

@@ -307,10 +307,16 @@ std::string HexOffsetsOf(const std::string& decimal) {
   };
   std::istringstream in(decimal);
   std::string out, line;
+  bool logRecord = false;  // a log's record lines begin with the record's index, which stays decimal
   while (std::getline(in, line)) {
     std::smatch m;
+    if (line.starts_with("record offset")) logRecord = true;
+    if (line.empty()) logRecord = false;
+    const std::string index = logRecord ? line.substr(0, 7) : "";
+    line = line.substr(index.size());
     if (std::regex_search(line, m, column) && m[1].length() + m[2].length() == 6)
       line = hex(std::stoul(m[2]), 4) + line.substr(6);
+    line = index + line;
     if (std::regex_search(line, m, within))
       line = m.prefix().str() + "+" + hex(std::stoul(m[1]), 1) + " " + m.suffix().str();
     if (std::regex_search(line, m, log))
