@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "cli/alert_build.h"
 #include "cli/console.h"
 #include "cli/decoder.h"
 #include "cli/log_decode.h"
@@ -80,10 +81,10 @@ bool WriteOutput(const std::string& path, const ProbeOutcome& r) {
 }
 
 // What the options ask to be shown; options that do not parse are told.
-std::optional<LogDecodeOptions> ViewOptions(bool json, bool brief, bool jsonl, bool entries,
-                                            const SelectionOptions& s) {
+std::optional<LogDecodeOptions> ViewOptions(bool json, bool brief, bool jsonl, bool entries, const SelectionOptions& s,
+                                            bool diagnostics) {
   try {
-    return LogDecodeOptions{json, brief, jsonl, entries, Selection::Parse(s)};
+    return LogDecodeOptions{json, brief, jsonl, entries, Selection::Parse(s), diagnostics};
   } catch (const OptionError& e) {
     Tell(e.problem);
     return std::nullopt;
@@ -126,7 +127,7 @@ int EmitRaw(const std::string& path, const ProbeImage& image) {
 
 int Format(const FormatOptions& o) {
   if (BytesRefusedOnTerminal(o.output)) return kExitBadInput;
-  const auto view = ViewOptions(o.json, false, o.jsonl, o.entries, o.selection);
+  const auto view = ViewOptions(o.json, false, o.jsonl, o.entries, o.selection, o.diagnostics);
   if (!view) return kExitBadInput;
   const auto image = ReadInput(o.file, [&] { return LoadProbeFile(o.file); });
   if (!image) return kExitBadInput;
@@ -166,7 +167,7 @@ int Format(const FormatOptions& o) {
 }
 
 int Decode(const DecodeOptions& o) {
-  const auto view = ViewOptions(o.json, o.brief, o.jsonl, o.entries, o.selection);
+  const auto view = ViewOptions(o.json, o.brief, o.jsonl, o.entries, o.selection, o.diagnostics);
   if (!view) return kExitBadInput;
   std::FILE* const text = TextStream(o.quiet, false);
   UseTextStyle(o.text, text);
@@ -193,9 +194,9 @@ int Decode(const DecodeOptions& o) {
     if (!shown) record.entries.clear(), record.anomalies.clear();  // the document stays whole
     sound = record.Sound();
     if (o.json)
-      console.Print(RecordFileJson(record, o.file));
+      console.Print(RecordFileJson(record, o.file, o.diagnostics));
     else if (shown)
-      console.Print(RecordText(record, o.brief));
+      console.Print(RecordText(record, o.brief) + (o.diagnostics ? BuildStepsText(record) : ""));
   }
   const auto beyond = view->selection.Beyond(1);
   if (beyond) Tell({o.file, *beyond});
