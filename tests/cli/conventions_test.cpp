@@ -307,10 +307,16 @@ std::string HexOffsetsOf(const std::string& decimal) {
   };
   std::istringstream in(decimal);
   std::string out, line;
+  bool logRecord = false;  // a log's record lines begin with the record's index, which stays decimal
   while (std::getline(in, line)) {
     std::smatch m;
+    if (line.starts_with("record offset")) logRecord = true;
+    if (line.empty()) logRecord = false;
+    const std::string index = logRecord ? line.substr(0, 7) : "";
+    line = line.substr(index.size());
     if (std::regex_search(line, m, column) && m[1].length() + m[2].length() == 6)
       line = hex(std::stoul(m[2]), 4) + line.substr(6);
+    line = index + line;
     if (std::regex_search(line, m, within))
       line = m.prefix().str() + "+" + hex(std::stoul(m[1]), 1) + " " + m.suffix().str();
     if (std::regex_search(line, m, log))
@@ -333,6 +339,9 @@ TEST(HexOffsets, EveryOffsetIsShownInHexadecimalAndNothingElseChanges) {
   const Ran alert = Qordd("decode --hex-offsets " + Fixture("alert-record.bin"));
   EXPECT_NE(alert.out.find("\n0x008a   9519  0x0406 alert work area: "), std::string::npos) << alert.out;
   EXPECT_NE(Qordd("decode --hex-offsets " + log.string()).out.find("record 1 (log offset 0xc)"), std::string::npos);
+  EXPECT_NE(Qordd("decode --summary --hex-offsets " + MalformedRecord().string())
+                .out.find("  record 1, offset 0x10, 0x0204 error data: !! entry claims 64 bytes"),
+            std::string::npos);
 }
 
 // --- colour: on a terminal unless NO_COLOR or TERM=dumb, or when asked for; never in
@@ -370,16 +379,19 @@ TEST(Colour, OnlyATerminalOrAskingForItGetsColour) {
 
 TEST(Colour, PipesAndFilesGetNoneUnlessAskedForAndJsonNever) {
   const std::string record = MalformedRecord().string();
-  const Ran plain = Qordd("decode " + record);
-  EXPECT_EQ(plain.out.find('\033'), std::string::npos);
-  const Ran always = Qordd("decode --color=always " + record);
-  EXPECT_NE(always.out.find(kRed), std::string::npos) << always.out;
-  EXPECT_NE(always.out.find(kBold), std::string::npos) << always.out;
+  // Every view that marks anomalies: the record, the anomalies alone, the summary.
+  for (const std::string view : {"", "--anomalies ", "--summary "}) {
+    const Ran plain = Qordd("decode " + view + record);
+    EXPECT_EQ(plain.out.find('\033'), std::string::npos) << view;
+    const Ran always = Qordd("decode --color=always " + view + record);
+    EXPECT_NE(always.out.find(kRed), std::string::npos) << view << always.out;
+    // With the colour taken out, the text is what it is without.
+    EXPECT_EQ(std::regex_replace(always.out, std::regex("\033\\[[0-9;]*m"), ""), plain.out) << view;
+  }
+  EXPECT_NE(Qordd("decode --color=always " + record).out.find(kBold), std::string::npos);
   EXPECT_EQ(Qordd("decode --json --color=always " + record).out.find('\033'), std::string::npos);
   EXPECT_EQ(Qordd("run --json --color=always " + Example("scenario-two-drivers.json")).out.find('\033'),
             std::string::npos);
-  // With the colour taken out, the text is what it is without.
-  EXPECT_EQ(std::regex_replace(always.out, std::regex("\033\\[[0-9;]*m"), ""), plain.out);
   EXPECT_EQ(Qordd("decode --color=sometimes " + record).exit, 2);
 
   const TerminalRan run = RunOnTerminal({"run", "--quiet", Example("scenario-two-drivers.json")}, {"TERM=xterm"}, true);
