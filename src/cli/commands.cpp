@@ -109,7 +109,11 @@ std::optional<std::vector<std::uint8_t>> ReadRecordFile(const DecodeOptions& o, 
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-// The probe's raw image, as a probe file to edit; nothing is run.
+// The probe's raw image, as a probe file to edit; nothing is run, so nothing that shows
+// or selects what a run delivers goes with it.
+constexpr const char* kEmitRawAlone =
+    "runs nothing, so it goes without --output, --json, --jsonl, --entries, --diagnostics and the filters";
+
 int EmitRaw(const std::string& path, const ProbeImage& image) {
   const std::string text = RawImageText(image);
   Console console(stdout, nullptr);
@@ -132,8 +136,11 @@ int Format(const FormatOptions& o) {
   const auto image = ReadInput(o.file, [&] { return LoadProbeFile(o.file); });
   if (!image) return kExitBadInput;
   if (o.emitRaw) {
-    if (!o.output && !o.json && !o.diagnostics) return EmitRaw(*o.emitRaw, *image);
-    Tell({"--emit-raw", "runs nothing, so it goes without --output, --json and --diagnostics"});
+    const SelectionOptions& s = o.selection;
+    const bool filtered = s.records || !s.keys.empty() || !s.errorCodes.empty() || s.anomalies;
+    if (!o.output && !o.json && !o.jsonl && !o.entries && !o.diagnostics && !filtered)
+      return EmitRaw(*o.emitRaw, *image);
+    Tell({"--emit-raw", kEmitRawAlone});
     return kExitBadInput;
   }
   const ProbeOutcome r = RunProbe(*image, o.diagnostics);
