@@ -8,6 +8,7 @@
 #include "cli/console.h"
 #include "cli/decoder.h"
 #include "cli/log_decode.h"
+#include "cli/log_follow.h"
 #include "cli/log_summary.h"
 #include "cli/outcome_render.h"
 #include "cli/output_file.h"
@@ -95,6 +96,10 @@ int Decode(const DecodeOptions& o) {
       InputFile in(o.file);
       return SummarizeRecordFile(in, o.file, o.json, console);
     });
+    return status ? Finish(console, *status) : kExitBadInput;
+  }
+  if (o.follow) {
+    const auto status = ReadInput(o.file, [&] { return FollowLog(o.file, {o.json, o.brief}, console); });
     return status ? Finish(console, *status) : kExitBadInput;
   }
   int status = kExitBadInput;

@@ -22,6 +22,7 @@ struct DecodeOptions {
   bool json = false;
   bool brief = false;
   bool summary = false;
+  bool follow = false;
 };
 int Decode(const DecodeOptions& options);
 

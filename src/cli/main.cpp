@@ -58,6 +58,8 @@ int Dispatch(int argc, char** argv) {
   d->add_flag("--brief", decode.brief, "one line per entry, as `run` prints them");
   d->add_flag("--summary", decode.summary, "counts: records, bytes, entries by key, error codes, alerts, anomalies")
       ->excludes("--brief");
+  d->add_flag("--follow", decode.follow, "show each record as it is appended to the log, until SIGINT or SIGTERM")
+      ->excludes("--summary");
 
   cli::RunCommandOptions run;
   CLI::App* r = app.add_subcommand("run", "Run a scenario: calling drivers, the driver and a reading process");

@@ -12,14 +12,6 @@ namespace {
 using namespace logtool;
 using Counts = std::map<unsigned, unsigned>;
 
-// The contents mask, then two error entries: codes 0x0301 and 0x0504.
-std::string ErrorRecord() {
-  return Entry(0x0118, Text("6")) + Entry(0x0901, Text("301584d")) + Entry(0x0901, Text("5040051"));
-}
-std::string EmptyAlertRecord() { return Entry(0x0118, Text("202")) + Entry(0x0401, ""); }
-// An error entry whose code is none of the formatter's: counted, and an anomaly.
-std::string UnknownCodeRecord() { return Entry(0x0118, Text("6")) + Entry(0x0901, Text("99990000")); }
-
 std::vector<std::string> Times(std::size_t n, const std::string& record) { return std::vector(n, record); }
 
 struct SummaryCase {
