@@ -39,7 +39,7 @@ void ReadBinaryForms(std::span<const std::uint8_t> bytes) {
   }
   const cli::Record record = cli::DecodeRecord(bytes);
   cli::RecordText(record, false);
-  cli::RecordJsonText(record, nlohmann::json::object());
+  cli::RecordJsonText(record, {}, nlohmann::json::object());
 }
 
 }  // namespace

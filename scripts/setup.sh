@@ -7,6 +7,9 @@ packages=(cmake g++ ninja-build make libgtest-dev libgmock-dev googletest libben
 # One line per further need, so that additions stay apart.
 packages+=(help2man)     # the man page, made from the built tool's help
 packages+=(groff-base)   # the man page test renders it
+packages+=(python3-jsonschema)  # the JSON schema test
+packages+=(dpkg-dev file)  # cpack -G DEB: dpkg-shlibdeps finds the package's dependencies
+packages+=(debootstrap)  # scripts/package-test.sh makes a fresh Debian with it
 
 missing=()
 for p in "${packages[@]}"; do

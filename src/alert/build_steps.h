@@ -46,12 +46,6 @@ struct QualifierCursor {
   std::uint8_t available = 0;
 };
 
-// The code points a cause block's empty lists get, by its kind.
-struct CauseDefaults {
-  std::uint16_t first, second;
-};
-inline constexpr CauseDefaults kFailureCauseDefaults{0x0010, 0xE130};
-
 void FillCauseBlock(CauseBlock& block, const support::Snapshot<CallerCauseRecord>& causeRecord, CauseDefaults defaults);
 // One list of a cause record's code points (high byte first) into the block's list
 // (host order), handing out qualifiers from the cursor.

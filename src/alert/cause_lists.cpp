@@ -45,8 +45,8 @@ struct CauseKind {
 };
 // By kind byte: failure, user, install causes.
 constexpr CauseKind kKinds[] = {{QORDD_SUBVECTOR_FAILURE_CAUSES, &AlertWorkArea::failureCauses, kFailureCauseDefaults},
-                                {QORDD_SUBVECTOR_USER_CAUSES, &AlertWorkArea::userCauses, {0x0071, 0x0013}},
-                                {QORDD_SUBVECTOR_INSTALL_CAUSES, &AlertWorkArea::installCauses, {0xE113, 0x0015}}};
+                                {QORDD_SUBVECTOR_USER_CAUSES, &AlertWorkArea::userCauses, kUserCauseDefaults},
+                                {QORDD_SUBVECTOR_INSTALL_CAUSES, &AlertWorkArea::installCauses, kInstallCauseDefaults}};
 static_assert(kKinds[QORDD_CAUSE_FAILURE].key == QORDD_SUBVECTOR_FAILURE_CAUSES &&
               kKinds[QORDD_CAUSE_USER].key == QORDD_SUBVECTOR_USER_CAUSES &&
               kKinds[QORDD_CAUSE_INSTALL].key == QORDD_SUBVECTOR_INSTALL_CAUSES);

@@ -13,9 +13,6 @@ namespace alert {
 
 namespace {
 
-constexpr std::uint8_t kInFlag = 0x49;  // the host-code letter I
-constexpr std::uint16_t kDefaultDescription = 0x2100;
-constexpr std::uint16_t kDefaultProbableCause = 0x1001;
 constexpr std::size_t kLongText = host::kText54.size;
 constexpr std::size_t kShortText = host::kText354.size;
 
@@ -52,7 +49,7 @@ void SwapWord(std::uint8_t* p) { std::swap(p[0], p[1]); }
 // The header fields after the scan: defaults where the caller left them empty, and
 // the description code and probable causes turned high byte first.
 void ApplyDefaults(AlertWorkArea& w) {
-  if (w.alertType == 0) w.alertType = 1;
+  if (w.alertType == 0) w.alertType = kDefaultAlertType;
   if (support::Load16(w.descriptionCode) == 0) {
     support::Store16(w.descriptionCode, kDefaultDescription, support::kHighFirst);
   } else {
@@ -143,7 +140,7 @@ std::uint16_t BuildAlert(const support::Reached& reached, AlertWorkArea& w) {
     return 0;
   }
   std::memcpy(&w.alertType, h.bytes + kFieldsFrom, kFieldsCount);
-  if (eye == kIn) w.blockFlag = kInFlag;
+  if (eye == kIn) w.blockFlag = kInBlockFlag;
   if (eye != kGa) w.causeRecordCount = 0;  // only a GA block brings cause records
   TakeSubvectorData(h, w);
   ScanSubvectors(w);

@@ -94,6 +94,22 @@ inline constexpr std::uint8_t kSlotKeys[kSlotCount] = {
     QORDD_SUBVECTOR_INSTALL_CAUSES, QORDD_SUBVECTOR_FAILURE_CAUSES};
 // clang-format on
 
+// What a complete build stores where the caller left a field empty; the reader of a
+// record tells a default from a given value by them.
+inline constexpr std::uint8_t kDefaultAlertType = 1;
+inline constexpr std::uint16_t kDefaultDescription = 0x2100;
+inline constexpr std::uint16_t kDefaultProbableCause = 0x1001;
+// The block flag of an IN block: the host-code letter I.
+inline constexpr std::uint8_t kInBlockFlag = 0x49;
+
+// The code points a cause block's empty lists get, by its kind.
+struct CauseDefaults {
+  std::uint16_t first, second;
+};
+inline constexpr CauseDefaults kFailureCauseDefaults{0x0010, 0xE130};
+inline constexpr CauseDefaults kUserCauseDefaults{0x0071, 0x0013};
+inline constexpr CauseDefaults kInstallCauseDefaults{0xE113, 0x0015};
+
 struct AlertWorkArea {
   std::uint8_t ownAddress[4];  // the work area's own far address
   std::uint8_t one[2];         // the value 1, host order

@@ -14,6 +14,7 @@
 #include "cli/output_file.h"
 #include "cli/probe_file.h"
 #include "cli/probe_run.h"
+#include "cli/raw_emit.h"
 #include "cli/record_log.h"
 #include "cli/render.h"
 #include "cli/scenario.h"
@@ -54,42 +55,90 @@ bool WriteOutput(const std::string& path, const ProbeOutcome& r) {
   return !failure;
 }
 
+// What the options ask to be shown; options that do not parse are told.
+std::optional<LogDecodeOptions> ViewOptions(bool json, bool brief, bool jsonl, bool entries,
+                                            const SelectionOptions& s) {
+  try {
+    return LogDecodeOptions{json, brief, jsonl, entries, Selection::Parse(s)};
+  } catch (const InputError& e) {
+    Tell(e.In(""));
+    return std::nullopt;
+  }
+}
+
 // A record file, or a record log (decoded as it is read); nothing when it was a log
 // or unusable, with the exit status in `status`.
-std::optional<std::vector<std::uint8_t>> ReadRecordFile(const DecodeOptions& o, Console& console, int& status) {
+std::optional<std::vector<std::uint8_t>> ReadRecordFile(const DecodeOptions& o, const LogDecodeOptions& view,
+                                                        Console& console, int& status) {
   InputFile in(o.file);
   std::uint8_t magic[sizeof kLogMagic];
   const std::size_t got = in.Read(magic, sizeof magic);
   if (LooksLikeLog(std::span(magic, got))) {
-    status = DecodeLogFile(in, o.file, {o.json, o.brief}, console);
+    // A log read as a document is read twice; a pipe is kept on the side to be.
+    if (!view.jsonl && !in.Seekable() && !in.Spool())
+      throw InputError("", "a record log is read twice, and no temporary file could hold this one");
+    status = DecodeLogFile(in, o.file, view, console);
     return std::nullopt;
   }
   const std::string text = ReadAll(in, {"a record", kRecordMost}, std::string(magic, magic + got));
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
+// The probe's raw image, as a probe file to edit; nothing is run.
+int EmitRaw(const std::string& path, const ProbeImage& image) {
+  const std::string text = RawImageText(image);
+  Console console(stdout, nullptr);
+  if (path == "-") {
+    console.Print(text);
+    return Finish(console, kExitDone);
+  }
+  const std::optional<Problem> failure = WriteWholeFile(
+      path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (failure) Tell(*failure);
+  return failure ? kExitNotDone : kExitDone;
+}
+
 }  // namespace
 
 int Format(const FormatOptions& o) {
+  const auto view = ViewOptions(o.json, false, o.jsonl, o.entries, o.selection);
+  if (!view) return kExitBadInput;
   const auto image = ReadInput(o.file, [&] { return LoadProbeFile(o.file); });
   if (!image) return kExitBadInput;
+  if (o.emitRaw) {
+    if (!o.output && !o.json && !o.diagnostics) return EmitRaw(*o.emitRaw, *image);
+    Tell({"--emit-raw", "runs nothing, so it goes without --output, --json and --diagnostics"});
+    return kExitBadInput;
+  }
   const ProbeOutcome r = RunProbe(*image, o.diagnostics);
   if (r.failure) {
     Tell({o.file, *r.failure});
     return kExitNotDone;
   }
-  const Record record = DecodeRecord(r.record);
-  const FormatReport report{o.file, *image, r, record, o.diagnostics};
+  Record record = DecodeRecord(r.record);
   Console console(stdout, nullptr);
-  console.Print(o.json ? FormatJson(report) : FormatText(report));
+  bool sound = true;
+  if (o.jsonl) {
+    if (r.Delivered()) sound = PrintRecordLines(record, o.file, *view, console);
+  } else {
+    // The record as the selection keeps it; one it keeps nothing of is shown empty.
+    if (!view->selection.Apply(record)) record.entries.clear(), record.anomalies.clear();
+    sound = record.Sound();
+    const FormatReport report{o.file, *image, r, record, o.diagnostics};
+    console.Print(o.json ? FormatJson(report) : FormatText(report));
+  }
   const bool written = !o.output || WriteOutput(*o.output, r);
   // A record the decoder finds fault with was delivered, but it is not the record the
   // driver should have made: not done.
-  const bool done = r.Accepted() && r.Delivered() && record.Sound() && written;
+  const bool whole = !view->selection.Beyond(1);
+  if (!whole) Tell({o.file, *view->selection.Beyond(1)});
+  const bool done = r.Accepted() && r.Delivered() && sound && whole && written;
   return Finish(console, done ? kExitDone : kExitNotDone);
 }
 
 int Decode(const DecodeOptions& o) {
+  const auto view = ViewOptions(o.json, o.brief, o.jsonl, o.entries, o.selection);
+  if (!view) return kExitBadInput;
   Console console(stdout, nullptr);
   if (o.summary) {
     const auto status = ReadInput(o.file, [&] {
@@ -103,12 +152,27 @@ int Decode(const DecodeOptions& o) {
     return status ? Finish(console, *status) : kExitBadInput;
   }
   int status = kExitBadInput;
-  const auto bytes = ReadInput(o.file, [&] { return ReadRecordFile(o, console, status); });
+  const auto bytes = ReadInput(o.file, [&] { return ReadRecordFile(o, *view, console, status); });
   if (!bytes) return status;                    // unusable, and told
   if (!*bytes) return Finish(console, status);  // a record log, decoded as it was read
-  const Record record = DecodeRecord(**bytes);
-  console.Print(o.json ? RecordFileJson(record, o.file) : RecordText(record, o.brief));
-  return Finish(console, record.Sound() ? kExitDone : kExitNotDone);
+  Record record = DecodeRecord(**bytes);
+  bool sound = true;
+  if (!view->selection.Takes(1)) {
+    // A record file holds record 1 only.
+  } else if (o.jsonl || (view->selection.Anomalies() && !o.json)) {
+    sound = PrintRecordLines(record, o.file, *view, console);
+  } else {
+    const bool shown = view->selection.Apply(record);
+    if (!shown) record.entries.clear(), record.anomalies.clear();  // the document stays whole
+    sound = record.Sound();
+    if (o.json)
+      console.Print(RecordFileJson(record, o.file));
+    else if (shown)
+      console.Print(RecordText(record, o.brief));
+  }
+  const auto beyond = view->selection.Beyond(1);
+  if (beyond) Tell({o.file, *beyond});
+  return Finish(console, ShownStatus(sound, !beyond));
 }
 
 int Run(const RunCommandOptions& o) {

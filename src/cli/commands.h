@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "cli/selection.h"
+
 namespace cli {
 
 inline constexpr int kExitDone = 0;
@@ -14,6 +16,10 @@ struct FormatOptions {
   std::optional<std::string> output;
   bool json = false;
   bool diagnostics = false;
+  std::optional<std::string> emitRaw;  // write the probe's raw image here ("-": standard output), run nothing
+  bool jsonl = false;
+  bool entries = false;
+  SelectionOptions selection;
 };
 int Format(const FormatOptions& options);
 
@@ -22,6 +28,9 @@ struct DecodeOptions {
   bool json = false;
   bool brief = false;
   bool summary = false;
+  bool jsonl = false;
+  bool entries = false;
+  SelectionOptions selection;
   bool follow = false;
 };
 int Decode(const DecodeOptions& options);

@@ -287,7 +287,38 @@ void BeginsWithContentsMask(Record& r) {
     r.anomalies.push_back(Format("the first entry is key 0x%04llx: ", r.entries.front().key) + why);
 }
 
+const Entry* FirstOfKey(const Record& r, std::uint32_t key) {
+  const auto e = std::find_if(r.entries.begin(), r.entries.end(), [&](const Entry& x) { return x.key == key; });
+  return e == r.entries.end() ? nullptr : &*e;
+}
+
+// The entry's 8 digits, when it is sound and holds them.
+std::optional<std::string> Digits(const Entry* e) {
+  if (!e || !e->item.Sound() || !e->item.value.is_string()) return std::nullopt;
+  const std::string s = e->item.value.get<std::string>();
+  if (s.size() != 8) return std::nullopt;
+  return s;
+}
+
+bool Within(const std::string& digits, std::size_t at, int least, int most) {
+  const int v = std::stoi(digits.substr(at, 2));
+  return v >= least && v <= most;
+}
+
 }  // namespace
+
+std::optional<std::string> Timestamp(const Record& record) {
+  const auto date = Digits(FirstOfKey(record, QORDD_KEY_DATE));
+  const auto time = Digits(FirstOfKey(record, QORDD_KEY_TIME));
+  if (!date || !time) return std::nullopt;
+  const std::string& d = *date;
+  const std::string& t = *time;
+  if (!Within(d, 4, 1, 12) || !Within(d, 6, 1, 31) || !Within(t, 0, 0, 23) || !Within(t, 2, 0, 59) ||
+      !Within(t, 4, 0, 59))
+    return std::nullopt;
+  return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + "T" + t.substr(0, 2) + ":" + t.substr(2, 2) +
+         ":" + t.substr(4, 2) + "." + t.substr(6, 2);
+}
 
 bool Item::Sound() const {
   if (!anomalies.empty()) return false;
@@ -359,6 +390,7 @@ Record DecodeRecord(std::span<const std::uint8_t> bytes) {
     at += e.length;
   }
   BeginsWithContentsMask(r);
+  r.timestamp = Timestamp(r);
   return r;
 }
 

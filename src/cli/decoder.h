@@ -46,11 +46,17 @@ struct Record {
   std::size_t length = 0;
   std::vector<Entry> entries;
   std::vector<std::string> anomalies;
+  std::optional<std::string> timestamp;  // as Timestamp finds it, kept when entries are filtered out
 
   bool Sound() const;
 };
 
 Record DecodeRecord(std::span<const std::uint8_t> bytes);
+
+// When the record says it was made, as ISO 8601 local time "YYYY-MM-DDTHH:MM:SS.hh",
+// from its first date entry and first time entry; nothing when either is missing,
+// not as the driver writes it, or not a day and time of day.
+std::optional<std::string> Timestamp(const Record& record);
 
 // The work area's fields, for bytes that begin at record offset `base`; fewer than
 // 9511 bytes are decoded as far as they go.

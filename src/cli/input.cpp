@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -212,7 +213,7 @@ nlohmann::json ParseJson(const std::string& text) {
 }
 
 InputFile::InputFile(const std::string& file) : buffer_(std::size_t{1} << 16) {
-  fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = file == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) throw InputError("", std::string("cannot be read: ") + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
@@ -237,6 +238,7 @@ std::size_t InputFile::Read(std::uint8_t* to, std::size_t n) {
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) throw InputError("", std::string("cannot be read: ") + std::strerror(errno));
       if (got == 0) break;
+      refilled_ = end_ != 0;
       at_ = 0;
       end_ = static_cast<std::size_t>(got);
     }
@@ -249,9 +251,67 @@ std::size_t InputFile::Read(std::uint8_t* to, std::size_t n) {
 }
 
 bool InputFile::Rewind() {
-  if (!regular_ || ::lseek(fd_, 0, SEEK_SET) != 0) return false;
+  if (!regular_) {
+    at_ = 0;
+    return !refilled_;
+  }
+  if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
   at_ = end_ = 0;
+  refilled_ = false;
   return true;
+}
+
+namespace {
+
+// A file of the process's own that no name reaches, removed when it is closed.
+int UnlinkedTemporaryFile() {
+  const char* dir = std::getenv("TMPDIR");
+  const std::string where = dir && *dir ? dir : "/tmp";
+  const int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = where + "/qordd-XXXXXX";
+  const int named = ::mkostemp(name.data(), O_CLOEXEC);
+  if (named >= 0) ::unlink(name.c_str());
+  return named;
+}
+
+bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t n) {
+  while (n > 0) {
+    const ssize_t put = ::write(fd, bytes, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes += put;
+    n -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool InputFile::Spool() {
+  if (refilled_) return false;
+  const int spool = UnlinkedTemporaryFile();
+  if (spool < 0) return false;
+  bool copied = WriteAll(spool, buffer_.data(), end_);
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(spool);
+      throw InputError("", std::string("cannot be read: ") + std::strerror(error));
+    }
+    if (got == 0) break;
+    copied = copied && WriteAll(spool, buffer_.data(), static_cast<std::size_t>(got));
+  }
+  if (!copied) {
+    ::close(spool);
+    return false;
+  }
+  ::close(fd_);
+  fd_ = spool;
+  regular_ = true;
+  return Rewind();
 }
 
 std::string ReadAll(InputFile& in, const InputLimit& limit, std::string head) {

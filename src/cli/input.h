@@ -50,8 +50,9 @@ struct InputLimit {
 inline constexpr InputLimit kProbeFileLimit{"a probe file", std::size_t{4} << 20};
 inline constexpr InputLimit kScenarioFileLimit{"a scenario file", std::size_t{4} << 20};
 
-// An input file opened for reading, through a buffer of its own. Opening one that
-// cannot be read, or is a directory, is an InputError with an empty path.
+// An input file opened for reading, through a buffer of its own; "-" is standard
+// input. Opening one that cannot be read, or is a directory, is an InputError with an
+// empty path.
 class InputFile {
  public:
   explicit InputFile(const std::string& file);
@@ -61,14 +62,21 @@ class InputFile {
 
   // Up to n bytes; fewer only at the end. A failing read is an InputError.
   std::size_t Read(std::uint8_t* to, std::size_t n);
-  // Back to the first byte; false when the input cannot be read again (a pipe).
+  // Back to the first byte; false when the input cannot be read again (a pipe read
+  // beyond its first buffer).
   bool Rewind();
+  bool Seekable() const { return regular_; }  // Rewind always can
+  // Copies the input, from its first byte, into an unlinked temporary file and reads
+  // on from there, so that it can be rewound; false when no such file could be made
+  // or more than the first buffer was read already.
+  bool Spool();
 
  private:
   int fd_ = -1;
   bool regular_ = false;
   std::vector<std::uint8_t> buffer_;
   std::size_t at_ = 0, end_ = 0;
+  bool refilled_ = false;  // the buffer no longer holds the input's first bytes
 };
 
 // The rest of `in` after `head`, at most `limit.most` bytes in all; an empty input or

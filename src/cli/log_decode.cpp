@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "cli/commands.h"
-#include "cli/decoder.h"
 #include "cli/outcome_render.h"
 #include "cli/record_log.h"
+#include "cli/render.h"
 
 namespace cli {
 
@@ -22,10 +22,7 @@ class FileSource : public ByteSource {
 };
 
 void Rewind(InputFile& in) {
-  if (!in.Rewind())
-    throw InputError("",
-                     "a record log is read twice, to count its records before it shows them: give it as a file, "
-                     "not a pipe");
+  if (!in.Rewind()) throw InputError("", "a record log is read twice, to count its records, and this one cannot be");
 }
 
 // The first pass: how many whole records, and how the log ends.
@@ -38,60 +35,117 @@ LogShape Measure(InputFile& in) {
   return {reader.Version(), reader.Records(), reader.CutShort()};
 }
 
-// The log's text or JSON, a record at a time.
-class LogPrinter {
+// Each record shown, in the form the options ask for, a record at a time.
+class RecordPrinter {
  public:
-  LogPrinter(Console& out, const std::string& file, const LogShape& shape, const LogDecodeOptions& o)
-      : out_(out), shape_(shape), options_(o) {
-    out_.Print(o.json ? json_.Begin(file, shape) : LogHeadingText(shape));
-  }
-  void Record(const cli::Record& record, std::uint64_t index, std::uint64_t offset) {
-    if (!options_.json) {
-      out_.Print(LogRecordText(record, index, offset, options_.brief));
-      return;
-    }
+  RecordPrinter(Console& out, const std::string& file, const LogDecodeOptions& o)
+      : out_(out), file_(file), options_(o) {}
+
+  void Heading(const LogShape& shape) { out_.Print(options_.json ? json_.Begin(file_, shape) : LogHeadingText(shape)); }
+  // Prints what the selection keeps of the record; answers whether that was sound.
+  bool Record(cli::Record record, const RecordPlace& place, bool inLog) {
+    if (!options_.selection.Apply(record)) return true;
     // One buffer for every record: a record's JSON runs to hundreds of kilobytes.
     text_.clear();
-    json_.Record(text_, record, index, offset);
+    if (options_.jsonl && options_.entries)
+      AppendEntryLinesJson(text_, record, place, file_);
+    else if (options_.jsonl)
+      text_ = RecordLineJson(record, place, file_);
+    else if (options_.selection.Anomalies())
+      text_ = AnomalyLinesText(record, place.index);
+    else if (options_.json)
+      json_.Record(text_, record, place);
+    else if (inLog)
+      text_ = LogRecordText(record, place.index, *place.logOffset, options_.brief);
+    else
+      text_ = RecordText(record, options_.brief);
     out_.Print(text_);
+    return record.Sound();
   }
-  void End(bool sound) { out_.Print(options_.json ? json_.End(shape_, sound) : LogEndText(shape_)); }
+  void End(const LogShape& shape, bool sound) {
+    if (options_.jsonl || (options_.selection.Anomalies() && !options_.json)) return;
+    out_.Print(options_.json ? json_.End(shape, sound) : LogEndText(shape));
+  }
 
  private:
   Console& out_;
-  const LogShape& shape_;
+  const std::string& file_;
   const LogDecodeOptions& options_;
   JsonLogText json_;
   std::string text_;
 };
 
+// What the selection asked for beyond the log's whole records, and a cut within the
+// selection, told; answers whether the records selected were all there.
+bool TellWhatWasMissing(const std::string& file, const Selection& s, std::uint64_t whole,
+                        const std::optional<std::string>& cutShort, bool toldCut) {
+  bool all = true;
+  if (cutShort && s.ReachesPast(whole)) {
+    if (!toldCut) Tell({file, "cut short: " + *cutShort});
+    all = false;
+  }
+  if (const auto beyond = s.Beyond(whole)) {
+    Tell({file, *beyond});
+    all = false;
+  }
+  return all;
+}
+
+// JSON Lines: the log read once, each record printed as it comes.
+int StreamLog(InputFile& in, const std::string& file, const LogDecodeOptions& o, Console& out) {
+  Rewind(in);  // past the magic only, which a pipe's buffer still holds
+  FileSource source(in);
+  LogReader reader(source);
+  if (const auto unreadable = reader.Begin()) throw InputError("", *unreadable);
+  RecordPrinter printer(out, file, o);
+  bool sound = true;
+  while (!o.selection.After(reader.Records() + 1)) {
+    const LogRecord* r = reader.Next();
+    if (!r) break;
+    if (!o.selection.Takes(reader.Records())) continue;
+    sound = printer.Record(DecodeRecord(r->bytes), {reader.Records(), r->offset}, true) && sound;
+  }
+  const bool all = TellWhatWasMissing(file, o.selection, reader.Records(), reader.CutShort(), false);
+  return ShownStatus(sound, all);
+}
+
 }  // namespace
 
 int DecodeLogFile(InputFile& in, const std::string& file, const LogDecodeOptions& o, Console& out) {
+  if (o.jsonl) return StreamLog(in, file, o, out);
   const LogShape shape = Measure(in);
   Rewind(in);
   FileSource source(in);
   LogReader reader(source);
   if (const auto unreadable = reader.Begin()) throw InputError("", "changed while it was read: " + *unreadable);
 
-  LogPrinter printer(out, file, shape, o);
-  bool sound = !shape.cutShort;
+  RecordPrinter printer(out, file, o);
+  printer.Heading(shape);
+  bool sound = true;
   // Only the records the first pass counted: what a run appends meanwhile is not shown.
-  while (reader.Records() < shape.records) {
+  while (reader.Records() < shape.records && !o.selection.After(reader.Records() + 1)) {
     const LogRecord* r = reader.Next();
     if (!r) break;
-    const Record record = DecodeRecord(r->bytes);
-    sound = sound && record.Sound();
-    printer.Record(record, reader.Records(), r->offset);
+    if (!o.selection.Takes(reader.Records())) continue;
+    sound = printer.Record(DecodeRecord(r->bytes), {reader.Records(), r->offset}, true) && sound;
   }
-  const bool whole = reader.Records() == shape.records;
-  printer.End(sound && whole);
+  const bool whole = reader.Records() == shape.records || o.selection.After(reader.Records() + 1);
+  const bool cutWithin = shape.cutShort && o.selection.ReachesPast(shape.records);
+  printer.End(shape, sound && whole && !cutWithin);
   if (!whole) {
     Tell({file, "changed while it was read: " + std::to_string(reader.Records()) + " of its " +
                     std::to_string(shape.records) + " records were there the second time"});
     return kExitNotDone;
   }
-  return sound ? kExitDone : kExitNotDone;
+  // The text and JSON tell a cut themselves.
+  const bool toldCut = !o.selection.Anomalies() || o.json;
+  const bool all = TellWhatWasMissing(file, o.selection, shape.records, shape.cutShort, toldCut);
+  return ShownStatus(sound, all);
+}
+
+bool PrintRecordLines(const Record& record, const std::string& file, const LogDecodeOptions& o, Console& out) {
+  RecordPrinter printer(out, file, o);
+  return printer.Record(record, RecordPlace{}, false);
 }
 
 }  // namespace cli

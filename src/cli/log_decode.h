@@ -1,22 +1,34 @@
 #pragma once
-// `qordd decode` of a record log, record by record: the log is read twice, first to
-// count its whole records and find where it ends (the heading and "cut_short" come
-// before the records), then to decode and print each as it is read. Neither pass holds
-// more than one record, so a log of any length decodes in the same memory.
+// `qordd decode` of records: a record file, or a record log record by record. As a
+// document (text, JSON) a log is read twice, first to count its whole records and find
+// where it ends (the heading and "cut_short" come before the records), then to decode
+// and print each as it is read; as JSON Lines it is read once, each record printed as
+// it comes. No pass holds more than one record, so a log of any length decodes in the
+// same memory.
 #include <string>
 
 #include "cli/console.h"
+#include "cli/decoder.h"
 #include "cli/input.h"
+#include "cli/selection.h"
 
 namespace cli {
 
 struct LogDecodeOptions {
   bool json = false;
   bool brief = false;
+  bool jsonl = false;
+  bool entries = false;  // JSON Lines: one line an entry
+  Selection selection;
 };
 
 // Decodes the log `in` (named `file`) to `out`; answers the exit status. An input that
-// cannot be read twice, or a version this tool does not read, is an InputError.
+// cannot be read twice when it must be, or a version this tool does not read, is an
+// InputError.
 int DecodeLogFile(InputFile& in, const std::string& file, const LogDecodeOptions& options, Console& out);
+
+// Prints the record of a record file (or `format`'s) as JSON Lines, or the lines of
+// text --anomalies asks for; answers whether what it printed was sound.
+bool PrintRecordLines(const Record& record, const std::string& file, const LogDecodeOptions& options, Console& out);
 
 }  // namespace cli

@@ -14,6 +14,20 @@
 
 namespace {
 
+// The options that choose what `format` and `decode` show, the same for both.
+void AddViewOptions(CLI::App* app, bool& jsonl, bool& entries, cli::SelectionOptions& s) {
+  app->add_flag("--jsonl", jsonl, "print JSON Lines: one JSON object a record on a line of its own");
+  app->add_flag("--entries", entries, "with --jsonl, one line an entry")->needs(app->get_option("--jsonl"));
+  app->add_option("--record", s.records, "only records N, N-M or N- (from 1)")->type_name("N-M");
+  app->add_option("--key", s.keys, "only entries of key K (0x0901, 2305 or a name); repeatable")
+      ->allow_extra_args(false)
+      ->type_name("K");
+  app->add_option("--error-code", s.errorCodes, "only error entries (0x0901) of code C; repeatable")
+      ->allow_extra_args(false)
+      ->type_name("C");
+  app->add_flag("--anomalies", s.anomalies, "only what is marked !!, each with its record, entry and field");
+}
+
 // A descriptor 0 to 2 that the caller closed would be the next one a file opens, and
 // what the tool prints would land in that file (a record log). Each takes /dev/null
 // instead, opened the other way round (standard output and error for reading only),
@@ -50,6 +64,12 @@ int Dispatch(int argc, char** argv) {
       ->type_name("PATH");
   f->add_flag("--json", format.json, "print one JSON object");
   f->add_flag("--diagnostics", format.diagnostics, "list the alert builder's diagnostics in order");
+  f->add_option("--emit-raw", format.emitRaw,
+                "write the probe's raw image form to PATH (none or -: standard output), run nothing")
+      ->expected(0, 1)
+      ->default_str("-")
+      ->type_name("PATH");
+  AddViewOptions(f, format.jsonl, format.entries, format.selection);
 
   cli::DecodeOptions decode;
   CLI::App* d = app.add_subcommand("decode", "Decode a record file or a record log, field by field");
@@ -58,6 +78,7 @@ int Dispatch(int argc, char** argv) {
   d->add_flag("--brief", decode.brief, "one line per entry, as `run` prints them");
   d->add_flag("--summary", decode.summary, "counts: records, bytes, entries by key, error codes, alerts, anomalies")
       ->excludes("--brief");
+  AddViewOptions(d, decode.jsonl, decode.entries, decode.selection);
   d->add_flag("--follow", decode.follow, "show each record as it is appended to the log, until SIGINT or SIGTERM")
       ->excludes("--summary");
 

@@ -42,11 +42,36 @@ std::string FormatJson(const FormatReport& report) {
   j["read"] = r.readIssued ? nlohmann::json{{"status", r.readStatus}, {"count", r.readCount}} : nlohmann::json();
   j["delivered"] = r.Delivered();
   j["diagnostics"] = report.diagnostics ? DiagnosticsJson(r.diagnostics) : nlohmann::json();
-  return RecordJsonText(report.record, j);
+  j["form"] = "format";
+  j["schema_version"] = kSchemaVersion;
+  // Nothing delivered is no record, rather than an empty one the decoder finds fault with.
+  return DocumentJsonText(j, "record", r.Delivered() ? &report.record : nullptr, RecordPlace{});
 }
 
 std::string RecordFileJson(const Record& record, const std::string& file) {
-  return RecordJsonText(record, {{"file", file}, {"form", "record"}});
+  return DocumentJsonText({{"file", file}, {"form", "record"}, {"schema_version", kSchemaVersion}}, "record", &record,
+                          RecordPlace{});
+}
+
+std::string RecordLineJson(const Record& record, const RecordPlace& place, const std::string& file) {
+  std::string out;
+  AppendRecordJson(out, record, place, {{"file", file}, {"form", "record_line"}, {"schema_version", kSchemaVersion}},
+                   kJsonLine);
+  return out + "\n";
+}
+
+void AppendEntryLinesJson(std::string& out, const Record& record, const RecordPlace& place, const std::string& file) {
+  const nlohmann::json logOffset = place.logOffset ? nlohmann::json(*place.logOffset) : nlohmann::json();
+  for (const Entry& e : record.entries) {
+    AppendEntryJson(out, e,
+                    {{"file", file},
+                     {"form", "entry_line"},
+                     {"log_offset", logOffset},
+                     {"record_index", place.index},
+                     {"schema_version", kSchemaVersion}},
+                    kJsonLine);
+    out += '\n';
+  }
 }
 
 std::string JsonLogText::Begin(const std::string& file, const LogShape& shape) {
@@ -54,15 +79,16 @@ std::string JsonLogText::Begin(const std::string& file, const LogShape& shape) {
          ",\n  \"file\": " + JsonLine(file) + ",\n  \"form\": \"log\",\n  \"records\": [";
 }
 
-void JsonLogText::Record(std::string& out, const cli::Record& record, std::uint64_t index, std::uint64_t offset) {
+void JsonLogText::Record(std::string& out, const cli::Record& record, const RecordPlace& place) {
   out += any_ ? ",\n    " : "\n    ";
-  AppendRecordJson(out, record, {{"index", index}, {"log_offset", offset}}, 2);
+  AppendRecordJson(out, record, place, nlohmann::json::object(), 2);
   any_ = true;
 }
 
 std::string JsonLogText::End(const LogShape& shape, bool sound) const {
-  return std::string(any_ ? "\n  ]" : "]") + ",\n  \"sound\": " + (sound ? "true" : "false") +
-         ",\n  \"version\": " + std::to_string(shape.version) + "\n}\n";
+  return std::string(any_ ? "\n  ]" : "]") + ",\n  \"schema_version\": " + std::to_string(kSchemaVersion) +
+         ",\n  \"sound\": " + (sound ? "true" : "false") + ",\n  \"version\": " + std::to_string(shape.version) +
+         "\n}\n";
 }
 
 }  // namespace cli

@@ -10,6 +10,7 @@
 #include "cli/decoder.h"
 #include "cli/probe_image.h"
 #include "cli/probe_run.h"
+#include "cli/render.h"
 #include "cli/scenario_run.h"
 
 namespace cli {
@@ -27,6 +28,9 @@ std::string FormatJson(const FormatReport& report);
 
 // `decode` of a record file.
 std::string RecordFileJson(const Record& record, const std::string& file);
+// JSON Lines: the record as one line, or each of its entries as one.
+std::string RecordLineJson(const Record& record, const RecordPlace& place, const std::string& file);
+void AppendEntryLinesJson(std::string& out, const Record& record, const RecordPlace& place, const std::string& file);
 
 // `run`: the heading, each record as the reader takes it, the summary.
 std::string RunHeadingText(const std::string& name, const Scenario& scenario);
@@ -49,7 +53,7 @@ class JsonLogText {
  public:
   std::string Begin(const std::string& file, const LogShape& shape);
   // Appends the record's text to `out`, which the caller may keep for the next.
-  void Record(std::string& out, const cli::Record& record, std::uint64_t index, std::uint64_t offset);
+  void Record(std::string& out, const cli::Record& record, const RecordPlace& place);
   std::string End(const LogShape& shape, bool sound) const;
 
  private:

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <map>
 
+#include "cli/raw_emit.h"
+
 namespace cli {
 
 namespace {
@@ -139,7 +141,12 @@ std::uint32_t ParseRead(const std::optional<Node>& read) {
 }
 
 ProbeImage ParseRawImage(const Node& root) {
-  root.ExpectObject({"clock", "segments", "call", "read"});
+  root.ExpectObject({"schema_version", "form", "clock", "segments", "call", "read"});
+  // What the tool writes carries its form and version; a file written by hand need not.
+  if (const auto v = root.Field("schema_version"); v && v->Number(0xFFFFFFFF) != 1)
+    v->Fail(v->Describe() + " is not a version this tool reads (1)");
+  if (const auto f = root.Field("form"); f && f->Text() != kRawImageForm)
+    f->Fail(f->Describe() + " is not the raw image form (\"" + kRawImageForm + "\")");
   ProbeImage image;
   if (const auto clock = root.Field("clock")) image.clock = clock->Clock();
   std::map<std::uint16_t, std::string> seen;

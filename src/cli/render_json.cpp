@@ -3,7 +3,10 @@
 // straight into its text, member by member in the order the library's objects keep
 // (sorted by name), laid out as the library dumps: a record's work area has hundreds
 // of items, and a tree of them built only to be dumped costs more than the decoding.
+// A level below zero lays the value out on one line, as the library's dump(-1) does,
+// for JSON Lines: every level beneath it is below zero too.
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -16,6 +19,7 @@ namespace cli {
 namespace {
 
 void Newline(std::string& out, int level) {
+  if (level < 0) return;
   out += '\n';
   out.append(static_cast<std::size_t>(2 * level), ' ');
 }
@@ -75,6 +79,14 @@ void AppendHexString(std::string& out, std::span<const std::uint8_t> bytes) {
 
 void AppendValue(std::string& out, const nlohmann::json& j, int level);
 
+template <typename Number>
+void AppendOptional(std::string& out, const std::optional<Number>& v) {
+  if (v)
+    AppendDecimal(out, *v);
+  else
+    out += "null";
+}
+
 void AppendArray(std::string& out, const nlohmann::json& j, int level) {
   if (j.empty()) {
     out += "[]";
@@ -98,7 +110,7 @@ void AppendName(std::string& out, bool& first, std::string_view name, int level)
   first = false;
   Newline(out, level);
   AppendString(out, name);
-  out += ": ";
+  out += level < 0 ? ":" : ": ";
 }
 
 void AppendObject(std::string& out, const nlohmann::json& j, int level) {
@@ -124,7 +136,7 @@ void AppendValue(std::string& out, const nlohmann::json& j, int level) {
     case nlohmann::json::value_t::string: AppendString(out, j.get_ref<const std::string&>()); return;
     case nlohmann::json::value_t::array: AppendArray(out, j, level); return;
     case nlohmann::json::value_t::object: AppendObject(out, j, level); return;
-    default: out += NestedJsonText(j, level); return;  // signed and floating numbers, binary
+    default: out += level < 0 ? JsonLine(j) : NestedJsonText(j, level); return;  // signed and floating numbers, binary
   }
 }
 
@@ -144,24 +156,45 @@ void AppendStrings(std::string& out, const std::vector<std::string>& list, int l
 }
 
 // The members of an object, written in name order: each a name and a writer of its
-// value at a given level.
+// value at a given level. The members of `more` (an object), when given, go in among
+// them in their places by name.
 class ObjectWriter {
  public:
-  ObjectWriter(std::string& out, int level) : out_(out), level_(level) { out_ += '{'; }
+  ObjectWriter(std::string& out, int level, const nlohmann::json* more = nullptr)
+      : out_(out), level_(level), more_(more && !more->empty() ? more : nullptr) {
+    out_ += '{';
+    if (more_) extra_ = more_->cbegin();
+  }
   template <typename Write>
   void Member(std::string_view name, Write&& write) {
+    ExtrasBefore(name);
     AppendName(out_, first_, name, level_ + 1);
     write(level_ + 1);
   }
   void End() {
+    for (; more_ && extra_ != more_->cend(); ++extra_) Extra();
+    if (first_) {
+      out_ += '}';
+      return;
+    }
     Newline(out_, level_);
     out_ += '}';
   }
 
  private:
+  void ExtrasBefore(std::string_view name) {
+    for (; more_ && extra_ != more_->cend() && extra_.key() < name; ++extra_) Extra();
+  }
+  void Extra() {
+    AppendName(out_, first_, extra_.key(), level_ + 1);
+    AppendValue(out_, extra_.value(), level_ + 1);
+  }
+
   std::string& out_;
   int level_;
   bool first_ = true;
+  const nlohmann::json* more_;
+  nlohmann::json::const_iterator extra_;
 };
 
 void AppendItem(std::string& out, const Item& item, int level);
@@ -185,12 +218,7 @@ void AppendFields(std::string& out, const std::vector<Item>& children, int level
 // header claims and its data bytes whole.
 void AppendItemMembers(ObjectWriter& w, std::string& out, const Item& item, const Entry* entry) {
   w.Member("anomalies", [&](int l) { AppendStrings(out, item.anomalies, l); });
-  w.Member("at", [&](int) {
-    if (item.within)
-      AppendDecimal(out, *item.within);
-    else
-      out += "null";
-  });
+  w.Member("at", [&](int) { AppendOptional(out, item.within); });
   if (entry)
     w.Member("data", [&](int) { AppendHexString(out, entry->data); });
   else if (!item.dump.empty())
@@ -223,8 +251,8 @@ void AppendItem(std::string& out, const Item& item, int level) {
   w.End();
 }
 
-void AppendEntry(std::string& out, const Entry& e, int level) {
-  ObjectWriter w(out, level);
+void AppendEntry(std::string& out, const Entry& e, int level, const nlohmann::json* more = nullptr) {
+  ObjectWriter w(out, level, more);
   AppendItemMembers(w, out, e.item, &e);
   w.End();
 }
@@ -246,30 +274,45 @@ void AppendEntries(std::string& out, const std::vector<Entry>& entries, int leve
 
 }  // namespace
 
-void AppendRecordJson(std::string& out, const Record& record, const nlohmann::json& more, int level) {
-  // The record's own members, each in its place among the caller's by name.
-  using Own = std::pair<std::string_view, void (*)(std::string&, const Record&, int)>;
-  static constexpr Own kOwn[] = {
-      {"anomalies", [](std::string& o, const Record& r, int l) { AppendStrings(o, r.anomalies, l); }},
-      {"entries", [](std::string& o, const Record& r, int l) { AppendEntries(o, r.entries, l); }},
-      {"length", [](std::string& o, const Record& r, int) { AppendDecimal(o, r.length); }},
-      {"sound", [](std::string& o, const Record& r, int) { o += r.Sound() ? "true" : "false"; }},
-  };
-  ObjectWriter w(out, level);
-  auto extra = more.items().begin();
-  const auto extrasEnd = more.items().end();
-  for (const Own& own : kOwn) {
-    for (; extra != extrasEnd && extra.key() < own.first; ++extra)
-      w.Member(extra.key(), [&](int l) { AppendValue(out, extra.value(), l); });
-    w.Member(own.first, [&](int l) { own.second(out, record, l); });
-  }
-  for (; extra != extrasEnd; ++extra) w.Member(extra.key(), [&](int l) { AppendValue(out, extra.value(), l); });
+void AppendRecordJson(std::string& out, const Record& record, const RecordPlace& place, const nlohmann::json& more,
+                      int level) {
+  ObjectWriter w(out, level, &more);
+  w.Member("anomalies", [&](int l) { AppendStrings(out, record.anomalies, l); });
+  w.Member("entries", [&](int l) { AppendEntries(out, record.entries, l); });
+  w.Member("index", [&](int) { AppendDecimal(out, place.index); });
+  w.Member("length", [&](int) { AppendDecimal(out, record.length); });
+  w.Member("log_offset", [&](int) { AppendOptional(out, place.logOffset); });
+  w.Member("sound", [&](int) { out += record.Sound() ? "true" : "false"; });
+  w.Member("timestamp", [&](int) {
+    if (record.timestamp)
+      AppendString(out, *record.timestamp);
+    else
+      out += "null";
+  });
   w.End();
 }
 
-std::string RecordJsonText(const Record& record, const nlohmann::json& more) {
+void AppendEntryJson(std::string& out, const Entry& entry, const nlohmann::json& more, int level) {
+  AppendEntry(out, entry, level, &more);
+}
+
+std::string RecordJsonText(const Record& record, const RecordPlace& place, const nlohmann::json& more) {
   std::string out;
-  AppendRecordJson(out, record, more, 0);
+  AppendRecordJson(out, record, place, more, 0);
+  return out + "\n";
+}
+
+std::string DocumentJsonText(const nlohmann::json& members, std::string_view name, const Record* record,
+                             const RecordPlace& place) {
+  std::string out;
+  ObjectWriter w(out, 0, &members);
+  w.Member(name, [&](int l) {
+    if (record)
+      AppendRecordJson(out, *record, place, nlohmann::json::object(), l);
+    else
+      out += "null";
+  });
+  w.End();
   return out + "\n";
 }
 

@@ -121,7 +121,24 @@ void ItemText(std::string& out, const Item& item, int level, const std::uint32_t
   for (const Item& c : item.children) ItemText(out, c, level + 1, nullptr, false);
 }
 
+void AnomalyLines(std::string& out, const std::string& where, const Item& item) {
+  for (const std::string& a : item.anomalies) (((out += where) += ": !! ") += a) += '\n';
+  for (const Item& c : item.children) AnomalyLines(out, where + " > " + c.label, c);
+}
+
 }  // namespace
+
+std::string AnomalyLinesText(const Record& record, std::uint64_t index) {
+  std::string out;
+  const std::string head = "record " + std::to_string(index);
+  for (const Entry& e : record.entries) {
+    std::string where = head + ": ";
+    AppendTag(where, e.item, &e.key);
+    AnomalyLines(out, where + e.item.label, e.item);
+  }
+  for (const std::string& a : record.anomalies) out += head + ": !! " + a + "\n";
+  return out;
+}
 
 std::string RecordText(const Record& record, bool brief, const std::string& title) {
   std::string out = title + ": " + std::to_string(record.length) + " bytes, " + std::to_string(record.entries.size()) +

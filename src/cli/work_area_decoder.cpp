@@ -4,8 +4,11 @@
 #include <cstdio>
 
 #include "alert/builder.h"
+#include "cli/alert_code_points.h"
 #include "cli/decoder.h"
+#include "cli/subvector_decoder.h"
 #include "cli/work_area_layout.h"
+#include "support/byte_order.h"
 #include "support/ebcdic.h"
 
 namespace cli {
@@ -51,8 +54,28 @@ std::size_t SlotAt(std::size_t causeBlock, unsigned n, unsigned j) {
   return causeBlock + kQualifierSlotsAt + (kSlotsPerCodePoint * n + j) * kQualifierSlotSize;
 }
 
+std::string Joined(const std::string& a, const std::string& b) { return a.empty() ? b : b.empty() ? a : a + "; " + b; }
+
 std::string Above(unsigned count, unsigned most) {
   return "the count " + std::to_string(count) + " is above " + std::to_string(most);
+}
+
+// The cause key of the cause block at `at` in the work area.
+std::uint8_t CauseKeyAt(std::size_t at) {
+  if (at == offsetof(Area, userCauses)) return QORDD_SUBVECTOR_USER_CAUSES;
+  if (at == offsetof(Area, installCauses)) return QORDD_SUBVECTOR_INSTALL_CAUSES;
+  return QORDD_SUBVECTOR_FAILURE_CAUSES;
+}
+
+// A failure cause block as the build fills it when the caller gave no cause: one code
+// point of each default in its lists, no qualifier.
+bool IsDefaultFailureCause(std::span<const std::uint8_t> block) {
+  CauseBlock d{};
+  d.firstCount = d.secondCount = 1;
+  support::Store16<0>(d.firstList, alert::kFailureCauseDefaults.first);
+  support::Store16<0>(d.secondList, alert::kFailureCauseDefaults.second);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&d);
+  return block.size() == sizeof d && std::equal(block.begin(), block.end(), bytes);
 }
 
 // The work area's bytes and where they lie in the record.
@@ -143,10 +166,36 @@ class Walker {
     if (Word(structAt + f.offset) != f.aux) item.anomalies.push_back("always " + std::to_string(f.aux));
   }
 
-  void HighFirstWord(const Field& f, std::size_t structAt, Item& item) {
+  // The alert type as the build left it: the block's, replaced by a 0x92 subvector's
+  // when that is not 0, and the default when both left 0.
+  void AlertType(const Field& f, std::size_t structAt, Item& item) {
+    Code(f, structAt, item);
+    const std::uint8_t type = Byte(structAt + f.offset);
+    item.note = alert_names::AlertTypeLabel(type);
+    if (type == 0) item.anomalies.push_back("0 is no alert type: a complete build stores 1 for it");
+    if (type == alert::kDefaultAlertType)
+      item.note = Joined(item.note, "also the default, when neither block nor 0x92 gave one");
+  }
+
+  void DescriptionCode(const Field& f, std::size_t structAt, Item& item) {
     const unsigned v = HighFirst(structAt + f.offset);
     item.shown = Printf("0x%04x", v);
     item.value = v;
+    item.note = alert_names::DescriptionClass(static_cast<std::uint16_t>(v));
+    if (v == 0) item.anomalies.push_back("0 is no description code: a complete build stores 0x2100 for it");
+    if (v == alert::kDefaultDescription)
+      item.note = Joined(item.note, "also the default, when neither block nor 0x92 gave one");
+  }
+
+  void CountFromOne(const Field& f, std::size_t structAt, Item& item) {
+    Count(f, structAt, item);
+    if (Byte(structAt + f.offset) == 0) item.anomalies.push_back("0: a complete build leaves at least 1");
+  }
+
+  void CountUpTo(const Field& f, std::size_t structAt, Item& item) {
+    Count(f, structAt, item);
+    const unsigned count = Byte(structAt + f.offset);
+    if (count > f.aux) item.anomalies.push_back(Above(count, f.aux) + ": a build takes such a count as 0");
   }
 
   void HexBytes(const Field& f, std::size_t structAt, Item& item) {
@@ -162,10 +211,20 @@ class Walker {
     }
   }
 
+  // The build copies the host text area's flag byte here, and an IN block then
+  // writes its letter I over it.
   void BlockFlag(const Field& f, std::size_t structAt, Item& item) {
     Code(f, structAt, item);
-    const bool in = Byte(structAt + f.offset) == QORDD_EYE_ALERT_IN[0];
-    item.note = in ? "\"I\": an IN block, or the host text area's flag" : "from the host text area";
+    const std::uint8_t flag = Byte(structAt + f.offset);
+    constexpr std::size_t kHostFlag = offsetof(Area, hostTextArea) + alert::host::kFlag.at;
+    const bool hostKnown = Has(kHostFlag, 1);
+    if (flag == alert::kInBlockFlag && (!hostKnown || Byte(kHostFlag) != flag))
+      item.note = "\"I\": an IN block";
+    else if (!hostKnown || Byte(kHostFlag) == flag)
+      item.note = "from the host text area: a GA or AP block";
+    else
+      item.anomalies.push_back("neither the host text area's flag (" + Printf("0x%02x", Byte(kHostFlag)) +
+                               ") nor 0x49 for an IN block");
   }
 
   void EbcdicField(const Field& f, std::size_t structAt, Item& item) { Ebcdic(FieldBytes(f, structAt), item); }
@@ -240,6 +299,8 @@ class Walker {
 
   void ProbableCauses(const Field& f, std::size_t structAt, Item& item) {
     const unsigned count = Byte(structAt + f.aux);
+    if (count == 1 && HighFirst(structAt + f.offset) == alert::kDefaultProbableCause)
+      item.note = "also the default, when neither block nor 0x93 gave a probable cause";
     const unsigned shown = std::min(count, kCodePoints);
     if (count > kCodePoints) item.anomalies.push_back(Above(count, kCodePoints));
     nlohmann::json points = nlohmann::json::array();
@@ -252,7 +313,7 @@ class Walker {
     if (item.shown.empty()) item.shown = "none";
     item.value = points;
     if (!AllZero(Bytes(structAt + f.offset + 2 * shown, 2 * (kCodePoints - shown))))
-      item.note = "places beyond the count hold earlier code points, not part of the alert";
+      item.note = Joined(item.note, "places beyond the count hold earlier code points, not part of the alert");
   }
 
   // A cause list's code points, each with the qualifier slots it took.
@@ -274,9 +335,10 @@ class Walker {
       point.within = at;
       point.shown = Printf("0x%04x", v);
       point.value = v;
-      const auto takes = static_cast<unsigned>(alert::QualifierCount(v));  // as the builder hands them out
-      point.note = takes == 0 ? "takes no qualifier"
-                              : "takes " + std::to_string(takes) + " qualifier" + (takes > 1 ? "s" : "");
+      point.note = alert_names::QualifierRule(v);
+      const alert::CauseDefaults defaults = alert_names::CauseDefaultsOf(CauseKeyAt(structAt));
+      if (count == 1 && v == (first == 0 ? defaults.first : defaults.second))
+        point.note += "; also the default of an empty list";
       for (unsigned j = 0; j < kSlotsPerCodePoint; ++j) {
         const std::size_t slot = SlotAt(structAt, first + i, j);
         if (!Has(slot, kQualifierSlotSize)) break;
@@ -317,7 +379,10 @@ class Walker {
       return;
     }
     item.children = Walk(work_area::kCauseBlock, at, item.anomalies);
-    item.shown = "first " + item.children[3].shown + "; second " + item.children[4].shown;
+    if (item.children.size() > 4)  // both lists decoded
+      item.shown = "first " + item.children[3].shown + "; second " + item.children[4].shown;
+    if (f.aux == QORDD_SUBVECTOR_FAILURE_CAUSES && IsDefaultFailureCause(bytes))
+      item.note = "the default failure cause: no cause records were given and no 0x96 subvector was met";
   }
 
   // Filled slots that no counted code point owns: left by an earlier record of the kind.
@@ -337,7 +402,8 @@ class Walker {
     }
     item.shown = std::to_string(filled) + " of " + std::to_string(kQualifierSlots) + " filled";
     item.value = filled;
-    if (!item.children.empty()) item.note = "slots below belong to no counted code point";
+    item.note = "slot 3n + j holds qualifier j of code point n (n 0 to 4 the first list, 5 to 9 the second)";
+    if (!item.children.empty()) item.note += "; the slots below belong to no counted code point";
   }
 
   // An item below a field: `length` bytes at `at` in the work area.
@@ -357,11 +423,8 @@ class Walker {
     Item sv = Child("subvector", "subvector at data +" + std::to_string(p), start + p, std::min(l, used - p));
     const std::uint8_t key = l >= 2 ? Byte(start + p + 1) : 0;
     sv.shown = l >= 2 ? Printf("key 0x%02x", key) + ", length " + std::to_string(l) : "length " + std::to_string(l);
-    if (const char* keyName = work_area::SubvectorKeyName(key)) sv.note = keyName;
-    const auto bytes = Bytes(start + p, sv.length);
-    sv.value = Hex(bytes);
-    sv.dump.assign(bytes.begin(), bytes.end());
-    sv.ebcdic = true;
+    if (const char* keyName = l >= 2 ? alert_names::SubvectorLabel(key) : nullptr) sv.note = keyName;
+    DecodeSubvector(Bytes(start + p, sv.length), start + p, base_, sv);
     if (l < 2) sv.anomalies.push_back("a subvector has at least its length and key bytes");
     if (p + l > used)
       sv.anomalies.push_back("claims " + std::to_string(l) + " bytes, the data has " + std::to_string(used - p) +
@@ -433,7 +496,8 @@ class Walker {
   void Slot(const Field& f, std::size_t structAt, Item& item) {
     const auto bytes = FieldBytes(f, structAt);
     const std::size_t l = bytes[0];
-    const char* keyName = work_area::SubvectorKeyName(static_cast<std::uint8_t>(f.aux));
+    const auto key = static_cast<std::uint8_t>(f.aux);
+    item.label += std::string(" (") + alert_names::SubvectorLabel(key) + ")";
     if (l == 0) {
       item.shown = "not met";
       if (!AllZero(bytes)) {
@@ -443,15 +507,14 @@ class Walker {
       return;
     }
     item.shown = "length " + std::to_string(l);
-    if (keyName) item.note = keyName;
-    if (l < 2 || bytes[1] != f.aux)
-      item.anomalies.push_back(Printf("holds key 0x%02x", l >= 2 ? bytes[1] : 0u) + Printf(", not 0x%02x", f.aux));
+    if (l < 2 || bytes[1] != key)
+      item.anomalies.push_back(Printf("holds key 0x%02x", l >= 2 ? bytes[1] : 0u) + Printf(", not 0x%02x", key));
+    else
+      DecodeSubvector(bytes.first(l), structAt + f.offset, base_, item);
+    if (item.dump.empty() && !item.anomalies.empty()) item.dump.assign(bytes.begin(), bytes.begin() + l);
     item.value = Hex(bytes.first(l));
-    item.dump.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(l));
-    item.ebcdic = true;
     if (!AllZero(bytes.subspan(l)))
-      item.note += std::string(item.note.empty() ? "" : "; ") +
-                   "bytes beyond its length left by an earlier, longer one";
+      item.note = Joined(item.note, "bytes beyond its length left by an earlier, longer one");
   }
 
   std::span<const std::uint8_t> area_;
@@ -467,9 +530,10 @@ class Walker {
       {Kind::FarAddress, &Walker::FarAddress},
       {Kind::Byte, &Walker::Count},
       {Kind::Code, &Walker::Code},
+      {Kind::AlertType, &Walker::AlertType},
       {Kind::Word, &Walker::LowFirstWord},
       {Kind::Constant, &Walker::Constant},
-      {Kind::WordHighFirst, &Walker::HighFirstWord},
+      {Kind::DescriptionCode, &Walker::DescriptionCode},
       {Kind::Bytes, &Walker::HexBytes},
       {Kind::BlockFlag, &Walker::BlockFlag},
       {Kind::Ebcdic, &Walker::EbcdicField},
@@ -485,6 +549,8 @@ class Walker {
       {Kind::OtherList, &Walker::Others},
       {Kind::SubvectorSlot, &Walker::Slot},
       {Kind::CauseKindList, &Walker::CauseKinds},
+      {Kind::CountFromOne, &Walker::CountFromOne},
+      {Kind::CountUpTo, &Walker::CountUpTo},
   };
 };
 

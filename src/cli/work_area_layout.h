@@ -13,12 +13,13 @@
 namespace cli::work_area {
 
 enum class Kind {
-  FarAddress,  // offset word, then selector word
-  Byte,        // a count, shown in decimal
-  Code,        // a byte code, shown in hexadecimal
-  Word,        // low byte first
-  Constant,    // a word, low byte first, that is always `aux`
-  WordHighFirst,
+  FarAddress,           // offset word, then selector word
+  Byte,                 // a count, shown in decimal
+  Code,                 // a byte code, shown in hexadecimal
+  AlertType,            // the generic alert's alert type
+  Word,                 // low byte first
+  Constant,             // a word, low byte first, that is always `aux`
+  DescriptionCode,      // the alert description code, high byte first
   Bytes,                // shown as hex
   BlockFlag,            // 0x49 for an IN block
   Ebcdic,               // EBCDIC text of the full width
@@ -34,8 +35,10 @@ enum class Kind {
   OtherList,      // far addresses into the subvector data; the count is the word at `aux`
   SubvectorSlot,  // the last subvector of key `aux`
   CauseKindList,
+  CountFromOne,  // a count a complete build leaves at 1 or more
+  CountUpTo,     // a count of at most `aux`
 };
-inline constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::CauseKindList) + 1;
+inline constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::CountUpTo) + 1;
 
 struct Field {
   const char* name;   // stable, for JSON
@@ -81,12 +84,13 @@ inline constexpr Field kWorkArea[] = {
     {"text_354_length", "host text 354 length", QORDD_CLI_FIELD(Area, length354), Kind::Word},
     {"text_354", "host text 354 (EBCDIC)", QORDD_CLI_FIELD(Area, text354), Kind::EbcdicCounted,
      QORDD_CLI_AT(Area, length354)},
-    {"alert_type", "alert type", QORDD_CLI_FIELD(Area, alertType), Kind::Code},
-    {"description_code", "alert description code", QORDD_CLI_FIELD(Area, descriptionCode), Kind::WordHighFirst},
-    {"probable_cause_count", "probable cause count", QORDD_CLI_FIELD(Area, probableCauseCount), Kind::Byte},
+    {"alert_type", "alert type", QORDD_CLI_FIELD(Area, alertType), Kind::AlertType},
+    {"description_code", "alert description code", QORDD_CLI_FIELD(Area, descriptionCode), Kind::DescriptionCode},
+    {"probable_cause_count", "probable cause count", QORDD_CLI_FIELD(Area, probableCauseCount), Kind::CountFromOne},
     {"probable_causes", "probable causes", QORDD_CLI_FIELD(Area, probableCauses), Kind::CodePointsHighFirst,
      QORDD_CLI_AT(Area, probableCauseCount)},
-    {"cause_record_count", "cause records declared", QORDD_CLI_FIELD(Area, causeRecordCount), Kind::Byte},
+    {"cause_record_count", "cause records declared", QORDD_CLI_FIELD(Area, causeRecordCount), Kind::CountUpTo,
+     QORDD_MAX_CAUSE_RECORDS},
     {"user_causes", "user causes", QORDD_CLI_FIELD(Area, userCauses), Kind::CauseBlock, QORDD_SUBVECTOR_USER_CAUSES},
     {"install_causes", "install causes", QORDD_CLI_FIELD(Area, installCauses), Kind::CauseBlock,
      QORDD_SUBVECTOR_INSTALL_CAUSES},
@@ -129,12 +133,13 @@ inline constexpr Field kWorkArea[] = {
 
 inline constexpr std::uint16_t kCauseBlockSize = sizeof(CauseBlock);
 inline constexpr Field kCauseBlock[] = {
-    {"first_count", "first list count", QORDD_CLI_FIELD(CauseBlock, firstCount), Kind::Byte},
-    {"second_count", "second list count", QORDD_CLI_FIELD(CauseBlock, secondCount), Kind::Byte},
-    {"qualifier_count", "qualifiers declared", QORDD_CLI_FIELD(CauseBlock, qualifierCount), Kind::Byte},
-    {"first_list", "first list", QORDD_CLI_FIELD(CauseBlock, firstList), Kind::CodePointsHost,
+    {"first_count", "first list count", QORDD_CLI_FIELD(CauseBlock, firstCount), Kind::CountFromOne},
+    {"second_count", "second list count", QORDD_CLI_FIELD(CauseBlock, secondCount), Kind::CountFromOne},
+    {"qualifier_count", "qualifiers declared", QORDD_CLI_FIELD(CauseBlock, qualifierCount), Kind::CountUpTo,
+     QORDD_MAX_QUALIFIERS},
+    {"first_list", "causes (first list)", QORDD_CLI_FIELD(CauseBlock, firstList), Kind::CodePointsHost,
      QORDD_CLI_AT(CauseBlock, firstCount)},
-    {"second_list", "second list", QORDD_CLI_FIELD(CauseBlock, secondList), Kind::CodePointsHost,
+    {"second_list", "recommended actions (second list)", QORDD_CLI_FIELD(CauseBlock, secondList), Kind::CodePointsHost,
      QORDD_CLI_AT(CauseBlock, secondCount)},
     {"qualifier_slots", "qualifier slots", QORDD_CLI_FIELD(CauseBlock, slots), Kind::QualifierSlots},
 };
@@ -167,17 +172,5 @@ static_assert(Covers(kWorkArea, kSize));
 static_assert(Covers(kCauseBlock, kCauseBlockSize));
 static_assert(Covers(kQualifierSlot, kQualifierSlotSize));
 static_assert(sizeof(Area::slots) == alert::kSlotCount * kSlotSize);
-
-// Names of the subvector keys the alert gives a meaning to.
-inline const char* SubvectorKeyName(std::uint8_t key) {
-  switch (key) {
-    case QORDD_SUBVECTOR_GENERIC_ALERT: return "generic alert data";
-    case QORDD_SUBVECTOR_PROBABLE_CAUSES: return "probable causes";
-    case QORDD_SUBVECTOR_USER_CAUSES: return "user causes";
-    case QORDD_SUBVECTOR_INSTALL_CAUSES: return "install causes";
-    case QORDD_SUBVECTOR_FAILURE_CAUSES: return "failure causes";
-    default: return nullptr;
-  }
-}
 
 }  // namespace cli::work_area

@@ -103,10 +103,10 @@ std::string TextOf(const std::string& hex) {
   return s;
 }
 
-// key and text of each entry of a --json output
+// key and text of each entry of the record of a --json output
 std::vector<std::pair<unsigned, std::string>> Entries(const nlohmann::json& j) {
   std::vector<std::pair<unsigned, std::string>> out;
-  for (const auto& e : j.at("entries"))
+  for (const auto& e : j.at("record").at("entries"))
     out.emplace_back(e.at("key").get<unsigned>(), TextOf(e.at("data").get<std::string>()));
   return out;
 }
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"not_json", "format", "{\"segments\": [}", "not valid JSON at line 1, column 15: ..."},
         BadInput{"not_an_object", "format", "[1]", "(top level): expected an object, found [1]"},
         BadInput{"unknown_field", "format", R"({"segments": [], "frob": 1, )" + kRawTail,
-                 "frob: unknown field (known here: clock, segments, call, read)"},
+                 "frob: unknown field (known here: schema_version, form, clock, segments, call, read)"},
         BadInput{"unknown_segment_field", "format", R"({"segments": [{"selector": 256, "colour": 1}], )" + kRawTail,
                  "segments[0].colour: unknown field (known here: selector, limit, access, dpl, data)"},
         BadInput{"field_twice", "format",
@@ -379,7 +379,7 @@ TEST(RawExamples, TheContentsMaskFollowsTheSectionPointers) {
   EXPECT_EQ(Entries(a).front(), (std::pair<unsigned, std::string>{0x0118, "13f"}));
   EXPECT_EQ(Entries(e).front(), (std::pair<unsigned, std::string>{0x0118, "33f"}));
   auto find = [](const nlohmann::json& j, unsigned key) {
-    for (const auto& entry : j.at("entries"))
+    for (const auto& entry : j.at("record").at("entries"))
       if (entry.at("key") == key) return entry;
     return nlohmann::json();
   };
@@ -395,7 +395,7 @@ TEST(RawExamples, AStatusTheDriverCannotWriteIsNoStatusAndNoRecord) {
   EXPECT_TRUE(j.at("status").is_null());
   EXPECT_EQ(j.at("handoff_answer"), 5);
   EXPECT_TRUE(j.at("read").is_null());
-  EXPECT_TRUE(j.at("entries").empty());
+  EXPECT_TRUE(j.at("record").is_null());
 }
 
 TEST(RawExamples, ABlockAtTheStartOfA64KbSegmentIsReadable) {
@@ -465,8 +465,8 @@ TEST(RoundTrip, DecodeOfFormatOutputShowsTheEntriesFormatShowed) {
   const Ran d = Qordd("decode --json " + record.string());
   ASSERT_EQ(d.exit, 0) << d.err;
   const auto fj = nlohmann::json::parse(f.out), dj = nlohmann::json::parse(d.out);
-  EXPECT_EQ(fj.at("entries"), dj.at("entries"));
-  EXPECT_EQ(fs::file_size(record), fj.at("length").get<std::size_t>());
+  EXPECT_EQ(fj.at("record"), dj.at("record"));
+  EXPECT_EQ(fs::file_size(record), fj.at("record").at("length").get<std::size_t>());
 }
 
 // The records a run printed, or a decode of its log printed, one block of entry lines each.
@@ -753,10 +753,12 @@ TEST(Verdicts, RecordsWithoutTheirContentsMaskFirstAreNotSound) {
     for (const char* json : {"", "--json "}) {
       const Ran r = Qordd(std::string("decode ") + json + Write("record.bin", c.bytes).string());
       EXPECT_EQ(r.exit, 1) << c.what << " " << json;
-      if (*json)
-        EXPECT_EQ(nlohmann::json::parse(r.out).at("sound"), false) << c.what;
-      else
+      if (*json) {
+        const auto j = nlohmann::json::parse(r.out);  // a log, or a record file
+        EXPECT_EQ((j.contains("records") ? j : j.at("record")).at("sound"), false) << c.what;
+      } else {
         EXPECT_NE(r.out.find(c.mark), std::string::npos) << c.what << "\n" << r.out;
+      }
     }
   }
 }

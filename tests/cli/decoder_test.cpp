@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,10 @@ std::string AsTheLibraryDumps(const std::string& text) {
   return nlohmann::json::parse(text).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
+std::string OnOneLineAsTheLibraryDumps(const std::string& text) {
+  return nlohmann::json::parse(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
 TEST(JsonText, IsLaidOutAsTheLibraryDumpsTheSameDocument) {
   const Bytes ascii = {'a', 0x01, 0x1F, '\n', '\t', '\b', '\f', '\r', '"', '\\', '/', 0x7F, 0};
   Bytes odd = ascii;
@@ -353,9 +358,15 @@ TEST(JsonText, IsLaidOutAsTheLibraryDumpsTheSameDocument) {
   std::string document = log.Begin("log\x01.bin", shape);
   for (std::size_t i = 0; i < std::size(records); ++i) {
     const cli::Record r = cli::DecodeRecord(records[i]);
-    const std::string alone = cli::RecordJsonText(r, {{"file", "r\xe9.bin"}, {"form", "record"}, {"zz", -1}});
+    const std::string alone = cli::RecordJsonText(r, {}, {{"file", "r\xe9.bin"}, {"form", "record"}, {"zz", -1}});
     EXPECT_EQ(alone, AsTheLibraryDumps(alone)) << i;
-    log.Record(document, r, i + 1, 12 * i);
+    const std::string line = cli::RecordLineJson(r, {i + 1, 12 * i}, "r\xe9.bin");
+    EXPECT_EQ(line, OnOneLineAsTheLibraryDumps(line)) << i;
+    std::string entries;
+    cli::AppendEntryLinesJson(entries, r, {i + 1, std::nullopt}, "-");
+    std::istringstream lines(entries);
+    for (std::string l; std::getline(lines, l);) EXPECT_EQ(l + "\n", OnOneLineAsTheLibraryDumps(l)) << i;
+    log.Record(document, r, {i + 1, 12 * i});
   }
   document += log.End(shape, false);
   EXPECT_EQ(document, AsTheLibraryDumps(document));

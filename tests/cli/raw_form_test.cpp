@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +121,105 @@ TEST(RawPieces, GiveTheRecordTheStringOfBytesGives) {
   }
 }
 
+// --- huge objects: a counted area runs on from the end of a segment into the segment
+// whose selector is 8 higher, at offset 0
+
+std::string Replaced(std::string s, const std::string& from, const std::string& to) {
+  const auto at = s.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? s : s.replace(at, from.size(), to);
+}
+
+TEST(HugeObjects, ACountedAreaRunsIntoTheNextSegmentOnlyFromTheEndOfOneAndAtTheNextSelector) {
+  const std::string example = Slurp(fs::path(QORDD_SOURCE_DIR) / "examples/raw/huge-object.json");
+  const std::string across = std::string(128, '\xaa') + std::string(128, '\xbb');
+  struct Case {
+    const char* what;
+    std::string probe;
+    bool recorded;  // whether the item's 256 bytes are in the record
+  } cases[] = {
+      {"the example", example, true},
+      {"the next segment 16 higher", Replaced(example, R"("0x0118")", R"("0x0120")"), false},
+      {"the next segment one byte short", Replaced(example, R"("count": 128 } ])", R"("count": 127 } ])"), false},
+      {"the first segment not readable to its end",
+       Replaced(Replaced(example, R"("0xFFFF")", R"("0xFFFE")"), R"("count": 128 })", R"("count": 127 })"), false},
+  };
+  for (const Case& c : cases) {
+    const Formatted f = RecordOf(Write("huge.json", c.probe));
+    EXPECT_EQ(f.exit, 0) << c.what;
+    EXPECT_FALSE(f.record.empty()) << c.what;
+    EXPECT_EQ(f.record.find(across) != std::string::npos, c.recorded) << c.what;
+  }
+}
+
+// --- format --emit-raw: the raw image a probe of either form lays out, as a probe file
+
+std::vector<fs::path> EveryExampleProbe() {
+  std::vector<fs::path> out;
+  const fs::path examples = fs::path(QORDD_SOURCE_DIR) / "examples";
+  for (const fs::path& dir : {examples, examples / "raw"})
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      if (e.path().extension() == ".json" && (dir != examples || name.starts_with("probe-"))) out.push_back(e.path());
+    }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// What `format` shows and delivers: the same for a probe and its raw image.
+struct Shown {
+  int exit = -1;
+  std::string out, record;
+  bool operator==(const Shown&) const = default;
+};
+Shown FormatOf(const fs::path& probe) {
+  const fs::path record = Scratch() / "record.bin";
+  fs::remove(record);
+  const Ran r = Qordd("format " + probe.string() + " --output " + record.string());
+  return {r.exit, r.out, fs::exists(record) ? Slurp(record) : std::string()};
+}
+
+TEST(EmitRaw, EveryExampleGivesTheSameRecordFromItsRawImage) {
+  const std::vector<fs::path> probes = EveryExampleProbe();
+  ASSERT_FALSE(probes.empty());
+  for (const fs::path& probe : probes) {
+    const fs::path raw = Scratch() / "raw.json";
+    const Ran emitted = Qordd("format " + probe.string() + " --emit-raw " + raw.string());
+    ASSERT_EQ(emitted.exit, 0) << probe << emitted.err;
+    EXPECT_EQ(emitted.out + emitted.err, "") << probe;
+    const Shown original = FormatOf(probe), again = FormatOf(raw);
+    EXPECT_EQ(again, original) << probe << "\n" << again.out;
+    // The raw image of a raw image is itself, and standard output gets the same text.
+    const Ran twice = Qordd("format " + raw.string() + " --emit-raw");
+    EXPECT_EQ(twice.exit, 0) << probe;
+    EXPECT_EQ(twice.out, Slurp(raw)) << probe;
+  }
+}
+
+TEST(EmitRaw, LeavesOutRunsOfZerosAndWritesLongRunsAsFills) {
+  const std::string probe = kHead + R"({"selector": "0x0100", "data": ")" + kBlock +
+                            R"("}, {"selector": "0x0108", "limit": "0xFFFF", "data": [{"at": "0xFF00", "bytes": ")" +
+                            kTexts + R"("}, {"at": 1, "fill": 7, "count": 40}]})" + kTail;
+  const Ran r = Qordd("format " + Write("probe.json", probe).string() + " --emit-raw -");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(r.out.find(R"({ "at": "0x0001", "fill": "0x07", "count": 40 })"), std::string::npos) << r.out;
+  // A run shorter than 16 zeros stays in its piece; the zeros that end the segment go.
+  EXPECT_NE(r.out.find(R"({ "at": "0xFF00", "bytes": ")" + kTexts.substr(0, kTexts.size() - 3) + "\" }"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(R"("limit": "0xFFFF")"), std::string::npos) << r.out;
+}
+
+TEST(EmitRaw, RunsNothingAndSoGoesWithoutTheOptionsOfARun) {
+  for (const char* other : {"--json", "--diagnostics", "--output /dev/null"}) {
+    const Ran r = Qordd("format " + (fs::path(QORDD_SOURCE_DIR) / "examples/raw/no-sections.json").string() +
+                        " --emit-raw " + other);
+    EXPECT_EQ(r.exit, 2) << other;
+    EXPECT_EQ(r.out, "") << other;
+    EXPECT_EQ(r.err, "qordd: --emit-raw: runs nothing, so it goes without --output, --json and --diagnostics\n");
+  }
+}
+
 // --- what the tool refuses: one line naming the field, exit 2, nothing run
 
 struct BadData {
@@ -179,6 +279,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "segments[0].data[0]: expected an object, found \"00\""},
         BadData{"data_neither_string_nor_array", OneSegment("5"),
                 "segments[0].data: expected a string of hexadecimal bytes or an array of pieces, found 5"},
+        BadData{"version", R"({"schema_version": 2, "segments": [], "call": {"probe": null}})",
+                "schema_version: 2 is not a version this tool reads (1)"},
+        BadData{"form", R"({"form": "record", "segments": [], "call": {"probe": null}})",
+                "form: \"record\" is not the raw image form (\"raw_image\")"},
         BadData{"no_pieces_no_limit", OneSegment("[]"),
                 "segments[0]: no data and no limit: the segment's size cannot be told"}));
 

@@ -17,7 +17,7 @@ commands=$(help_commands "$qordd")
 # parser's type of it: a new option shows one with ->type_name("PATH").
 for command in "" $commands; do
   while read -r option placeholder; do
-    case $placeholder in
+    case ${placeholder//[][]/} in
       TEXT | INT | UINT | FLOAT | NUMBER | BOOLEAN | CHAR | ENUM)
         fail "qordd $command --help: $option shows $placeholder: give it a placeholder naming its value (->type_name)" ;;
     esac
@@ -33,7 +33,7 @@ for command in $commands; do
   section=$(awk -v c="qordd $command " 'index($0, c) == 1 && /:$/ {on = 1; next} on && /^qordd / {on = 0} on' <<<"$all")
   while read -r option placeholder; do
     [[ $option == --help ]] && continue
-    grep -qE "^  $option${placeholder:+ $placeholder}( |\$)" <<<"$section" ||
+    has_option_line "$section" "$option" "$placeholder" ||
       fail "qordd --help-all: $option${placeholder:+ $placeholder} is missing under qordd $command"
   done < <(help_options "$qordd" "$command")
 done

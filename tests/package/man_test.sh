@@ -22,11 +22,11 @@ for command in $(help_commands "$qordd"); do
   [[ -n $section ]] || fail "the man page has no subsection for qordd $command"
   while read -r option placeholder; do
     [[ $option == --help ]] && continue
-    grep -qE "^ +$option${placeholder:+ $placeholder}( |\$)" <<<"$section" ||
+    has_option_line "$section" "$option" "$placeholder" ||
       fail "the man page lacks $option${placeholder:+ $placeholder} under qordd $command"
   done < <(help_options "$qordd" "$command")
 done
 for option in $(help_options "$qordd" | cut -d' ' -f1); do
-  grep -qE "^ +(-[a-zA-Z],)?$option( |\$)" <<<"$text" || fail "the man page lacks the option $option of qordd"
+  has_option_line "$text" "$option" || fail "the man page lacks the option $option of qordd"
 done
 finish

@@ -1,0 +1,77 @@
+# Bash completion of qordd: its commands, each command's options, file names where an
+# argument names a file, and the words an option takes when it takes one of a few.
+# Installed as share/bash-completion/completions/qordd; to try it from the tree:
+#   source completion/qordd.bash
+
+# The options of the tool before a command ("qordd") and of each command.
+declare -gA _qordd_options=(
+  [qordd]="--help --help-all --version"
+  [format]="--help --output --json --diagnostics --emit-raw --jsonl --entries --record --key --error-code --anomalies"
+  [decode]="--help --json --brief --summary --jsonl --entries --record --key --error-code --anomalies"
+  [run]="--help --log"
+)
+
+# Every option that takes a value, by what its value is: "@file" a file name, a list of
+# words one of which it takes, "" anything (nothing to offer). An option of one name
+# takes the same value in every command.
+declare -gA _qordd_values=(
+  [--output]=@file
+  [--emit-raw]=@file
+  [--log]=@file
+  [--record]=""
+  [--key]=""
+  [--error-code]=""
+  [--color]="auto always never"
+)
+
+# The commands; their arguments other than options are file names.
+_qordd_commands="format decode run"
+
+_qordd() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=""
+  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+  # "--color=ne" comes as the words "--color" "=" "ne", "--color=" as "--color" "=".
+  if [[ $cur == = ]]; then
+    cur=""
+  elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then
+    prev=${COMP_WORDS[COMP_CWORD - 2]}
+  fi
+
+  # The command: the first word that is neither an option nor an option's value.
+  local command="" i word
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    word=${COMP_WORDS[i]}
+    if [[ $word == -* ]]; then
+      if [[ ${COMP_WORDS[i + 1]:-} == = ]]; then
+        ((i += 2))  # --option=value
+      elif [[ -n ${_qordd_values[$word]+set} ]]; then
+        ((i += 1))  # --option value
+      fi
+    elif [[ $word != = ]]; then
+      command=$word
+      break
+    fi
+  done
+
+  COMPREPLY=()
+  if [[ -n ${_qordd_values[$prev]+set} ]]; then
+    case ${_qordd_values[$prev]} in
+      @file) _qordd_files "$cur" ;;
+      *) mapfile -t COMPREPLY < <(compgen -W "${_qordd_values[$prev]}" -- "$cur") ;;
+    esac
+  elif [[ $cur == -* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "${_qordd_options[${command:-qordd}]:-}" -- "$cur")
+  elif [[ -z $command ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "$_qordd_commands" -- "$cur")
+  else
+    _qordd_files "$cur"
+  fi
+}
+
+# File names, directories with a slash after them.
+_qordd_files() {
+  compopt -o filenames 2>/dev/null
+  mapfile -t COMPREPLY < <(compgen -f -- "$1")
+}
+
+complete -F _qordd qordd

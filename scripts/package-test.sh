@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# The Debian package on a fresh Debian machine: builds the package (`cpack -G DEB`),
+# makes a minimal Debian 12 (bookworm) in a folder with debootstrap from this machine's
+# own apt mirror, installs the package there with dpkg inside a chroot, and runs the
+# tool and checks its files there. The fresh Debian is made once and kept as a tarball
+# under build/package-test/; every run unpacks a new one from it. Needs root.
+# Usage: scripts/package-test.sh   (QORDD_DEBIAN_MIRROR=URL names another mirror)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+say() { echo "package-test: $*"; }
+die() {
+  echo "package-test: $*" >&2
+  exit 1
+}
+
+[ "$(id -u)" -eq 0 ] || die "needs root, to make a Debian with debootstrap and enter it with chroot; run it as root"
+for tool in debootstrap chroot cpack dpkg-deb timeout; do
+  command -v "$tool" >/dev/null || die "$tool not found (scripts/setup.sh installs it)"
+done
+
+work=build/package-test
+mkdir -p "$work"
+
+# The first Debian mirror this machine's apt takes bookworm from, in either form of
+# sources: deb822 stanzas (URIs and Suites) or one-line "deb URI bookworm ..." entries.
+apt_mirror() {
+  local files=() file
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] && files+=("$file")
+  done
+  ((${#files[@]})) || return 0
+  awk '
+    function stanza() {
+      if (!found && uris != "" && suites ~ / bookworm /) { print uris; found = 1 }
+      uris = ""; suites = ""
+    }
+    found { exit }
+    FNR == 1 { stanza() }
+    /^[[:space:]]*#/ { next }
+    FILENAME ~ /[.]sources$/ {
+      if (/^[[:space:]]*$/) stanza()
+      else if ($1 == "URIs:") uris = $2
+      else if ($1 == "Suites:") { suites = " " $0 " " }
+      next
+    }
+    $1 == "deb" {
+      i = 2
+      if ($i ~ /^\[/) while (i <= NF && $i !~ /\]$/) i++
+      if ($i ~ /\]$/) i++
+      if ($(i + 1) == "bookworm") { print $i; found = 1 }
+    }
+    END { stanza() }
+  ' "${files[@]}"
+}
+
+mirror=${QORDD_DEBIAN_MIRROR:-$(apt_mirror)}
+[ -n "$mirror" ] || die "no Debian bookworm mirror in this machine's apt sources; name one with QORDD_DEBIAN_MIRROR=URL"
+
+# The package, from the default build.
+say "building the package"
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" >/dev/null
+rm -rf "$work/deb"
+cpack --config build/default/CPackConfig.cmake -B "$work/deb" >"$work/cpack.log" 2>&1 || {
+  tail -20 "$work/cpack.log" >&2
+  die "cpack failed (the whole log: $work/cpack.log)"
+}
+debs=("$work"/deb/qordd_*.deb)
+[ -f "${debs[0]}" ] || die "cpack made no qordd_*.deb in $work/deb"
+deb=${debs[0]}
+version=$(dpkg-deb -f "$deb" Version)
+say "$(basename "$deb"): Depends: $(dpkg-deb -f "$deb" Depends)"
+
+# A minimal Debian, made once, with the reader of man pages and bash's completion loader
+# that a user's machine has, so that the checks find the files as those do.
+extras=man-db,bash-completion
+tarball=$work/bookworm-minbase-${extras//,/-}.tar.gz
+if [ ! -f "$tarball" ]; then
+  say "making a minimal Debian bookworm with $extras from $mirror, once, into $tarball"
+  made=$(mktemp -d "$work/made.XXXXXX")
+  if ! timeout 900 debootstrap --variant=minbase --include="$extras" bookworm "$made/root" "$mirror" \
+    >"$work/debootstrap.log" 2>&1; then
+    tail -20 "$work/debootstrap.log" >&2
+    rm -rf --one-file-system "$made"
+    die "debootstrap failed (the whole log: $work/debootstrap.log)"
+  fi
+  tar -C "$made/root" -czf "$tarball.part" .
+  mv "$tarball.part" "$tarball"
+  rm -rf --one-file-system "$made"
+fi
+
+root=$(mktemp -d "$work/root.XXXXXX")
+trap 'rm -rf --one-file-system "$root"' EXIT
+tar -C "$root" -xzf "$tarball"
+cp "$deb" "$root/tmp/qordd.deb"
+
+# A command in the fresh Debian, with a clean environment and a bound time.
+in_debian() {
+  timeout 120 chroot "$root" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME=/root \
+    LANG=C.UTF-8 "$@"
+}
+
+failures=0
+check() {
+  local what=$1
+  shift
+  local out
+  if out=$("$@" 2>&1); then
+    say "ok: $what"
+  else
+    say "FAILED: $what" >&2
+    printf '%s\n' "$out" | tail -20 | sed 's/^/  /' >&2
+    failures=$((failures + 1))
+  fi
+}
+expect_output() {
+  local want=$1
+  shift
+  local out
+  out=$("$@") && [ "$out" = "$want" ] || {
+    echo "printed: $out"
+    echo "expected: $want"
+    return 1
+  }
+}
+
+check "dpkg installs the package, its dependencies met by a fresh Debian" in_debian dpkg -i /tmp/qordd.deb
+check "qordd --version prints qordd $version" expect_output "qordd $version" in_debian qordd --version
+check "qordd run runs the built-in scenario and is done" in_debian sh -c 'qordd run >/tmp/run.txt && grep -q "delivered: " /tmp/run.txt'
+check "the man page's examples work: format a probe to a record file, decode it" in_debian sh -c \
+  'cd /tmp && qordd format /usr/share/doc/qordd/examples/probe-alert.json --output alert.bin >/dev/null &&
+   qordd decode alert.bin --json >/dev/null'
+for file in /usr/bin/qordd /usr/share/man/man1/qordd.1.gz /usr/share/bash-completion/completions/qordd \
+  /usr/include/qordd/qordd.h /usr/share/doc/qordd/README.md /usr/share/doc/qordd/examples/default-scenario.json; do
+  check "the package installs $file" in_debian sh -c "dpkg -L qordd | grep -qx '$file' && test -s '$file'"
+done
+check "man -w qordd finds the man page" expect_output /usr/share/man/man1/qordd.1.gz in_debian man -w qordd
+check "man qordd shows qordd $version, without a warning" in_debian sh -c \
+  "man --warnings qordd 2>/tmp/man.err | grep -q 'qordd $version' && ! test -s /tmp/man.err || { cat /tmp/man.err; false; }"
+check "bash-completion loads the completion of qordd when asked for it" expect_output "complete -F _qordd qordd" \
+  in_debian bash -c '. /usr/share/bash-completion/bash_completion && _completion_loader qordd; complete -p qordd'
+check "dpkg removes the package and leaves none of its files" in_debian sh -c \
+  'dpkg -r qordd >/dev/null && ! test -e /usr/bin/qordd && ! test -e /usr/share/man/man1/qordd.1.gz'
+
+if ((failures > 0)); then
+  die "$failures check(s) failed"
+fi
+say "the package installs and works on a fresh Debian bookworm"

@@ -1,0 +1,128 @@
+#include "cli/raw_emit.h"
+
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+std::string Hex4(std::uint32_t v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%04X", v);
+  return b;
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string FarText(platform::FarPtr p) {
+  char b[16];
+  std::snprintf(b, sizeof b, "\"%04X:%04X\"", p.selector, p.offset);
+  return b;
+}
+
+std::string ClockText(const platform::DateTime& t) {
+  char b[40];
+  std::snprintf(b, sizeof b, "\"%04u-%02u-%02uT%02u:%02u:%02u.%02u\"", t.year, t.month, t.day, t.hour, t.minute,
+                t.second, t.hundredths);
+  return b;
+}
+
+const char* AccessName(Access a) {
+  switch (a) {
+    case Access::Data: return "data";
+    case Access::ReadOnly: return "readonly";
+    case Access::Code: return "code";
+    case Access::ExecOnly: return "execonly";
+    case Access::System: return "system";
+  }
+  return "data";
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::size_t RunAt(const Bytes& d, std::size_t at) {
+  std::size_t end = at;
+  while (end < d.size() && d[end] == d[at]) ++end;
+  return end - at;
+}
+
+std::string PieceText(std::size_t at, const Bytes& d, std::size_t from, std::size_t to) {
+  std::string hex;
+  for (std::size_t i = from; i < to; ++i) {
+    char b[4];
+    std::snprintf(b, sizeof b, "%02x", d[i]);
+    hex += (i == from ? "" : " ") + std::string(b);
+  }
+  return R"({ "at": )" + Quoted(Hex4(static_cast<std::uint32_t>(at))) + R"(, "bytes": ")" + hex + "\" }";
+}
+
+// The pieces of one segment's data, each on a line of its own.
+std::vector<std::string> Pieces(const Bytes& d) {
+  std::vector<std::string> out;
+  std::size_t start = 0, i = 0;  // the bytes piece being gathered: from start to i
+  const auto close = [&](std::size_t at) {
+    if (i > start) out.push_back(PieceText(start, d, start, i));
+    start = i = at;
+  };
+  while (i < d.size()) {
+    const std::size_t run = RunAt(d, i);
+    const bool zeros = d[i] == 0 && (run >= kZeroRunLeftOut || i + run == d.size());
+    if (zeros) {
+      close(i + run);
+    } else if (run >= kFillRun) {
+      close(i);
+      char b[8];
+      std::snprintf(b, sizeof b, "0x%02X", d[i]);
+      out.push_back(R"({ "at": )" + Quoted(Hex4(static_cast<std::uint32_t>(i))) + R"(, "fill": ")" + b +
+                    R"(", "count": )" + std::to_string(run) + " }");
+      start = i = i + run;
+    } else {
+      i += run;
+    }
+  }
+  close(i);
+  return out;
+}
+
+std::string SegmentText(const SegmentImage& s) {
+  std::string t = "    {\n";
+  t += "      \"selector\": " + Quoted(Hex4(s.selector)) + ",\n";
+  t += "      \"limit\": " + Quoted(Hex4(s.limit)) + ",\n";
+  t += "      \"access\": " + Quoted(AccessName(s.access)) + ",\n";
+  t += "      \"dpl\": " + std::to_string(s.dpl);
+  const std::vector<std::string> pieces = Pieces(s.data);
+  if (!pieces.empty()) {
+    t += ",\n      \"data\": [\n";
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      t += "        " + pieces[i] + (i + 1 < pieces.size() ? ",\n" : "\n");
+    t += "      ]";
+  }
+  return t + "\n    }";
+}
+
+}  // namespace
+
+std::string RawImageText(const ProbeImage& image) {
+  std::string t = "{\n";
+  t += "  \"schema_version\": 1,\n";
+  t += "  \"form\": " + Quoted(kRawImageForm) + ",\n";
+  if (image.clock) t += "  \"clock\": " + ClockText(*image.clock) + ",\n";
+  t += "  \"segments\": [\n";
+  for (std::size_t i = 0; i < image.segments.size(); ++i)
+    t += SegmentText(image.segments[i]) + (i + 1 < image.segments.size() ? ",\n" : "\n");
+  t += "  ],\n";
+  t += "  \"call\": {\n";
+  t += "    \"function\": " + std::to_string(image.function) + ",\n";
+  char number[16];
+  std::snprintf(number, sizeof number, "0x%X", image.number);
+  t += "    \"number\": " + Quoted(number) + ",\n";
+  t += "    \"probe\": " + FarText(image.probe);
+  // No status pointer: the tool provides the SubmitStatus, as it did for this image.
+  if (image.status)
+    t += ",\n    \"status\": " + (image.status->IsNull() ? std::string("null") : FarText(*image.status));
+  t += "\n  },\n";
+  t += "  \"read\": { \"count\": " + std::to_string(image.readCount) + " }\n";
+  return t + "}\n";
+}
+
+}  // namespace cli

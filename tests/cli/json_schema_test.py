@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Every JSON output of the qordd binary, validated against docs/qordd.schema.json.
+
+Usage: json_schema_test.py QORDD SOURCE_DIR
+
+Each case is a command, the form its output has, and whether it prints JSON Lines. A
+case names the files it needs by {record}, {cut_record}, {error_record}, {log},
+{cut_log} and {example:NAME}; they are
+made once, in a directory of the test's own, by the binary itself.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import jsonschema
+import jsonschema.exceptions
+
+QORDD, SOURCE = sys.argv[1], sys.argv[2]
+RAW = sorted(f for f in os.listdir(os.path.join(SOURCE, "examples", "raw")) if f.endswith(".json"))
+
+# (arguments, form, JSON Lines)
+CASES = [
+    *[(f"format --json {{example:raw/{f}}}", "format", False) for f in RAW],
+    *[(f"format --json --diagnostics {{example:raw/{f}}}", "format", False) for f in RAW],
+    ("format --json {example:probe-every-section.json}", "format", False),
+    ("format --json --diagnostics {example:probe-alert.json}", "format", False),
+    ("format --jsonl {example:probe-alert.json}", "record_line", True),
+    ("format --jsonl --entries {example:probe-alert.json}", "entry_line", True),
+    ("format --json --key 0x0406 --anomalies {example:probe-alert.json}", "format", False),
+    ("decode --json {record}", "record", False),
+    ("decode --json --anomalies {cut_record}", "record", False),
+    ("decode --json --anomalies {record}", "record", False),
+    ("decode --jsonl --anomalies {cut_record}", "record_line", True),
+    ("decode --json {cut_record}", "record", False),
+    ("decode --jsonl {record}", "record_line", True),
+    ("decode --jsonl --entries {record}", "entry_line", True),
+    ("decode --json {log}", "log", False),
+    ("decode --json {cut_log}", "log", False),
+    ("decode --json --record 2-3 --key date --key time {log}", "log", False),
+    ("decode --jsonl {log}", "record_line", True),
+    ("decode --jsonl {cut_log}", "record_line", True),
+    ("decode --jsonl --entries {log}", "entry_line", True),
+    ("decode --jsonl --entries --error-code 0x0301 {error_record}", "entry_line", True),
+    ("decode --json --key error_entry {error_record}", "record", False),
+]
+
+
+def run(args):
+    done = subprocess.run([QORDD, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+    if done.returncode not in (0, 1):
+        raise SystemExit(f"qordd {' '.join(args)}: exit status {done.returncode}: {done.stderr.decode()}")
+    return done.stdout.decode()
+
+
+def make_files(scratch):
+    files = {name: os.path.join(scratch, name) for name in ("record", "error_record", "log")}
+    run(["format", os.path.join(SOURCE, "examples", "probe-alert.json"), "--output", files["record"]])
+    run(["format", os.path.join(SOURCE, "examples", "raw", "message-mx.json"), "--output", files["error_record"]])
+    with open(files["record"], "rb") as f:
+        record = f.read()
+    files["cut_record"] = os.path.join(scratch, "cut_record")
+    with open(files["cut_record"], "wb") as f:
+        f.write(record[:-3])
+    run(["run", os.path.join(SOURCE, "examples", "scenario-two-drivers.json"), "--log", files["log"]])
+    with open(files["log"], "rb") as f:
+        whole = f.read()
+    files["cut_log"] = os.path.join(scratch, "cut.log")
+    with open(files["cut_log"], "wb") as f:
+        f.write(whole[:-5])
+    return files
+
+
+def arguments(case, files):
+    out = []
+    for word in case.split():
+        if word.startswith("{example:"):
+            out.append(os.path.join(SOURCE, "examples", word[len("{example:"):-1]))
+        elif word.startswith("{"):
+            out.append(files[word[1:-1]])
+        else:
+            out.append(word)
+    return out
+
+
+def main():
+    with open(os.path.join(SOURCE, "docs", "qordd.schema.json"), encoding="utf-8") as f:
+        schema = json.load(f)
+    jsonschema.Draft202012Validator.check_schema(schema)
+    whole = jsonschema.Draft202012Validator(schema)
+    # Each form's own entry too, for messages that say which member is wrong: a failure
+    # of the whole schema's "oneOf" names only the document.
+    by_form = {
+        d["properties"]["form"]["const"]: jsonschema.Draft202012Validator(
+            {"$defs": schema["$defs"], "$ref": f"#/$defs/{name}"})
+        for name, d in schema["$defs"].items()
+        if "const" in d.get("properties", {}).get("form", {})
+    }
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="qordd_json_schema_") as scratch:
+        files = make_files(scratch)
+        for case, form, lines in CASES:
+            text = run(arguments(case, files))
+            documents = [line for line in text.split("\n") if line] if lines else [text]
+            if not documents or not text.endswith("\n"):
+                print(f"FAIL {case}: printed nothing, or no newline at its end")
+                failures += 1
+                continue
+            for n, document in enumerate(documents, 1):
+                where = f"{case}" + (f", line {n}" if lines else "")
+                value = json.loads(document)
+                errors = [] if value.get("form") == form else [f"form {value.get('form')!r}, not {form!r}"]
+                if form in by_form:
+                    best = jsonschema.exceptions.best_match(by_form[form].iter_errors(value))
+                    errors += [best] if best else []
+                else:
+                    errors.append(f"the schema has no form {form!r}")
+                if not errors and not whole.is_valid(value):
+                    errors.append("not valid under the whole schema")
+                for e in errors:
+                    path = "/".join(str(p) for p in getattr(e, "absolute_path", []))
+                    print(f"FAIL {where}: {path}: {getattr(e, 'message', e)[:200]}")
+                failures += bool(errors)
+    print(f"{len(CASES)} commands, {failures} failing outputs")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
