@@ -143,12 +143,14 @@ int Decode(const DecodeOptions& o) {
   if (o.summary) {
     const auto status = ReadInput(o.file, [&] {
       InputFile in(o.file);
-      return SummarizeRecordFile(in, o.file, o.json, console);
+      return SummarizeRecordFile(in, o.file, o.json, view->selection, console);
     });
     return status ? Finish(console, *status) : kExitBadInput;
   }
   if (o.follow) {
-    const auto status = ReadInput(o.file, [&] { return FollowLog(o.file, {o.json, o.brief}, console); });
+    LogDecodeOptions lines = *view;
+    lines.jsonl = lines.jsonl || lines.json;
+    const auto status = ReadInput(o.file, [&] { return FollowLog(o.file, lines, console); });
     return status ? Finish(console, *status) : kExitBadInput;
   }
   int status = kExitBadInput;

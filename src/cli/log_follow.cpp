@@ -91,17 +91,10 @@ class Wakener {
   Descriptor changes_;
 };
 
-std::string RecordLine(const Record& record, std::uint64_t index, std::uint64_t offset) {
-  nlohmann::json j = nlohmann::json::parse(RecordJsonText(record, {{"index", index}, {"log_offset", offset}}));
-  j["schema_version"] = 1;
-  j["form"] = "record_line";
-  return JsonLine(j) + "\n";
-}
-
 // The log at one path, read as far as it is whole, record after record.
 class Follower {
  public:
-  Follower(const std::string& path, const FollowOptions& options, Console& out)
+  Follower(const std::string& path, const LogDecodeOptions& options, Console& out)
       : path_(path), options_(options), out_(out) {}
 
   // Shows every whole record there is now; false when the output failed.
@@ -129,6 +122,8 @@ class Follower {
       if (!Show()) return false;
     }
   }
+
+  bool ShownAny() const { return shownAny_; }
 
  private:
   bool Open() {
@@ -181,9 +176,13 @@ class Follower {
         break;
       }
       if (pending_.size() - at - 4 < length) break;
-      const Record record = DecodeRecord(std::span(pending_).subspan(at + 4, length));
       ++index_;
-      if (!out_.Print(RecordText(record, offset))) return false;
+      if (options_.selection.Takes(index_)) {
+        PrintLogRecord(DecodeRecord(std::span(pending_).subspan(at + 4, length)), {index_, offset}, path_, options_,
+                       out_);
+        shownAny_ = true;
+        if (out_.Failure()) return false;
+      }
       at += 4 + length;
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(broken_ ? pending_.size() : at));
@@ -202,20 +201,17 @@ class Follower {
       throw InputError("", "a record log of version " + std::to_string(version) + "; this tool reads version " +
                                std::to_string(kLogVersion));
     header_ = true;
+    // Text opens each log, and each time it starts over, with its heading, as `decode`
+    // does; JSON Lines and the anomaly lines have none.
+    if (!options_.jsonl && !options_.selection.Anomalies())
+      out_.Print(std::string(headed_ ? "\n" : "") + "record log: version " + std::to_string(version) +
+                 ", followed as records are appended\n");
+    headed_ = true;
     return true;
   }
 
-  std::string RecordText(const Record& record, std::uint64_t offset) {
-    shownAny_ = true;
-    if (options_.json) return RecordLine(record, index_, offset);
-    std::string text = LogRecordText(record, index_, offset, options_.brief);
-    if (!blankBefore_) text.erase(0, 1);  // the blank line goes between records
-    blankBefore_ = true;
-    return text;
-  }
-
   const std::string& path_;
-  const FollowOptions& options_;
+  const LogDecodeOptions& options_;
   Console& out_;
   Descriptor file_;
   dev_t device_ = 0;
@@ -226,16 +222,13 @@ class Follower {
   bool broken_ = false;
   bool toldWaiting_ = false;
   bool shownAny_ = false;
-  bool blankBefore_ = false;
+  bool headed_ = false;
   std::uint64_t index_ = 0;  // records shown since the log's header
-
- public:
-  bool ShownAny() const { return shownAny_; }
 };
 
 }  // namespace
 
-int FollowLog(const std::string& path, const FollowOptions& options, Console& out) {
+int FollowLog(const std::string& path, const LogDecodeOptions& options, Console& out) {
   Wakener wakener(path);
   Follower follower(path, options, out);
   try {

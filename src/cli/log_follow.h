@@ -9,13 +9,9 @@
 #include <string>
 
 #include "cli/console.h"
+#include "cli/log_decode.h"
 
 namespace cli {
-
-struct FollowOptions {
-  bool json = false;  // one JSON object a line
-  bool brief = false;
-};
 
 // How often the log is looked at without inotify, and how long a wait with it may
 // last before the log is looked at all the same (an event lost on a file system that
@@ -23,9 +19,11 @@ struct FollowOptions {
 inline constexpr int kFollowPollMs = 10;
 inline constexpr int kFollowBackstopMs = 1000;
 
-// Follows the log at `path`, printing to `out`; answers the exit status: done once a
-// signal ends it, not done when the output could not be written. A file that is no
-// record log, or of a version this tool does not read, is an InputError.
-int FollowLog(const std::string& path, const FollowOptions& options, Console& out);
+// Follows the log at `path`, printing each record to `out` as `decode LOG` prints it
+// with the same options (JSON only as JSON Lines: no document frames a log that
+// grows); answers the exit status: done once a signal ends it, not done when the
+// output could not be written. A file that is no record log, or of a version this
+// tool does not read, is an InputError.
+int FollowLog(const std::string& path, const LogDecodeOptions& options, Console& out);
 
 }  // namespace cli

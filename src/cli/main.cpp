@@ -79,6 +79,7 @@ int Dispatch(int argc, char** argv) {
   d->add_flag("--summary", decode.summary, "counts: records, bytes, entries by key, error codes, alerts, anomalies")
       ->excludes("--brief");
   AddViewOptions(d, decode.jsonl, decode.entries, decode.selection);
+  d->get_option("--summary")->excludes("--jsonl");
   d->add_flag("--follow", decode.follow, "show each record as it is appended to the log, until SIGINT or SIGTERM")
       ->excludes("--summary");
 

@@ -159,6 +159,9 @@ const FollowCase kCases[] = {
     {.what = "one line an entry with --brief",
      .flags = {"--brief"},
      .steps = {{Change::Append, kOne + kTwo, 2}, {Change::Append, kThree, 3}}},
+    {.what = "only what a filter keeps",
+     .flags = {"--key", "0x0118"},
+     .steps = {{Change::Append, kOne + kTwo, 2}, {Change::Append, kThree, 3}}},
     {.what = "a log that does not exist yet",
      .created = false,
      .steps = {{Change::Append, kOne, 1}},
@@ -214,17 +217,22 @@ TEST_P(Follow, ShowsEachWholeRecordAsItIsAppended) {
   fs::remove(log);
   if (c.created) Apply(log, {Change::Append, "", 0});
 
-  // What decode shows of the records, epoch after epoch of the log.
+  // What decode shows of the records, epoch after epoch of the log, each epoch under
+  // its heading; a heading and the first record after it are shown together.
+  const std::string heading = "record log: version 1, followed as records are appended\n";
   std::vector<std::string> expected;
   std::string epoch;
+  const auto endEpoch = [&] {
+    std::vector<std::string> blocks = Blocks(epoch, c.flags);
+    blocks.front() = (expected.empty() ? "" : "\n") + heading + blocks.front();
+    for (std::string& b : blocks) expected.push_back(std::move(b));
+    epoch.clear();
+  };
   for (const Step& s : c.steps) {
-    if (s.change != Change::Append) {
-      for (std::string& b : Blocks(epoch, c.flags)) expected.push_back(std::move(b));
-      epoch.clear();
-    }
+    if (s.change != Change::Append) endEpoch();
     epoch += s.bytes;
   }
-  for (std::string& b : Blocks(epoch, c.flags)) expected.push_back(std::move(b));
+  endEpoch();
 
   std::vector<std::string> args = c.flags;
   args.push_back(log.string());
@@ -236,7 +244,6 @@ TEST_P(Follow, ShowsEachWholeRecordAsItIsAppended) {
     Apply(log, s);
     std::string shown;
     for (std::size_t i = 0; i < s.shown; ++i) shown += expected.at(i);
-    shown.erase(0, 1);  // the blank line before the first record
     ASSERT_TRUE(f.UntilOut(shown.size())) << f.out << f.err;
     ASSERT_EQ(f.out, shown) << f.err;
   }
