@@ -19,12 +19,13 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qordd)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "problem-report driver run on a stand-in for its OS/2 platform")
+# The package's long description, in lines that fit 80 columns.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-       "qordd loads the problem-report driver into a stand-in for its 16-bit OS/2 platform "
-       "and drives it: it submits probes from files and decodes the records the driver "
-       "delivers, decodes record files and record logs field by field, and runs scenarios of "
-       "calling drivers and a reading process. The package holds the driver's C interface "
-       "for the authors of calling drivers as well.")
+       "qordd loads the problem-report driver into a stand-in for its 16-bit OS/2\n"
+       "platform and drives it: it submits probes from files and decodes the records\n"
+       "the driver delivers, decodes record files and record logs field by field, and\n"
+       "runs scenarios of calling drivers and a reading process. The package holds\n"
+       "the driver's C interface for the authors of calling drivers as well.")
 set(CPACK_PACKAGE_CONTACT "qordd developers <qordd@example.org>")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -6,9 +6,9 @@
 # The options of the tool before a command ("qordd") and of each command.
 declare -gA _qordd_options=(
   [qordd]="--help --help-all --version"
-  [format]="--help --output --json --diagnostics --emit-raw --jsonl --entries --record --key --error-code --anomalies"
-  [decode]="--help --json --brief --summary --follow --jsonl --entries --record --key --error-code --anomalies"
-  [run]="--help --log"
+  [format]="--help --output --json --diagnostics --emit-raw --jsonl --entries --record --key --error-code --anomalies --quiet --hex-offsets --color"
+  [decode]="--help --json --brief --summary --follow --jsonl --entries --record --key --error-code --anomalies --quiet --hex-offsets --color"
+  [run]="--help --log --quiet --json --hex-offsets --color"
 )
 
 # Every option that takes a value, by what its value is: "@file" a file name, a list of

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package on a fresh Debian machine: builds the package (`cpack -G DEB`),
 # makes a minimal Debian 12 (bookworm) in a folder with debootstrap from this machine's
-# own apt mirror, installs the package there with dpkg inside a chroot, and runs the
+# own apt mirror, installs the package there with apt inside a chroot, and runs the
 # tool and checks its files there. The fresh Debian is made once and kept as a tarball
 # under build/package-test/; every run unpacks a new one from it. Needs root.
 # Usage: scripts/package-test.sh   (QORDD_DEBIAN_MIRROR=URL names another mirror)
@@ -125,7 +125,10 @@ expect_output() {
   }
 }
 
-check "dpkg installs the package, its dependencies met by a fresh Debian" in_debian dpkg -i /tmp/qordd.deb
+# apt, as the README installs it, with no package lists to fetch from: what it depends on
+# must be there already, in a fresh Debian.
+check "apt installs the package, its dependencies met by a fresh Debian" in_debian \
+  env DEBIAN_FRONTEND=noninteractive apt-get install -y -o Dpkg::Use-Pty=0 /tmp/qordd.deb
 check "qordd --version prints qordd $version" expect_output "qordd $version" in_debian qordd --version
 check "qordd run runs the built-in scenario and is done" in_debian sh -c 'qordd run >/tmp/run.txt && grep -q "delivered: " /tmp/run.txt'
 check "the man page's examples work: format a probe to a record file, decode it" in_debian sh -c \
@@ -141,7 +144,7 @@ check "man qordd shows qordd $version, without a warning" in_debian sh -c \
 check "bash-completion loads the completion of qordd when asked for it" expect_output "complete -F _qordd qordd" \
   in_debian bash -c '. /usr/share/bash-completion/bash_completion && _completion_loader qordd; complete -p qordd'
 check "dpkg removes the package and leaves none of its files" in_debian sh -c \
-  'dpkg -r qordd >/dev/null && ! test -e /usr/bin/qordd && ! test -e /usr/share/man/man1/qordd.1.gz'
+  'test -e /usr/bin/qordd && dpkg -r qordd >/dev/null && ! test -e /usr/bin/qordd && ! test -e /usr/share/man/man1/qordd.1.gz'
 
 if ((failures > 0)); then
   die "$failures check(s) failed"

@@ -17,8 +17,11 @@
 #include "cli/raw_emit.h"
 #include "cli/record_log.h"
 #include "cli/render.h"
+#include "cli/run_json.h"
 #include "cli/scenario.h"
 #include "cli/scenario_run.h"
+#include "cli/standard_stream.h"
+#include "cli/text_style.h"
 
 namespace cli {
 
@@ -44,10 +47,32 @@ int Finish(const Console& out, int status) {
   return kExitNotDone;
 }
 
+// Where a command's text goes: nowhere for --quiet; standard error while standard
+// output carries the bytes of a record or a log, so that the two never mix.
+std::FILE* TextStream(bool quiet, bool bytesOnStandardOutput) {
+  if (quiet) return nullptr;
+  return bytesOnStandardOutput ? stderr : stdout;
+}
+
+void UseTextStyle(const TextOptions& t, std::FILE* to) {
+  const ColourWhen when = t.color == "always"  ? ColourWhen::kAlways
+                          : t.color == "never" ? ColourWhen::kNever
+                                               : ColourWhen::kAuto;
+  SetTextStyle({t.hexOffsets, ColourFor(when, to)});
+}
+
+// Bytes of a record or a log are no text: on a terminal they would only garble it, so
+// they are asked for in a file or a pipe, before anything runs.
+bool BytesRefusedOnTerminal(const std::optional<std::string>& output) {
+  if (!output || !IsStandardStream(*output) || !::isatty(STDOUT_FILENO)) return false;
+  Tell({"standard output", "is a terminal: the bytes go to a file or a pipe (redirect standard output)"});
+  return true;
+}
+
 // True when done; false when it was not, and said so.
 bool WriteOutput(const std::string& path, const ProbeOutcome& r) {
   if (!r.Delivered()) {
-    Tell({path, "not written: nothing was delivered"});
+    Tell({OutputName(path), "not written: nothing was delivered"});
     return true;  // the exit status tells already that nothing was delivered
   }
   const std::optional<Problem> failure = WriteWholeFile(path, r.record);
@@ -101,6 +126,7 @@ int EmitRaw(const std::string& path, const ProbeImage& image) {
 }  // namespace
 
 int Format(const FormatOptions& o) {
+  if (BytesRefusedOnTerminal(o.output)) return kExitBadInput;
   const auto view = ViewOptions(o.json, false, o.jsonl, o.entries, o.selection);
   if (!view) return kExitBadInput;
   const auto image = ReadInput(o.file, [&] { return LoadProbeFile(o.file); });
@@ -116,7 +142,9 @@ int Format(const FormatOptions& o) {
     return kExitNotDone;
   }
   Record record = DecodeRecord(r.record);
-  Console console(stdout, nullptr);
+  std::FILE* const text = TextStream(o.quiet, o.output && IsStandardStream(*o.output));
+  UseTextStyle(o.text, text);
+  Console console(text, nullptr);
   bool sound = true;
   if (o.jsonl) {
     if (r.Delivered()) sound = PrintRecordLines(record, o.file, *view, console);
@@ -139,7 +167,9 @@ int Format(const FormatOptions& o) {
 int Decode(const DecodeOptions& o) {
   const auto view = ViewOptions(o.json, o.brief, o.jsonl, o.entries, o.selection);
   if (!view) return kExitBadInput;
-  Console console(stdout, nullptr);
+  std::FILE* const text = TextStream(o.quiet, false);
+  UseTextStyle(o.text, text);
+  Console console(text, nullptr);
   if (o.summary) {
     const auto status = ReadInput(o.file, [&] {
       InputFile in(o.file);
@@ -178,19 +208,28 @@ int Decode(const DecodeOptions& o) {
 }
 
 int Run(const RunCommandOptions& o) {
-  const std::string name = o.scenario ? *o.scenario : kDefaultScenarioName;
-  const auto scenario = ReadInput(name, [&] { return LoadScenario(o.scenario); });
+  if (BytesRefusedOnTerminal(o.log)) return kExitBadInput;
+  const auto scenario = ReadInput(o.scenario.value_or(kDefaultScenarioName), [&] { return LoadScenario(o.scenario); });
   if (!scenario) return kExitBadInput;
-  Console console(stdout, isatty(STDERR_FILENO) ? stderr : nullptr);
-  console.Print(RunHeadingText(name, *scenario));
+  std::FILE* const text = TextStream(false, o.log && IsStandardStream(*o.log));
+  UseTextStyle(o.text, text);
+  Console console(text, !o.quiet && ::isatty(STDERR_FILENO) ? stderr : nullptr);
   RunOptions options;
   options.log = o.log;
+  // --quiet and --json keep to the summary: records as text would be in the way of both.
+  options.printRecords = !o.quiet && !o.json;
+  if (options.printRecords) {
+    const std::string name = !o.scenario                     ? kDefaultScenarioName
+                             : IsStandardStream(*o.scenario) ? "(standard input)"
+                                                             : *o.scenario;
+    console.Print(RunHeadingText(name, *scenario));
+  }
   const RunResult result = RunScenario(*scenario, options, console);
   if (result.failure) {
     Tell(*result.failure);
     return kExitNotDone;
   }
-  console.Print(SummaryText(result, options));
+  console.Print(o.json ? RunJson(o.scenario, *scenario, result, options) : SummaryText(result, options));
   if (result.logStop) Tell(*result.logStop);
   return Finish(console, result.Whole() ? kExitDone : kExitNotDone);
 }

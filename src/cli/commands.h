@@ -11,6 +11,12 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitNotDone = 1;   // not accepted, nothing delivered, or a record not sound
 inline constexpr int kExitBadInput = 2;  // nothing was run
 
+// How a command's text for people looks.
+struct TextOptions {
+  bool hexOffsets = false;     // offsets in the record, the work area and the log in hexadecimal
+  std::string color = "auto";  // auto (on a terminal), always or never
+};
+
 struct FormatOptions {
   std::string file;
   std::optional<std::string> output;
@@ -20,6 +26,8 @@ struct FormatOptions {
   bool jsonl = false;
   bool entries = false;
   SelectionOptions selection;
+  bool quiet = false;  // nothing printed: the exit status answers
+  TextOptions text;
 };
 int Format(const FormatOptions& options);
 
@@ -31,6 +39,8 @@ struct DecodeOptions {
   bool jsonl = false;
   bool entries = false;
   SelectionOptions selection;
+  bool quiet = false;  // nothing printed: the exit status answers
+  TextOptions text;
   bool follow = false;
 };
 int Decode(const DecodeOptions& options);
@@ -38,6 +48,9 @@ int Decode(const DecodeOptions& options);
 struct RunCommandOptions {
   std::optional<std::string> scenario;
   std::optional<std::string> log;
+  bool quiet = false;  // only the summary
+  bool json = false;   // only the summary, as JSON
+  TextOptions text;
 };
 int Run(const RunCommandOptions& options);
 

@@ -1,55 +1,61 @@
 #include "cli/console.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
 namespace cli {
 
+Console::Console(std::FILE* out, std::FILE* progress)
+    : out_(out), progress_(progress), sharesTerminal_(progress && out && ::isatty(::fileno(out))) {}
+
 void Console::Clear() {
-  if (progress_ && !shown_.empty()) {
+  if (progress_ && shown_) {
     std::fputs("\r\033[K", progress_);
     std::fflush(progress_);
   }
+  shown_ = false;
+  dueAt_ = 0;
 }
 
 bool Console::Print(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!failure_.empty()) return false;
-  Clear();
+  if (!out_) return true;
+  // Text on a terminal would run into the line; elsewhere the line stays as it is.
+  if (sharesTerminal_) Clear();
   // A fully buffered stream (a file, a pipe) reports a full disk or a closed
   // descriptor only when it flushes, so the flush is what tells.
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0)
     failure_ = errno != 0 ? std::strerror(errno) : "the write failed";
-  if (progress_ && !shown_.empty()) {
-    std::fputs(shown_.c_str(), progress_);
-    std::fflush(progress_);
-  }
   return failure_.empty();
 }
+
+bool Console::ProgressDue() const { return progress_ && Clock::now().time_since_epoch().count() >= dueAt_; }
 
 void Console::Progress(const std::string& line, bool now) {
   if (!progress_) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  const auto t = std::chrono::steady_clock::now();
-  if (!now && t - last_ < std::chrono::milliseconds(50)) return;
-  last_ = t;
+  const Clock::rep t = Clock::now().time_since_epoch().count();
+  if (!now && t < dueAt_) return;
   Clear();
-  shown_ = line;
-  std::fputs(shown_.c_str(), progress_);
+  dueAt_ = t + kProgressEvery.count();
+  std::fputs(line.c_str(), progress_);
   std::fflush(progress_);
+  shown_ = true;
 }
 
 void Console::EndProgress() {
   std::lock_guard<std::mutex> lock(mutex_);
   Clear();
-  shown_.clear();
 }
 
 std::optional<Problem> Console::Failure() const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (failure_.empty()) return std::nullopt;
-  return Problem{"standard output", failure_};
+  return Problem{out_ == stderr ? "standard error" : "standard output", failure_};
 }
 
 }  // namespace cli

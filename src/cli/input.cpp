@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "cli/standard_stream.h"
+
 namespace cli {
 
 InputError::InputError(std::string path, std::string problem)
@@ -20,7 +22,10 @@ InputError::InputError(std::string path, std::string problem)
       path_(std::move(path)),
       problem_(std::move(problem)) {}
 
-Problem InputError::In(const std::string& file) const { return {path_.empty() ? file : file + ": " + path_, problem_}; }
+Problem InputError::In(const std::string& file) const {
+  const std::string name = InputName(file);
+  return {path_.empty() ? name : name + ": " + path_, problem_};
+}
 
 std::string ElementPath(const std::string& parent, std::size_t index) {
   return parent + "[" + std::to_string(index) + "]";
@@ -213,7 +218,8 @@ nlohmann::json ParseJson(const std::string& text) {
 }
 
 InputFile::InputFile(const std::string& file) : buffer_(std::size_t{1} << 16) {
-  fd_ = file == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Standard input through a descriptor of its own, so that the close is this one's.
+  fd_ = IsStandardStream(file) ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) throw InputError("", std::string("cannot be read: ") + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {

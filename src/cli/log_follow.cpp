@@ -24,6 +24,7 @@
 #include "cli/problem.h"
 #include "cli/record_log.h"
 #include "cli/render.h"
+#include "cli/text_style.h"
 #include "support/byte_order.h"
 
 namespace cli {
@@ -204,8 +205,9 @@ class Follower {
     // Text opens each log, and each time it starts over, with its heading, as `decode`
     // does; JSON Lines and the anomaly lines have none.
     if (!options_.jsonl && !options_.selection.Anomalies())
-      out_.Print(std::string(headed_ ? "\n" : "") + "record log: version " + std::to_string(version) +
-                 ", followed as records are appended\n");
+      out_.Print(std::string(headed_ ? "\n" : "") +
+                 Heading("record log: version " + std::to_string(version) + ", followed as records are appended") +
+                 "\n");
     headed_ = true;
     return true;
   }

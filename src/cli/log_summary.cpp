@@ -8,6 +8,7 @@
 #include "cli/record_log.h"
 #include "cli/record_tables.h"
 #include "cli/render.h"
+#include "cli/text_style.h"
 #include "cli/work_area_layout.h"
 
 namespace cli {
@@ -109,15 +110,18 @@ class Table {
 };
 
 std::string Where(const AnomalyAt& a) {
-  std::string s = "record " + std::to_string(a.record) + ", offset " + std::to_string(a.offset) + ", ";
+  std::string s = "record " + std::to_string(a.record) + ", offset ";
+  AppendOffset(s, a.offset, 0);
+  s += ", ";
   if (a.key) s += HexCode(*a.key, 4) + " ";
   return s + a.field;
 }
 
 std::string HeadText(const SummaryReport& r) {
   const LogSummary& c = r.counts;
-  std::string out = "summary of " + r.file + ": " +
-                    (r.log ? "record log, version " + std::to_string(r.version) : std::string("record file")) + "\n";
+  std::string out = Heading("summary of " + r.file + ": " +
+                            (r.log ? "record log, version " + std::to_string(r.version) : std::string("record file"))) +
+                    "\n";
   Table head({}, false);
   head.Row({"records", std::to_string(c.records) + (r.log ? " whole" : "")});
   head.Row(
@@ -140,7 +144,7 @@ std::string AnomaliesText(const LogSummary& c) {
   std::string out = c.anomalies > c.firstAnomalies.size()
                         ? "\nthe first " + std::to_string(c.firstAnomalies.size()) + " anomalies\n"
                         : std::string("\nanomalies\n");
-  for (const AnomalyAt& a : c.firstAnomalies) out += "  " + Where(a) + ": !! " + a.text + "\n";
+  for (const AnomalyAt& a : c.firstAnomalies) out += "  " + Where(a) + ": " + Anomaly(a.text) + "\n";
   return out;
 }
 

@@ -28,6 +28,15 @@ void AddViewOptions(CLI::App* app, bool& jsonl, bool& entries, cli::SelectionOpt
   app->add_flag("--anomalies", s.anomalies, "only what is marked !!, each with its record, entry and field");
 }
 
+// What every command that prints text for people takes.
+void AddTextOptions(CLI::App* command, cli::TextOptions& text) {
+  command->add_flag("--hex-offsets", text.hexOffsets,
+                    "offsets in the record, the work area and the log in hexadecimal");
+  command->add_option("--color", text.color, "colour: auto (on a terminal, unless NO_COLOR is set), always or never")
+      ->check(CLI::IsMember({"auto", "always", "never"}).description(""))
+      ->type_name("WHEN");
+}
+
 // A descriptor 0 to 2 that the caller closed would be the next one a file opens, and
 // what the tool prints would land in that file (a record log). Each takes /dev/null
 // instead, opened the other way round (standard output and error for reading only),
@@ -59,8 +68,12 @@ int Dispatch(int argc, char** argv) {
 
   cli::FormatOptions format;
   CLI::App* f = app.add_subcommand("format", "Submit one probe from a file and decode the record delivered");
-  f->add_option("FILE", format.file, "probe file (structured or raw image form)")->required()->type_name("");
-  f->add_option("--output", format.output, "write the record's bytes, exactly as the reader received them")
+  f->add_option("FILE", format.file, "probe file (structured or raw image form); - for standard input")
+      ->required()
+      ->type_name("");
+  f->add_option("--output", format.output,
+                "write the record's bytes, exactly as the reader received them; - for standard output (the text then "
+                "goes to standard error)")
       ->type_name("PATH");
   f->add_flag("--json", format.json, "print one JSON object");
   f->add_flag("--diagnostics", format.diagnostics, "list the alert builder's diagnostics in order");
@@ -70,6 +83,8 @@ int Dispatch(int argc, char** argv) {
       ->default_str("-")
       ->type_name("PATH");
   AddViewOptions(f, format.jsonl, format.entries, format.selection);
+  f->add_flag("-q,--quiet", format.quiet, "print nothing: the exit status answers");
+  AddTextOptions(f, format.text);
 
   cli::DecodeOptions decode;
   CLI::App* d = app.add_subcommand("decode", "Decode a record file or a record log, field by field");
@@ -79,14 +94,23 @@ int Dispatch(int argc, char** argv) {
   d->add_flag("--summary", decode.summary, "counts: records, bytes, entries by key, error codes, alerts, anomalies")
       ->excludes("--brief");
   AddViewOptions(d, decode.jsonl, decode.entries, decode.selection);
+  d->add_flag("-q,--quiet", decode.quiet, "print nothing: the exit status answers");
+  AddTextOptions(d, decode.text);
   d->get_option("--summary")->excludes("--jsonl");
   d->add_flag("--follow", decode.follow, "show each record as it is appended to the log, until SIGINT or SIGTERM")
       ->excludes("--summary");
 
   cli::RunCommandOptions run;
   CLI::App* r = app.add_subcommand("run", "Run a scenario: calling drivers, the driver and a reading process");
-  r->add_option("SCENARIO", run.scenario, "scenario file; without one, the built-in scenario")->type_name("");
-  r->add_option("--log", run.log, "write every delivered record to this record log")->type_name("PATH");
+  r->add_option("SCENARIO", run.scenario, "scenario file, - for standard input; without one, the built-in scenario")
+      ->type_name("");
+  r->add_option("--log", run.log,
+                "write every delivered record to this record log; - for standard output (the text then goes to "
+                "standard error)")
+      ->type_name("PATH");
+  r->add_flag("-q,--quiet", run.quiet, "print only the summary: no heading, records or progress line");
+  r->add_flag("--json", run.json, "print only the run's outcome, as one JSON object when it ends");
+  AddTextOptions(r, run.text);
 
   // The whole help and the footer are the top's alone: set after the commands, which
   // would inherit them.

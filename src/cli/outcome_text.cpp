@@ -4,6 +4,8 @@
 #include "cli/outcome_render.h"
 #include "cli/record_tables.h"
 #include "cli/render.h"
+#include "cli/standard_stream.h"
+#include "cli/text_style.h"
 
 namespace cli {
 
@@ -26,7 +28,7 @@ std::string CallText(const ProbeImage& image, const ProbeOutcome& r) {
 std::string StatusText(const ProbeOutcome& r) {
   std::string out = r.status ? "status: " + std::to_string(*r.status) + " (" + StatusMeaning(*r.status) + ")\n"
                              : "status: none written (a null or unwritable SubmitStatus)\n";
-  if (!r.argumentsIntact) out += "!! the call's argument words were changed on the caller's stack\n";
+  if (!r.argumentsIntact) out += Anomaly("the call's argument words were changed on the caller's stack") + "\n";
   if (r.handoffAnswer)
     out += "handoff: answered " + std::to_string(*r.handoffAnswer) +
            (*r.handoffAnswer == QORDD_STATUS_RECORD_WAITING ? " to a call with function code 0: a record waits\n"
@@ -79,8 +81,9 @@ std::string FormatText(const FormatReport& report) {
 }
 
 std::string RunHeadingText(const std::string& name, const Scenario& scenario) {
-  return "scenario " + name + ": " + std::to_string(scenario.drivers.size()) + " calling drivers, " +
-         Count(scenario.Probes()) + " probes\n\n";
+  return Heading("scenario " + name + ": " + std::to_string(scenario.drivers.size()) + " calling drivers, " +
+                 Count(scenario.Probes()) + " probes") +
+         "\n\n";
 }
 
 std::string RunRecordText(const Record& record, std::uint64_t index) {
@@ -88,7 +91,7 @@ std::string RunRecordText(const Record& record, std::uint64_t index) {
 }
 
 std::string SummaryText(const RunResult& r, const RunOptions& options) {
-  std::string out = "summary\n";
+  std::string out = Heading("summary") + "\n";
   char head[160];
   std::snprintf(head, sizeof head, "  %-16s %9s %6s %8s %7s %7s %10s  %s\n", "driver", "submitted", "calls", "accepted",
                 "dropped", "refused", "not placed", "refusals by status");
@@ -96,25 +99,31 @@ std::string SummaryText(const RunResult& r, const RunOptions& options) {
   for (const DriverTally& d : r.drivers) out += TallyRow(d);
   out += TallyRow(r.Total());
   out += "  delivered: " + Count(r.delivered) + (r.delivered == 1 ? " record" : " records");
-  if (options.log) out += ", logged " + Count(r.logged) + " of " + Count(r.delivered) + " to " + *options.log;
+  if (options.log)
+    out += ", logged " + Count(r.logged) + " of " + Count(r.delivered) + " to " + OutputName(*options.log);
   out += "\n";
   if (r.readErrors) out += "  reads that ended in an error: " + Count(r.readErrors) + "\n";
   return out;
 }
 
 std::string LogHeadingText(const LogShape& shape) {
-  return "record log: version " + std::to_string(shape.version) + ", " + Count(shape.records) + " whole record" +
-         (shape.records == 1 ? "" : "s") + "\n";
+  return Heading("record log: version " + std::to_string(shape.version) + ", " + Count(shape.records) +
+                 " whole record" + (shape.records == 1 ? "" : "s")) +
+         "\n";
 }
 
 std::string LogRecordText(const Record& record, std::uint64_t index, std::uint64_t offset, bool brief) {
-  return "\n" + RecordText(record, brief, "record " + Count(index) + " (log offset " + Count(offset) + ")");
+  std::string at;
+  AppendOffset(at, offset, 0);
+  return "\n" + RecordText(record, brief, "record " + Count(index) + " (log offset " + at + ")");
 }
 
 std::string LogEndText(const LogShape& shape) {
   if (!shape.cutShort) return "";
-  return "\n!! log cut short: " + *shape.cutShort + "; decoded up to its last whole record (" + Count(shape.records) +
-         ")\n";
+  return "\n" +
+         Anomaly("log cut short: " + *shape.cutShort + "; decoded up to its last whole record (" +
+                 Count(shape.records) + ")") +
+         "\n";
 }
 
 }  // namespace cli

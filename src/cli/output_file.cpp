@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "cli/standard_stream.h"
+
 namespace cli {
 
 namespace {
@@ -58,6 +60,11 @@ int WriteAndRename(const std::string& path, std::span<const std::uint8_t> bytes)
 }  // namespace
 
 std::optional<Problem> WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  if (IsStandardStream(path)) {
+    const int e = WriteAll(STDOUT_FILENO, bytes);
+    if (e == 0) return std::nullopt;
+    return Problem{OutputName(path), std::string("cannot be written: ") + std::strerror(e)};
+  }
   struct stat st {};
   const bool inPlace = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
   const int e = inPlace ? WriteInPlace(path, bytes) : WriteAndRename(path, bytes);

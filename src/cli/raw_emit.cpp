@@ -16,7 +16,7 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 std::string FarText(platform::FarPtr p) {
   char b[16];
-  std::snprintf(b, sizeof b, "\"%04X:%04X\"", p.selector, p.offset);
+  std::snprintf(b, sizeof b, "\"%04x:%04x\"", p.selector, p.offset);
   return b;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/standard_stream.h"
 #include "support/byte_order.h"
 
 namespace cli {
@@ -122,11 +123,13 @@ class FileSink : public LogSink {
   int fd_;
 };
 
-// The log file, created (or emptied); null with the reason in `problem`.
+// The log file, created (or emptied), or standard output; null with the reason in
+// `problem`.
 std::unique_ptr<LogSink> CreateLogFile(const std::string& path, std::optional<Problem>& problem) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = IsStandardStream(path) ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+                                        : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    problem = Problem{path, std::string("cannot be written: ") + std::strerror(errno)};
+    problem = Problem{OutputName(path), std::string("cannot be written: ") + std::strerror(errno)};
     return nullptr;
   }
   return std::make_unique<FileSink>(fd);
@@ -141,7 +144,7 @@ LogWriter::~LogWriter() {
 std::optional<Problem> LogWriter::Open(const std::string& path) {
   std::optional<Problem> problem;
   auto sink = CreateLogFile(path, problem);
-  return sink ? Open(std::move(sink), path) : problem;
+  return sink ? Open(std::move(sink), OutputName(path)) : problem;
 }
 
 std::optional<Problem> LogWriter::Open(std::unique_ptr<LogSink> sink, const std::string& name) {

@@ -107,7 +107,8 @@ class LogWriter {
   LogWriter(const LogWriter&) = delete;
   LogWriter& operator=(const LogWriter&) = delete;
 
-  // Creates (or empties) the file and writes the header; the problem when that fails.
+  // Creates (or empties) the file, or takes standard output for "-", and writes the
+  // header; the problem when that fails.
   std::optional<Problem> Open(const std::string& path);
   // The same on a sink of the caller's; `name` is what messages call it.
   std::optional<Problem> Open(std::unique_ptr<LogSink> sink, const std::string& name);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/render.h"
+#include "cli/text_style.h"
 #include "support/ebcdic.h"
 
 namespace cli {
@@ -26,7 +27,7 @@ void AppendHexOffset(std::string& out, std::size_t v, int width) {
 }
 
 void AppendColumns(std::string& out, std::size_t offset, std::size_t length) {
-  AppendDecimal(out, offset, 6);
+  AppendOffset(out, offset, 6);
   out += ' ';
   AppendDecimal(out, length, 6);
   out += "  ";
@@ -97,7 +98,7 @@ void AppendTag(std::string& out, const Item& item, const std::uint32_t* key) {
     out += ' ';
   } else if (item.within) {
     out += '+';
-    AppendDecimal(out, *item.within, 0);
+    AppendOffset(out, *item.within, 0);
     out += ' ';
   }
 }
@@ -114,7 +115,7 @@ void ItemText(std::string& out, const Item& item, int level, const std::uint32_t
   for (const std::string& a : item.anomalies) {
     AppendBlank(out);
     out.append(indent, ' ');
-    ((out += "!! ") += a) += '\n';
+    (out += Anomaly(a)) += '\n';
   }
   if (brief) return;
   if (!item.dump.empty()) Dump(out, std::string(indent + 2, ' '), item.dump, item.ebcdic);
@@ -141,11 +142,13 @@ std::string AnomalyLinesText(const Record& record, std::uint64_t index) {
 }
 
 std::string RecordText(const Record& record, bool brief, const std::string& title) {
-  std::string out = title + ": " + std::to_string(record.length) + " bytes, " + std::to_string(record.entries.size()) +
-                    (record.entries.size() == 1 ? " entry" : " entries") + "\n";
+  std::string out = Heading(title + ": " + std::to_string(record.length) + " bytes, " +
+                            std::to_string(record.entries.size()) +
+                            (record.entries.size() == 1 ? " entry" : " entries")) +
+                    "\n";
   if (!record.entries.empty()) out += "offset length  key\n";
   for (const Entry& e : record.entries) ItemText(out, e.item, 0, &e.key, brief);
-  for (const std::string& a : record.anomalies) out += "!! " + a + "\n";
+  for (const std::string& a : record.anomalies) out += Anomaly(a) + "\n";
   return out;
 }
 

@@ -21,7 +21,9 @@ namespace cli {
 
 namespace {
 
-// The run's counts as the progress line shows them, kept by every thread.
+// The run's counts as the progress line shows them, kept by every thread. Each thread
+// shows them after each step; the line is built only when the console would draw it,
+// so that a run of a million probes pays a clock read a step.
 class Progress {
  public:
   Progress(Console& console, std::uint64_t total) : console_(console), total_(total) {}
@@ -29,6 +31,7 @@ class Progress {
   std::atomic<std::uint64_t> done{0}, accepted{0}, dropped{0}, delivered{0};
 
   void Show(bool now = false) {
+    if (!now && !console_.ProgressDue()) return;
     console_.Progress("run: " + std::to_string(done.load()) + "/" + std::to_string(total_) + " probes done, " +
                           std::to_string(accepted.load()) + " accepted, " + std::to_string(dropped.load()) +
                           " dropped, " + std::to_string(delivered.load()) + " delivered",
@@ -52,8 +55,8 @@ void Pause(std::uint32_t ms) {
 class RecordReader {
  public:
   RecordReader(platform::Machine& machine, const platform::LoadedDriver& driver, LogWriter& log, Console& console,
-               Progress& progress)
-      : machine_(machine), reader_(machine, driver), log_(log), console_(console), progress_(progress) {}
+               Progress& progress, bool print)
+      : machine_(machine), reader_(machine, driver), log_(log), console_(console), progress_(progress), print_(print) {}
 
   void Start() {
     thread_ = std::thread([this] { Loop(); });
@@ -91,7 +94,7 @@ class RecordReader {
       if (!index) continue;
       if (*index == 0) return;
       if (log_.IsOpen()) log_.Append(record);  // after a failure it logs nothing more, and says why in Stop()
-      console_.Print(RunRecordText(DecodeRecord(record), *index));
+      if (print_) console_.Print(RunRecordText(DecodeRecord(record), *index));
       progress_.Show();
       std::lock_guard<std::mutex> lock(mutex_);
       changed_.notify_all();
@@ -136,6 +139,7 @@ class RecordReader {
   LogWriter& log_;
   Console& console_;
   Progress& progress_;
+  bool print_;
   std::thread thread_;
 
   std::mutex mutex_;
@@ -258,7 +262,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options, Conso
   }
 
   Progress progress(console, scenario.Probes());
-  RecordReader reader(machine, *driver, log, console, progress);
+  RecordReader reader(machine, *driver, log, console, progress, options.printRecords);
   reader.Start();
   RunCallingDrivers(machine, scenario, result, progress);
   if (reader.Close(progress.accepted.load())) SubmitClosingProbe(machine, *idc);

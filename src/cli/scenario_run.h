@@ -43,6 +43,7 @@ struct RunOptions {
   // The top of the stand-in's physical memory, for a smaller machine than the 32-bit
   // space; none: the whole space.
   std::optional<std::uint64_t> memoryTop;
+  bool printRecords = true;  // each record, decoded, as it is delivered
 };
 
 RunResult RunScenario(const Scenario& scenario, const RunOptions& options, Console& console);

@@ -45,6 +45,12 @@ CASES = [
     ("decode --jsonl --entries {log}", "entry_line", True),
     ("decode --jsonl --entries --error-code 0x0301 {error_record}", "entry_line", True),
     ("decode --json --key error_entry {error_record}", "record", False),
+    ("run --json", "run", False),
+    ("run --json {example:scenario-two-drivers.json} --log {run_log}", "run", False),
+    ("run --json --quiet {refused_scenario}", "run", False),
+    *[(f"format {{example:raw/{f}}} --emit-raw", "raw_image", False) for f in RAW],
+    ("format {example:probe-every-section.json} --emit-raw", "raw_image", False),
+    ("format {example:probe-alert.json} --emit-raw -", "raw_image", False),
     ("decode --summary --json {log}", "summary", False),
     ("decode --summary --json {cut_log}", "summary", False),
     ("decode --summary --json {record}", "summary", False),
@@ -88,6 +94,10 @@ def make_files(scratch):
     run(["run", os.path.join(SOURCE, "examples", "scenario-two-drivers.json"), "--log", files["log"]])
     with open(files["log"], "rb") as f:
         whole = f.read()
+    files["run_log"] = os.path.join(scratch, "run_json.log")
+    files["refused_scenario"] = os.path.join(scratch, "refused.json")
+    with open(files["refused_scenario"], "w", encoding="utf-8") as f:
+        f.write('{"drivers": [{"name": "F2", "repeat": 2, "probes": [{"function": 2, "text": "t", "product": {"text": "P"}}]}]}')
     files["cut_log"] = os.path.join(scratch, "cut.log")
     with open(files["cut_log"], "wb") as f:
         f.write(whole[:-5])

@@ -12,13 +12,14 @@ warnings=$(groff -man -ww -z "$page" 2>&1)
 # The page as text, one paragraph a line wide enough that nothing wraps.
 text=$(groff -man -Tascii -P-cbou -rLL=300n "$page" 2>/dev/null)
 
-for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
+for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO"; do
   grep -qx "$heading" <<<"$text" || fail "the man page has no section $heading"
 done
 
 for command in $(help_commands "$qordd"); do
-  # The subsection of the command: from its heading "qordd COMMAND ...:" to the next.
-  section=$(awk -v c="qordd $command " 'index($0, "   " c) == 1 && /:$/ {on = 1; next} on && /^   [^ ]/ {on = 0} on' <<<"$text")
+  # The subsection of the command: from its heading "qordd COMMAND ..." to the next
+  # subsection or section.
+  section=$(awk -v c="qordd $command " 'index($0, "   " c) == 1 {on = 1; next} on && /^(   )?[^ ]/ {on = 0} on' <<<"$text")
   [[ -n $section ]] || fail "the man page has no subsection for qordd $command"
   while read -r option placeholder; do
     [[ $option == --help ]] && continue
