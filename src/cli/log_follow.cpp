@@ -24,6 +24,7 @@
 #include "cli/problem.h"
 #include "cli/record_log.h"
 #include "cli/render.h"
+#include "cli/standard_stream.h"
 #include "cli/text_style.h"
 #include "support/byte_order.h"
 
@@ -231,6 +232,9 @@ class Follower {
 }  // namespace
 
 int FollowLog(const std::string& path, const LogDecodeOptions& options, Console& out) {
+  // A pipe is never emptied or replaced, and shows its records to `decode -` as well.
+  if (IsStandardStream(path))
+    throw InputError("", "a pipe cannot be followed: --follow reads a record log file as it grows");
   Wakener wakener(path);
   Follower follower(path, options, out);
   try {

@@ -8,6 +8,7 @@
 #include "cli/record_log.h"
 #include "cli/record_tables.h"
 #include "cli/render.h"
+#include "cli/standard_stream.h"
 #include "cli/text_style.h"
 #include "cli/work_area_layout.h"
 

@@ -286,6 +286,7 @@ struct Unusable {
   const char* what;
   std::string bytes;
   std::string told;
+  bool piped = false;
 };
 void PrintTo(const Unusable& c, std::ostream* os) { *os << c.what; }
 
@@ -294,16 +295,19 @@ class FollowUnusable : public ::testing::TestWithParam<Unusable> {};
 TEST_P(FollowUnusable, IsToldAndEndsWithNothingShown) {
   const Unusable& c = GetParam();
   const fs::path file = Write("input", c.bytes);
-  const Ran r = Qordd("decode --follow " + file.string());
+  const std::string name = c.piped ? "-" : file.string();
+  const Ran r = Qordd("decode --follow " + name, c.piped ? file.string() : "");
   EXPECT_EQ(r.exit, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "qordd: " + file.string() + ": " + c.told + "\n");
+  EXPECT_EQ(r.err, "qordd: " + (c.piped ? "standard input" : name) + ": " + c.told + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, FollowUnusable,
-                         ::testing::Values(Unusable{"a record file", ErrorRecord(),
-                                                    "not a record log: it does not begin with QORDDLOG"},
-                                           Unusable{"a log of another version", std::string("QORDDLOG") + Word32(2),
-                                                    "a record log of version 2; this tool reads version 1"}));
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, FollowUnusable,
+    ::testing::Values(Unusable{"a record file", ErrorRecord(), "not a record log: it does not begin with QORDDLOG"},
+                      Unusable{"a log of another version", std::string("QORDDLOG") + Word32(2),
+                               "a record log of version 2; this tool reads version 1"},
+                      Unusable{"standard input", kOne,
+                               "a pipe cannot be followed: --follow reads a record log file as it grows", true}));
 
 }  // namespace
