@@ -42,6 +42,7 @@ struct DecodeOptions {
   bool quiet = false;  // nothing printed: the exit status answers
   TextOptions text;
   bool follow = false;
+  bool diagnostics = false;
 };
 int Decode(const DecodeOptions& options);
 

@@ -4,7 +4,10 @@
 
 namespace cli {
 
-HelpFormatter::HelpFormatter() { label("SUBCOMMAND", "COMMAND"); }
+HelpFormatter::HelpFormatter() {
+  label("SUBCOMMAND", "COMMAND");
+  label("Positionals", "Arguments");
+}
 
 std::string HelpFormatter::make_subcommands(const CLI::App* app, CLI::AppFormatMode mode) const {
   const std::vector<const CLI::App*> commands = app->get_subcommands({});

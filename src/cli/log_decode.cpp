@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "cli/alert_build.h"
 #include "cli/commands.h"
 #include "cli/outcome_render.h"
 #include "cli/record_log.h"
@@ -50,20 +51,21 @@ class RecordPrinter {
     if (options_.jsonl && options_.entries)
       AppendEntryLinesJson(text_, record, place, file_);
     else if (options_.jsonl)
-      text_ = RecordLineJson(record, place, file_);
-    else if (options_.selection.Anomalies())
+      text_ = RecordLineJson(record, place, file_, options_.diagnostics);
+    else if (options_.Lines())
       text_ = AnomalyLinesText(record, place.index);
     else if (options_.json)
-      json_.Record(text_, record, place);
+      json_.Record(text_, record, place, options_.diagnostics);
     else if (inLog)
       text_ = LogRecordText(record, place.index, *place.logOffset, options_.brief);
     else
       text_ = RecordText(record, options_.brief);
+    if (options_.diagnostics && !options_.json && !options_.Lines()) text_ += BuildStepsText(record);
     out_.Print(text_);
     return record.Sound();
   }
   void End(const LogShape& shape, bool sound) {
-    if (options_.jsonl || (options_.selection.Anomalies() && !options_.json)) return;
+    if (options_.Lines()) return;
     out_.Print(options_.json ? json_.End(shape, sound) : LogEndText(shape));
   }
 
@@ -91,7 +93,7 @@ bool TellWhatWasMissing(const std::string& file, const Selection& s, std::uint64
   return all;
 }
 
-// JSON Lines: the log read once, each record printed as it comes.
+// Lines: the log read once, each record printed as it comes.
 int StreamLog(InputFile& in, const std::string& file, const LogDecodeOptions& o, Console& out) {
   Rewind(in);  // past the magic only, which a pipe's buffer still holds
   FileSource source(in);
@@ -112,7 +114,7 @@ int StreamLog(InputFile& in, const std::string& file, const LogDecodeOptions& o,
 }  // namespace
 
 int DecodeLogFile(InputFile& in, const std::string& file, const LogDecodeOptions& o, Console& out) {
-  if (o.jsonl) return StreamLog(in, file, o, out);
+  if (o.Lines()) return StreamLog(in, file, o, out);
   const LogShape shape = Measure(in);
   Rewind(in);
   FileSource source(in);
@@ -138,8 +140,7 @@ int DecodeLogFile(InputFile& in, const std::string& file, const LogDecodeOptions
     return kExitNotDone;
   }
   // The text and JSON tell a cut themselves.
-  const bool toldCut = !o.selection.Anomalies() || o.json;
-  const bool all = TellWhatWasMissing(file, o.selection, shape.records, shape.cutShort, toldCut);
+  const bool all = TellWhatWasMissing(file, o.selection, shape.records, shape.cutShort, true);
   return ShownStatus(sound, all);
 }
 

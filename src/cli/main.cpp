@@ -99,6 +99,8 @@ int Dispatch(int argc, char** argv) {
   d->get_option("--summary")->excludes("--jsonl");
   d->add_flag("--follow", decode.follow, "show each record as it is appended to the log, until SIGINT or SIGTERM")
       ->excludes("--summary");
+  d->add_flag("--diagnostics", decode.diagnostics, "read back from each alert work area what the alert builder did")
+      ->excludes("--summary");
 
   cli::RunCommandOptions run;
   CLI::App* r = app.add_subcommand("run", "Run a scenario: calling drivers, the driver and a reading process");

@@ -1,6 +1,8 @@
 // The text renderer of what the commands print around their records.
 #include <cstdio>
+#include <string_view>
 
+#include "cli/alert_build.h"
 #include "cli/outcome_render.h"
 #include "cli/record_tables.h"
 #include "cli/render.h"
@@ -75,7 +77,7 @@ std::string TallyRow(const DriverTally& t) {
 std::string FormatText(const FormatReport& report) {
   const ProbeOutcome& r = report.outcome;
   std::string out = CallText(report.image, r) + StatusText(r) + ReadText(report.image, r);
-  if (report.diagnostics) out += DiagnosticsText(r.diagnostics);
+  if (report.diagnostics) out += DiagnosticsText(r.diagnostics) + BuildStepsText(report.record);
   if (r.Delivered()) out += RecordText(report.record, false);
   return out;
 }
@@ -115,7 +117,24 @@ std::string LogHeadingText(const LogShape& shape) {
 std::string LogRecordText(const Record& record, std::uint64_t index, std::uint64_t offset, bool brief) {
   std::string at;
   AppendOffset(at, offset, 0);
-  return "\n" + RecordText(record, brief, "record " + Count(index) + " (log offset " + at + ")");
+  const std::string text = RecordText(record, brief, "record " + Count(index) + " (log offset " + at + ")");
+  // Every line after the heading begins with the record's index, so that a line picked
+  // out of a log's text (by grep) says which record it is of.
+  std::string column;
+  AppendDecimal(column, index, 6);
+  column += ' ';
+  std::string out = "\n";
+  out.reserve(text.size() + text.size() / 8);
+  std::size_t from = text.find('\n') + 1;
+  out.append(text, 0, from);
+  while (from < text.size()) {
+    const std::size_t end = text.find('\n', from) + 1;
+    const std::string_view line(text.data() + from, end - from);
+    out += line.starts_with("offset length") ? "record " : column;
+    out += line;
+    from = end;
+  }
+  return out;
 }
 
 std::string LogEndText(const LogShape& shape) {

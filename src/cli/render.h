@@ -15,8 +15,8 @@ namespace cli {
 // The record as text: a heading that begins with `title`, then each entry with its
 // fields below it; `brief` keeps the entry lines only.
 std::string RecordText(const Record& record, bool brief, const std::string& title = "record");
-// Each anomaly of the record on a line of its own, with where it is:
-// "record N: 0xKKKK LABEL > FIELD > FIELD: !! WHAT".
+// Each anomaly of the record on a line of its own, with where it is, as the summary
+// lists them: "record N, offset X, 0xKKKK ENTRY > FIELD > FIELD: !! WHAT".
 std::string AnomalyLinesText(const Record& record, std::uint64_t index);
 // The version of the JSON schema (docs/qordd.schema.json) that every JSON document
 // and JSON Lines line the tool prints follows, as its "schema_version".
@@ -41,8 +41,9 @@ void AppendEntryJson(std::string& out, const Entry& entry, const nlohmann::json&
 // The record as a document of its own, as JsonText prints it.
 std::string RecordJsonText(const Record& record, const RecordPlace& place, const nlohmann::json& more);
 // The document of `members` (an object) with the record, or null, among them as `name`.
+// `recordMembers` go among the record's own.
 std::string DocumentJsonText(const nlohmann::json& members, std::string_view name, const Record* record,
-                             const RecordPlace& place);
+                             const RecordPlace& place, const nlohmann::json& recordMembers = nlohmann::json::object());
 
 // Dumps JSON as the tool prints it: indented, bytes that are not UTF-8 replaced.
 std::string JsonText(const nlohmann::json& j);

@@ -103,6 +103,20 @@ void AppendTag(std::string& out, const Item& item, const std::uint32_t* key) {
   }
 }
 
+// The item's anomalies, each on a line of its own under it: "!! FIELD: WHAT".
+void MarkText(std::string& out, std::size_t indent, const std::string& field, const Item& item) {
+  for (const std::string& a : item.anomalies) {
+    AppendBlank(out);
+    out.append(indent, ' ');
+    (out += Anomaly(field + ": " + a)) += '\n';
+  }
+}
+
+void BriefMarksText(std::string& out, std::size_t indent, const std::string& path, const Item& item) {
+  MarkText(out, indent, path, item);
+  for (const Item& c : item.children) BriefMarksText(out, indent, path + " > " + c.label, c);
+}
+
 void ItemText(std::string& out, const Item& item, int level, const std::uint32_t* key, bool brief) {
   const std::size_t indent = static_cast<std::size_t>(2 * level);
   AppendColumns(out, item.offset, item.length);
@@ -112,19 +126,26 @@ void ItemText(std::string& out, const Item& item, int level, const std::uint32_t
   if (!item.shown.empty()) (out += ": ") += item.shown;
   if (!item.note.empty()) ((out += " [") += item.note) += ']';
   out += '\n';
-  for (const std::string& a : item.anomalies) {
-    AppendBlank(out);
-    out.append(indent, ' ');
-    (out += Anomaly(a)) += '\n';
+  MarkText(out, indent, item.label, item);
+  if (brief) {
+    // The fields are not shown, their anomalies are: each says whose it is.
+    for (const Item& c : item.children) BriefMarksText(out, indent, item.label + " > " + c.label, c);
+    return;
   }
-  if (brief) return;
   if (!item.dump.empty()) Dump(out, std::string(indent + 2, ' '), item.dump, item.ebcdic);
   for (const Item& c : item.children) ItemText(out, c, level + 1, nullptr, false);
 }
 
-void AnomalyLines(std::string& out, const std::string& where, const Item& item) {
-  for (const std::string& a : item.anomalies) (((out += where) += ": !! ") += a) += '\n';
-  for (const Item& c : item.children) AnomalyLines(out, where + " > " + c.label, c);
+// "record N, offset X, 0xKKKK ENTRY > FIELD: !! WHAT", as the summary lists them.
+void AnomalyLines(std::string& out, const std::string& record, const std::string& entry, const std::string& path,
+                  const Item& item) {
+  for (const std::string& a : item.anomalies) {
+    (out += record) += ", offset ";
+    AppendOffset(out, item.offset, 0);
+    ((((out += ", ") += entry) += path) += ": ") += Anomaly(a);
+    out += '\n';
+  }
+  for (const Item& c : item.children) AnomalyLines(out, record, entry, path + " > " + c.label, c);
 }
 
 }  // namespace
@@ -133,11 +154,11 @@ std::string AnomalyLinesText(const Record& record, std::uint64_t index) {
   std::string out;
   const std::string head = "record " + std::to_string(index);
   for (const Entry& e : record.entries) {
-    std::string where = head + ": ";
-    AppendTag(where, e.item, &e.key);
-    AnomalyLines(out, where + e.item.label, e.item);
+    std::string entry;
+    AppendTag(entry, e.item, &e.key);
+    AnomalyLines(out, head, entry, e.item.label, e.item);
   }
-  for (const std::string& a : record.anomalies) out += head + ": !! " + a + "\n";
+  for (const std::string& a : record.anomalies) out += head + ", offset 0, record: " + Anomaly(a) + "\n";
   return out;
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cli/commands.h"
-#include "cli/input.h"
+#include "cli/input.h"  // Shown
 #include "cli/record_tables.h"
 
 namespace cli {
@@ -33,12 +33,12 @@ std::uint32_t ParseKey(const std::string& s) {
   if (const auto k = ParseNumber(s, 0xFFFFFFFF)) return static_cast<std::uint32_t>(*k);
   for (const KeyInfo& k : kKeys)
     if (s == k.name) return k.key;
-  throw InputError("--key", Shown(s) + ": a key is a number (0x0901 or 2305) or a key's name (error_entry)");
+  throw OptionError{{"--key", Shown(s) + ": a key is a number (0x0901 or 2305) or a key's name (error_entry)"}};
 }
 
 std::uint32_t ParseCode(const std::string& s) {
   if (const auto c = ParseNumber(s, 0xFFFF)) return static_cast<std::uint32_t>(*c);
-  throw InputError("--error-code", Shown(s) + ": an error code is a number from 0 to 0xffff (0x0301 or 769)");
+  throw OptionError{{"--error-code", Shown(s) + ": an error code is a number from 0 to 0xffff (0x0301 or 769)"}};
 }
 
 // The error code of an error entry, when its number text was sound enough to have one.
@@ -71,7 +71,7 @@ Selection Selection::Parse(const SelectionOptions& o) {
     const std::string rest = dash == std::string::npos ? r : r.substr(dash + 1);
     const auto last = rest.empty() ? std::nullopt : ParseNumber(rest, UINT64_MAX);
     if (!first || *first == 0 || (!rest.empty() && (!last || *last < *first)))
-      throw InputError("--record", Shown(r) + ": records are N, N-M or N- (from 1, M at least N)");
+      throw OptionError{{"--record", Shown(r) + ": records are N, N-M or N- (from 1, M at least N)"}};
     s.ranged_ = true;
     s.first_ = *first;
     if (dash == std::string::npos)

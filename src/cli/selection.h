@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/decoder.h"
+#include "cli/problem.h"
 
 namespace cli {
 
@@ -19,11 +20,15 @@ struct SelectionOptions {
   bool anomalies = false;
 };
 
+// An option that does not parse: "--record", and what is wrong with its value.
+struct OptionError {
+  Problem problem;
+};
+
 class Selection {
  public:
   Selection() = default;
-  // The selection the options ask for; an option that does not parse is an InputError
-  // whose path is the option's name.
+  // The selection the options ask for; an option that does not parse is an OptionError.
   static Selection Parse(const SelectionOptions& options);
 
   bool Takes(std::uint64_t index) const;  // the record range holds it

@@ -469,20 +469,23 @@ TEST(RoundTrip, DecodeOfFormatOutputShowsTheEntriesFormatShowed) {
   EXPECT_EQ(fs::file_size(record), fj.at("record").at("length").get<std::size_t>());
 }
 
-// The records a run printed, or a decode of its log printed, one block of entry lines each.
+// The records a run printed, or a decode of its log printed, one block of entry lines
+// each, without the record column that begins each line of a log's record.
 std::vector<std::string> RecordBlocks(const std::string& text) {
   std::vector<std::string> blocks;
   std::istringstream in(text);
   std::string line;
-  bool inside = false;
+  bool inside = false, column = false;
   while (std::getline(in, line)) {
     if (line.starts_with("record ") && line.size() > 7 && std::isdigit(static_cast<unsigned char>(line[7]))) {
       blocks.emplace_back(line.substr(line.find(": ")));  // without the record's number and log offset
       inside = true;
+      column = false;
     } else if (line.empty()) {
       inside = false;
     } else if (inside) {
-      blocks.back() += "\n" + line;
+      if (line.starts_with("record offset")) column = true;
+      blocks.back() += "\n" + (column ? line.substr(7) : line);
     }
   }
   return blocks;
@@ -771,7 +774,8 @@ TEST(Verdicts, FormatIsNotDoneWhenTheRecordDeliveredIsNotSound) {
   const Ran r = Qordd("format " + file.string());
   EXPECT_EQ(r.exit, 1);
   EXPECT_NE(r.out.find("READ: status 0x0100, "), std::string::npos) << "delivered, yet not done";
-  EXPECT_NE(r.out.find("!! a subvector has at least its length and key bytes"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("!! subvector at data +0: a subvector has at least its length and key bytes"), std::string::npos)
+      << r.out;
   EXPECT_EQ(r.err, "");
 }
 

@@ -4,6 +4,7 @@
 // everything it writes there until it closes it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -97,9 +98,9 @@ struct TerminalRan {
 
 // `env` holds NAME=VALUE set for the run (NO_COLOR and TERM are unset unless given);
 // `stdoutToFile` sends standard output into a file, standard error staying on the
-// terminal.
+// terminal; `columns`, when not 0, is the terminal's width.
 TerminalRan RunOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
-                          bool stdoutToFile = false) {
+                          bool stdoutToFile = false, unsigned short columns = 0) {
   const fs::path outFile = Scratch() / "stdout";
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   EXPECT_GE(master, 0);
@@ -126,6 +127,10 @@ TerminalRan RunOnTerminal(const std::vector<std::string>& args, const std::vecto
     ::tcgetattr(tty, &raw);
     ::cfmakeraw(&raw);  // bytes as written: no newline translation, no echo
     ::tcsetattr(tty, TCSANOW, &raw);
+    if (columns != 0) {
+      const winsize size{.ws_row = 24, .ws_col = columns, .ws_xpixel = 0, .ws_ypixel = 0};
+      ::ioctl(tty, TIOCSWINSZ, &size);
+    }
     const int null = ::open("/dev/null", O_RDONLY);
     const int out = stdoutToFile ? ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : tty;
     ::dup2(null, 0);
@@ -307,10 +312,16 @@ std::string HexOffsetsOf(const std::string& decimal) {
   };
   std::istringstream in(decimal);
   std::string out, line;
+  bool logRecord = false;  // a log's record lines begin with the record's index, which stays decimal
   while (std::getline(in, line)) {
     std::smatch m;
+    if (line.starts_with("record offset")) logRecord = true;
+    if (line.empty()) logRecord = false;
+    const std::string index = logRecord ? line.substr(0, 7) : "";
+    line = line.substr(index.size());
     if (std::regex_search(line, m, column) && m[1].length() + m[2].length() == 6)
       line = hex(std::stoul(m[2]), 4) + line.substr(6);
+    line = index + line;
     if (std::regex_search(line, m, within))
       line = m.prefix().str() + "+" + hex(std::stoul(m[1]), 1) + " " + m.suffix().str();
     if (std::regex_search(line, m, log))
@@ -333,6 +344,9 @@ TEST(HexOffsets, EveryOffsetIsShownInHexadecimalAndNothingElseChanges) {
   const Ran alert = Qordd("decode --hex-offsets " + Fixture("alert-record.bin"));
   EXPECT_NE(alert.out.find("\n0x008a   9519  0x0406 alert work area: "), std::string::npos) << alert.out;
   EXPECT_NE(Qordd("decode --hex-offsets " + log.string()).out.find("record 1 (log offset 0xc)"), std::string::npos);
+  EXPECT_NE(Qordd("decode --summary --hex-offsets " + MalformedRecord().string())
+                .out.find("  record 1, offset 0x10, 0x0204 error data: !! entry claims 64 bytes"),
+            std::string::npos);
 }
 
 // --- colour: on a terminal unless NO_COLOR or TERM=dumb, or when asked for; never in
@@ -370,16 +384,19 @@ TEST(Colour, OnlyATerminalOrAskingForItGetsColour) {
 
 TEST(Colour, PipesAndFilesGetNoneUnlessAskedForAndJsonNever) {
   const std::string record = MalformedRecord().string();
-  const Ran plain = Qordd("decode " + record);
-  EXPECT_EQ(plain.out.find('\033'), std::string::npos);
-  const Ran always = Qordd("decode --color=always " + record);
-  EXPECT_NE(always.out.find(kRed), std::string::npos) << always.out;
-  EXPECT_NE(always.out.find(kBold), std::string::npos) << always.out;
+  // Every view that marks anomalies: the record, the anomalies alone, the summary.
+  for (const std::string view : {"", "--anomalies ", "--summary "}) {
+    const Ran plain = Qordd("decode " + view + record);
+    EXPECT_EQ(plain.out.find('\033'), std::string::npos) << view;
+    const Ran always = Qordd("decode --color=always " + view + record);
+    EXPECT_NE(always.out.find(kRed), std::string::npos) << view << always.out;
+    // With the colour taken out, the text is what it is without.
+    EXPECT_EQ(std::regex_replace(always.out, std::regex("\033\\[[0-9;]*m"), ""), plain.out) << view;
+  }
+  EXPECT_NE(Qordd("decode --color=always " + record).out.find(kBold), std::string::npos);
   EXPECT_EQ(Qordd("decode --json --color=always " + record).out.find('\033'), std::string::npos);
   EXPECT_EQ(Qordd("run --json --color=always " + Example("scenario-two-drivers.json")).out.find('\033'),
             std::string::npos);
-  // With the colour taken out, the text is what it is without.
-  EXPECT_EQ(std::regex_replace(always.out, std::regex("\033\\[[0-9;]*m"), ""), plain.out);
   EXPECT_EQ(Qordd("decode --color=sometimes " + record).exit, 2);
 
   const TerminalRan run = RunOnTerminal({"run", "--quiet", Example("scenario-two-drivers.json")}, {"TERM=xterm"}, true);
@@ -433,6 +450,21 @@ TEST(Progress, WithStandardOutputElsewhereTheLineIsOnTheTerminalOnlyAndClearedAt
   EXPECT_EQ(r.terminal.substr(r.terminal.size() - 4), kClearLine);
   EXPECT_EQ(r.file.find("run: "), std::string::npos);
   EXPECT_NE(r.file.find("\nsummary\n"), std::string::npos);
+}
+
+TEST(Progress, TheLineIsCutToTheTerminalsWidthSoThatItNeverWrapsAndAlwaysClears) {
+  const TerminalRan r = RunOnTerminal({"run", Scenario(200).string()}, {"NO_COLOR=1"}, true, 30);
+  ASSERT_EQ(r.exit, 0) << r.terminal;
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < r.terminal.size(); ++lines) {
+    const std::size_t clear = r.terminal.find(kClearLine, at);
+    ASSERT_NE(clear, std::string::npos) << "a line left standing: " << r.terminal.substr(at);
+    const std::string line = r.terminal.substr(at, clear - at);
+    EXPECT_EQ(line.rfind("run: ", 0), 0u) << line;
+    EXPECT_LE(line.size(), 29u) << line;
+    at = clear + 4;
+  }
+  EXPECT_GE(lines, 2u);
 }
 
 // --- run --json: the run's outcome, the same counts as the summary

@@ -1,0 +1,297 @@
+// What `decode` and `format` show of their records through the binary: --record, --key,
+// --error-code and --anomalies, --jsonl (and --entries), `-` for standard input, and the
+// exit status by what was shown.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "log_tool.h"
+
+namespace {
+
+using namespace logtool;
+using Keys = std::vector<unsigned>;
+using Shown = std::vector<std::pair<unsigned, Keys>>;  // each record shown: its index and its entries' keys
+
+const std::string kDate = Entry(0x0101, Text("19930305")), kTime = Entry(0x0102, Text("09070204"));
+const std::string kMask = Entry(0x0118, Text("6"));
+// Four records: error code 0x0301 with a date and time; a code that is none of the
+// formatter's (an anomaly); code 0x0504; a probe text and no error entry.
+const std::vector<std::string> kRecords = {
+    kMask + Entry(0x0901, Text("301584d")) + kDate + kTime,
+    kMask + Entry(0x0901, Text("99990000")),
+    kMask + Entry(0x0901, Text("5040051")),
+    Entry(0x0118, Text("2")) + Entry(0x0008, Text("disk")),
+};
+const std::string kLog = Log(kRecords);
+
+// The records and entries the JSON Lines show.
+Shown ShownBy(const std::string& lines) {
+  Shown shown;
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);) {
+    const auto j = nlohmann::json::parse(line);
+    Keys keys;
+    for (const auto& e : j.at("entries")) keys.push_back(e.at("key").get<unsigned>());
+    shown.emplace_back(j.at("index").get<unsigned>(), keys);
+  }
+  return shown;
+}
+
+struct FilterCase {
+  const char* args;
+  int exit;
+  Shown shown;
+  std::string err = "";  // after "qordd: FILE: "
+};
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.args; }
+
+const Keys kAll1 = {0x0118, 0x0901, 0x0101, 0x0102}, kAll2 = {0x0118, 0x0901}, kAll4 = {0x0118, 0x0008};
+
+const FilterCase kLogCases[] = {
+    {"", 1, {{1, kAll1}, {2, kAll2}, {3, kAll2}, {4, kAll4}}},
+    {"--record 1", 0, {{1, kAll1}}},
+    {"--record 2-3", 1, {{2, kAll2}, {3, kAll2}}},  // record 2 is not sound
+    {"--record 3-", 0, {{3, kAll2}, {4, kAll4}}},
+    {"--record 3-9", 1, {{3, kAll2}, {4, kAll4}}, "records 3-9 asked for, 4 records there"},
+    {"--record 5-", 1, {}, "records 5- asked for, 4 records there"},
+    {"--record 7", 1, {}, "record 7 asked for, 4 records there"},
+    {"--key 0x0901 --record 3", 0, {{3, {0x0901}}}},
+    {"--key date --key 258", 0, {{1, {0x0101, 0x0102}}}},
+    {"--key 0x0008 --key 0x0118 --record 4", 0, {{4, kAll4}}},
+    {"--error-code 0x0301", 0, {{1, {0x0901}}}},
+    {"--error-code 769 --error-code 0x0504", 0, {{1, {0x0901}}, {3, {0x0901}}}},
+    {"--error-code 0x9999", 1, {{2, {0x0901}}}},
+    {"--error-code 0x0777", 0, {}},  // nothing selected: nothing shown, and nothing unsound
+    {"--key 0x0008 --error-code 0x0301", 0, {}},
+    {"--anomalies", 1, {{2, {0x0901}}}},
+    {"--anomalies --record 3-4", 0, {}},
+};
+
+class LogFilters : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(LogFilters, ShowWhatTheySelectAndExitByWhatWasShown) {
+  const FilterCase& c = GetParam();
+  const fs::path log = Write("four.log", kLog);
+  for (const bool piped : {false, true}) {
+    const std::string file = piped ? "-" : log.string();
+    const Ran r = Qordd("decode --jsonl " + std::string(c.args) + " " + file, piped ? log.string() : "");
+    EXPECT_EQ(r.exit, c.exit) << r.err;
+    EXPECT_EQ(ShownBy(r.out), c.shown) << r.out;
+    EXPECT_EQ(r.err, c.err.empty() ? "" : "qordd: " + file + ": " + c.err + "\n");
+    // A document shows the same records, and ends the same way.
+    const Ran doc = Qordd("decode --json " + std::string(c.args) + " " + file, piped ? log.string() : "");
+    EXPECT_EQ(doc.exit, c.exit) << doc.err;
+    const auto j = nlohmann::json::parse(doc.out);
+    std::string lines;
+    for (const auto& record : j.at("records")) lines += record.dump() + "\n";
+    EXPECT_EQ(ShownBy(lines), c.shown);
+    EXPECT_EQ(doc.err, r.err);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Decode, LogFilters, ::testing::ValuesIn(kLogCases));
+
+TEST(Filters, ARecordFileIsRecordOne) {
+  const fs::path record = Write("one.bin", kRecords[1]);
+  const struct {
+    const char* args;
+    int exit;
+    Shown shown;
+    std::string err;
+  } cases[] = {
+      {"", 1, {{1, kAll2}}, ""},
+      {"--record 1 --key 0x0118", 0, {{1, {0x0118}}}, ""},
+      {"--record 2", 1, {}, "record 2 asked for, 1 record there"},
+      {"--anomalies", 1, {{1, {0x0901}}}, ""},
+  };
+  for (const auto& c : cases) {
+    const Ran r = Qordd("decode --jsonl " + std::string(c.args) + " " + record.string());
+    EXPECT_EQ(r.exit, c.exit) << c.args;
+    EXPECT_EQ(ShownBy(r.out), c.shown) << c.args;
+    EXPECT_EQ(r.err, c.err.empty() ? "" : "qordd: " + record.string() + ": " + c.err + "\n") << c.args;
+  }
+}
+
+TEST(Filters, ALogCutShortIsNotDoneOnlyWhenTheSelectionReachesTheCut) {
+  const fs::path log = Write("cut.log", kLog + Word32(40).substr(0, 3));
+  const std::string cut = "qordd: " + log.string() + ": cut short: record 5 at offset " + std::to_string(kLog.size()) +
+                          ": the log ends inside its length (3 of 4 bytes)\n";
+  const struct {
+    const char* args;
+    int exit;
+    std::string err;
+  } cases[] = {
+      {"--record 3-4 --jsonl", 0, ""},  // the range stops before the cut
+      {"--record 3 --jsonl", 0, ""},
+      {"--record 3- --jsonl", 1, cut},
+      {"--record 4-5 --jsonl", 1, cut + "qordd: " + log.string() + ": records 4-5 asked for, 4 records there\n"},
+      {"--record 3", 0, ""},  // the text tells the cut itself, when it shows it
+  };
+  for (const auto& c : cases) {
+    const Ran r = Qordd("decode " + std::string(c.args) + " " + log.string());
+    EXPECT_EQ(r.exit, c.exit) << c.args << r.err;
+    EXPECT_EQ(r.err, c.err) << c.args;
+  }
+}
+
+TEST(Filters, OptionsThatDoNotParseAreUnusableInputAndNothingRuns) {
+  const fs::path log = Write("four.log", kLog);
+  const struct {
+    const char* args;
+    std::string line;
+  } cases[] = {
+      {"--record 0", "--record: \"0\": records are N, N-M or N- (from 1, M at least N)"},
+      {"--record 3-2", "--record: \"3-2\": records are N, N-M or N- (from 1, M at least N)"},
+      {"--record 2-x", "--record: \"2-x\": records are N, N-M or N- (from 1, M at least N)"},
+      {"--record -", "--record: \"-\": records are N, N-M or N- (from 1, M at least N)"},
+      {"--key nosuch", "--key: \"nosuch\": a key is a number (0x0901 or 2305) or a key's name (error_entry)"},
+      {"--key 0x", "--key: \"0x\": a key is a number (0x0901 or 2305) or a key's name (error_entry)"},
+      {"--error-code 0x10000", "--error-code: \"0x10000\": an error code is a number from 0 to 0xffff (0x0301 or 769)"},
+  };
+  for (const auto& c : cases) {
+    for (const char* command : {"decode ", "format --jsonl "}) {
+      const std::string file = *command == 'd' ? log.string()
+                                               : std::string(QORDD_SOURCE_DIR) + "/examples/raw/message-mx.json";
+      const Ran r = Qordd(command + std::string(c.args) + " " + file);
+      EXPECT_EQ(r.exit, 2) << c.args;
+      EXPECT_EQ(r.out, "") << c.args;
+      EXPECT_EQ(r.err, "qordd: " + c.line + "\n") << c.args;
+    }
+  }
+}
+
+// --- text: the record's index on each line of a log, and !! naming its field
+
+TEST(FilterText, AnomaliesAreOneLineEachWithTheirRecordEntryAndField) {
+  const fs::path log = Write("four.log", kLog + Word32(40).substr(0, 3));
+  const Ran r = Qordd("decode --anomalies " + log.string());
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.out, "record 2, offset 18, 0x0901 error entry > code: !! 0x9999 is not an error code\n");
+  EXPECT_EQ(r.err, "qordd: " + log.string() + ": cut short: record 5 at offset " + std::to_string(kLog.size()) +
+                       ": the log ends inside its length (3 of 4 bytes)\n");
+  const Ran cutRecord = Qordd("decode --anomalies " + Write("cut.bin", kRecords[3].substr(0, 20)).string());
+  EXPECT_EQ(cutRecord.exit, 1);
+  EXPECT_EQ(cutRecord.out,
+            "record 1, offset 10, 0x0008 probe text: !! entry claims 13 bytes, 10 remain: its data is cut short\n"
+            "record 1, offset 10, 0x0008 probe text: !! text has no NUL at its end\n"
+            "record 1, offset 0, record: !! cut short inside the entry at offset 10\n");
+}
+
+TEST(FilterText, BriefLinesKeepTheMarksOfTheFieldsTheyLeaveOut) {
+  const fs::path record = Write("two.bin", kRecords[1]);
+  const Ran r = Qordd("decode --brief " + record.string());
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.out,
+            "record: 27 bytes, 2 entries\n"
+            "offset length  key\n"
+            "     0     10  0x0118 contents mask: \"6\" [always, error]\n"
+            "    10     17  0x0901 error entry: \"99990000\"\n"
+            "               !! error entry > code: 0x9999 is not an error code\n");
+}
+
+TEST(FilterText, EveryLineOfALogsRecordBeginsWithItsIndex) {
+  const fs::path log = Write("four.log", kLog);
+  const Ran r = Qordd("decode --record 2 " + log.string());
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.out,
+            "record log: version 1, 4 whole records\n"
+            "\n"
+            "record 2 (log offset " +
+                std::to_string(12 + 4 + kRecords[0].size()) +
+                "): 27 bytes, 2 entries\n"
+                "record offset length  key\n"
+                "     2      0     10  0x0118 contents mask: \"6\" [always, error]\n"
+                "     2     10     17  0x0901 error entry: \"99990000\"\n"
+                "     2     18      9    code: 0x9999 [not a code of the formatter]\n"
+                "     2                  !! code: 0x9999 is not an error code\n"
+                "     2     18      9    value: 0x0000 [0]\n");
+}
+
+// --- JSON Lines
+
+TEST(JsonLines, EachLineIsARecordOrWithEntriesAnEntryThatSaysWhoseItIs) {
+  const fs::path log = Write("four.log", kLog);
+  const Ran records = Qordd("decode --jsonl " + log.string());
+  const Ran entries = Qordd("decode --jsonl --entries " + log.string());
+  ASSERT_EQ(records.exit, 1);
+  ASSERT_EQ(entries.exit, 1);
+  std::istringstream recordLines(records.out), entryLines(entries.out);
+  std::uint64_t offset = 12;
+  for (std::size_t i = 0; i < kRecords.size(); ++i) {
+    std::string line;
+    ASSERT_TRUE(std::getline(recordLines, line));
+    const auto r = nlohmann::json::parse(line);
+    EXPECT_EQ(r.at("form"), "record_line");
+    EXPECT_EQ(r.at("index"), i + 1);
+    EXPECT_EQ(r.at("log_offset"), offset);
+    EXPECT_EQ(r.at("timestamp"), i == 0 ? nlohmann::json("1993-03-05T09:07:02.04") : nlohmann::json());
+    for (const auto& e : r.at("entries")) {
+      ASSERT_TRUE(std::getline(entryLines, line));
+      auto entry = nlohmann::json::parse(line);
+      EXPECT_EQ(entry.at("form"), "entry_line");
+      EXPECT_EQ(entry.at("record_index"), i + 1);
+      EXPECT_EQ(entry.at("log_offset"), offset);
+      for (const char* own : {"form", "record_index", "log_offset", "file", "schema_version"}) entry.erase(own);
+      EXPECT_EQ(entry, e);  // the entry as the record holds it
+    }
+    offset += 4 + kRecords[i].size();
+  }
+  std::string rest;
+  EXPECT_FALSE(std::getline(recordLines, rest));
+  EXPECT_FALSE(std::getline(entryLines, rest));
+}
+
+TEST(JsonLines, TheTimestampIsNullUnlessTheDateAndTimeAreADayAndATimeOfDay) {
+  const struct {
+    std::string date, time;
+    nlohmann::json timestamp;
+  } cases[] = {
+      {"19930305", "09070204", "1993-03-05T09:07:02.04"},
+      {"19991231", "23595999", "1999-12-31T23:59:59.99"},
+      {"19931305", "09070204", nullptr},  // month 13
+      {"19930300", "09070204", nullptr},  // day 0
+      {"19930305", "24000000", nullptr},  // hour 24
+      {"19930305", "09600000", nullptr},  // minute 60
+      {"1993030", "09070204", nullptr},   // not 8 digits: an anomaly
+      {"", "", nullptr},                  // neither entry
+  };
+  for (const auto& c : cases) {
+    std::string record = kMask;
+    if (!c.date.empty()) record += Entry(0x0101, Text(c.date)) + Entry(0x0102, Text(c.time));
+    const Ran r = Qordd("decode --jsonl " + Write("r.bin", record).string());
+    EXPECT_EQ(nlohmann::json::parse(r.out).at("timestamp"), c.timestamp) << c.date << " " << c.time;
+  }
+}
+
+TEST(JsonLines, FormatPrintsItsRecordAsOneLine) {
+  const std::string probe = std::string(QORDD_SOURCE_DIR) + "/examples/raw/message-mx.json";
+  const Ran r = Qordd("format --jsonl --key 0x0901 " + probe);
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(ShownBy(r.out), (Shown{{1, {0x0901}}}));
+  const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j.at("file"), probe);
+  EXPECT_TRUE(j.at("log_offset").is_null());
+}
+
+// --- standard input
+
+TEST(StandardInput, DecodeReadsARecordOrALogFromAPipe) {
+  const fs::path log = Write("four.log", kLog), record = Write("one.bin", kRecords[0]);
+  for (const char* args : {"", "--json", "--brief", "--jsonl"}) {
+    for (const fs::path& file : {log, record}) {
+      const Ran fromFile = Qordd("decode " + std::string(args) + " " + file.string());
+      const Ran fromPipe = Qordd("decode " + std::string(args) + " -", file.string());
+      EXPECT_EQ(fromPipe.exit, fromFile.exit) << args << fromPipe.err;
+      std::string expected = fromFile.out;
+      // The name shown is the one given.
+      for (std::size_t at; (at = expected.find(file.string())) != std::string::npos;)
+        expected.replace(at, file.string().size(), "-");
+      EXPECT_EQ(fromPipe.out, expected) << args;
+      EXPECT_EQ(fromPipe.err, "") << args;
+    }
+  }
+}
+
+}  // namespace
