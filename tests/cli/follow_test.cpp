@@ -186,9 +186,16 @@ std::vector<std::string> Blocks(const std::string& log, const std::vector<std::s
   std::string words;
   for (const std::string& f : flags) words += f + " ";
   const Ran r = Qordd("decode " + words + Write("epoch.log", log).string());
+  // A record's heading: "record N (log offset X): ...".
+  const auto heading = [&](std::size_t from) {
+    std::size_t at = r.out.find("\nrecord ", from);
+    while (at != std::string::npos && !std::isdigit(static_cast<unsigned char>(r.out[at + 8])))
+      at = r.out.find("\nrecord ", at + 1);
+    return at;
+  };
   std::vector<std::string> blocks;
-  for (std::size_t at = r.out.find("\nrecord "); at != std::string::npos;) {
-    const std::size_t next = r.out.find("\nrecord ", at + 1);
+  for (std::size_t at = heading(0); at != std::string::npos;) {
+    const std::size_t next = heading(at + 1);
     const std::size_t cut = r.out.find("\n!! log cut short", at + 1);
     blocks.push_back(r.out.substr(at, std::min(next, cut) - at));
     at = next;
