@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "cli/alert_build.h"
 #include "cli/console.h"
 #include "cli/decoder.h"
 #include "cli/log_decode.h"
@@ -80,10 +81,10 @@ bool WriteOutput(const std::string& path, const ProbeOutcome& r) {
 }
 
 // What the options ask to be shown; options that do not parse are told.
-std::optional<LogDecodeOptions> ViewOptions(bool json, bool brief, bool jsonl, bool entries,
-                                            const SelectionOptions& s) {
+std::optional<LogDecodeOptions> ViewOptions(bool json, bool brief, bool jsonl, bool entries, const SelectionOptions& s,
+                                            bool diagnostics) {
   try {
-    return LogDecodeOptions{json, brief, jsonl, entries, Selection::Parse(s)};
+    return LogDecodeOptions{json, brief, jsonl, entries, Selection::Parse(s), diagnostics};
   } catch (const OptionError& e) {
     Tell(e.problem);
     return std::nullopt;
@@ -108,7 +109,11 @@ std::optional<std::vector<std::uint8_t>> ReadRecordFile(const DecodeOptions& o, 
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-// The probe's raw image, as a probe file to edit; nothing is run.
+// The probe's raw image, as a probe file to edit; nothing is run, so nothing that shows
+// or selects what a run delivers goes with it.
+constexpr const char* kEmitRawAlone =
+    "runs nothing, so it goes without --output, --json, --jsonl, --entries, --diagnostics and the filters";
+
 int EmitRaw(const std::string& path, const ProbeImage& image) {
   const std::string text = RawImageText(image);
   Console console(stdout, nullptr);
@@ -126,13 +131,16 @@ int EmitRaw(const std::string& path, const ProbeImage& image) {
 
 int Format(const FormatOptions& o) {
   if (BytesRefusedOnTerminal(o.output)) return kExitBadInput;
-  const auto view = ViewOptions(o.json, false, o.jsonl, o.entries, o.selection);
+  const auto view = ViewOptions(o.json, false, o.jsonl, o.entries, o.selection, o.diagnostics);
   if (!view) return kExitBadInput;
   const auto image = ReadInput(o.file, [&] { return LoadProbeFile(o.file); });
   if (!image) return kExitBadInput;
   if (o.emitRaw) {
-    if (!o.output && !o.json && !o.diagnostics) return EmitRaw(*o.emitRaw, *image);
-    Tell({"--emit-raw", "runs nothing, so it goes without --output, --json and --diagnostics"});
+    const SelectionOptions& s = o.selection;
+    const bool filtered = s.records || !s.keys.empty() || !s.errorCodes.empty() || s.anomalies;
+    if (!o.output && !o.json && !o.jsonl && !o.entries && !o.diagnostics && !filtered)
+      return EmitRaw(*o.emitRaw, *image);
+    Tell({"--emit-raw", kEmitRawAlone});
     return kExitBadInput;
   }
   const ProbeOutcome r = RunProbe(*image, o.diagnostics);
@@ -164,7 +172,7 @@ int Format(const FormatOptions& o) {
 }
 
 int Decode(const DecodeOptions& o) {
-  const auto view = ViewOptions(o.json, o.brief, o.jsonl, o.entries, o.selection);
+  const auto view = ViewOptions(o.json, o.brief, o.jsonl, o.entries, o.selection, o.diagnostics);
   if (!view) return kExitBadInput;
   std::FILE* const text = TextStream(o.quiet, false);
   UseTextStyle(o.text, text);
@@ -191,9 +199,9 @@ int Decode(const DecodeOptions& o) {
     if (!shown) record.entries.clear(), record.anomalies.clear();  // the document stays whole
     sound = record.Sound();
     if (o.json)
-      console.Print(RecordFileJson(record, o.file));
+      console.Print(RecordFileJson(record, o.file, o.diagnostics));
     else if (shown)
-      console.Print(RecordText(record, o.brief));
+      console.Print(RecordText(record, o.brief) + (o.diagnostics ? BuildStepsText(record) : ""));
   }
   const auto beyond = view->selection.Beyond(1);
   if (beyond) Tell({o.file, *beyond});

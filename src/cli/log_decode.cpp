@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "cli/alert_build.h"
 #include "cli/commands.h"
 #include "cli/outcome_render.h"
 #include "cli/record_log.h"
@@ -50,15 +51,16 @@ class RecordPrinter {
     if (options_.jsonl && options_.entries)
       AppendEntryLinesJson(text_, record, place, file_);
     else if (options_.jsonl)
-      text_ = RecordLineJson(record, place, file_);
+      text_ = RecordLineJson(record, place, file_, options_.diagnostics);
     else if (options_.Lines())
       text_ = AnomalyLinesText(record, place.index);
     else if (options_.json)
-      json_.Record(text_, record, place);
+      json_.Record(text_, record, place, options_.diagnostics);
     else if (inLog)
       text_ = LogRecordText(record, place.index, *place.logOffset, options_.brief);
     else
       text_ = RecordText(record, options_.brief);
+    if (options_.diagnostics && !options_.json && !options_.Lines()) text_ += BuildStepsText(record);
     out_.Print(text_);
     return record.Sound();
   }

@@ -20,6 +20,7 @@ struct LogDecodeOptions {
   bool jsonl = false;
   bool entries = false;  // JSON Lines: one line an entry
   Selection selection;
+  bool diagnostics = false;  // each record's alert build, read back
 
   // One line a record, entry or anomaly, each printed as it is read: no count first.
   bool Lines() const { return jsonl || (selection.Anomalies() && !json); }

@@ -96,6 +96,8 @@ int Dispatch(int argc, char** argv) {
   AddViewOptions(d, decode.jsonl, decode.entries, decode.selection);
   d->add_flag("-q,--quiet", decode.quiet, "print nothing: the exit status answers");
   AddTextOptions(d, decode.text);
+  d->add_flag("--diagnostics", decode.diagnostics, "read back from each alert work area what the alert builder did")
+      ->excludes("--summary");
 
   cli::RunCommandOptions run;
   CLI::App* r = app.add_subcommand("run", "Run a scenario: calling drivers, the driver and a reading process");

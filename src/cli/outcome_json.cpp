@@ -1,6 +1,7 @@
 // The JSON renderer of what the commands print around their records.
 #include <cstdio>
 
+#include "cli/alert_build.h"
 #include "cli/outcome_render.h"
 #include "cli/record_tables.h"
 #include "cli/render.h"
@@ -21,6 +22,11 @@ nlohmann::json DiagnosticsJson(const std::vector<Diagnostic>& list) {
   for (const Diagnostic& d : list)
     j.push_back({{"code", d.code}, {"value", d.value}, {"meaning", DiagnosticMeaning(d.code)}});
   return j;
+}
+
+// The record's "alert_build", when asked for.
+nlohmann::json AlertBuildMembers(const Record& record, bool asked) {
+  return asked ? nlohmann::json{{"alert_build", BuildStepsJson(record)}} : nlohmann::json::object();
 }
 
 nlohmann::json CallJson(const ProbeImage& image, const ProbeOutcome& r) {
@@ -45,18 +51,20 @@ std::string FormatJson(const FormatReport& report) {
   j["form"] = "format";
   j["schema_version"] = kSchemaVersion;
   // Nothing delivered is no record, rather than an empty one the decoder finds fault with.
-  return DocumentJsonText(j, "record", r.Delivered() ? &report.record : nullptr, RecordPlace{});
+  return DocumentJsonText(j, "record", r.Delivered() ? &report.record : nullptr, RecordPlace{},
+                          AlertBuildMembers(report.record, report.diagnostics));
 }
 
-std::string RecordFileJson(const Record& record, const std::string& file) {
+std::string RecordFileJson(const Record& record, const std::string& file, bool alertBuild) {
   return DocumentJsonText({{"file", file}, {"form", "record"}, {"schema_version", kSchemaVersion}}, "record", &record,
-                          RecordPlace{});
+                          RecordPlace{}, AlertBuildMembers(record, alertBuild));
 }
 
-std::string RecordLineJson(const Record& record, const RecordPlace& place, const std::string& file) {
+std::string RecordLineJson(const Record& record, const RecordPlace& place, const std::string& file, bool alertBuild) {
   std::string out;
-  AppendRecordJson(out, record, place, {{"file", file}, {"form", "record_line"}, {"schema_version", kSchemaVersion}},
-                   kJsonLine);
+  nlohmann::json more = AlertBuildMembers(record, alertBuild);
+  more.update({{"file", file}, {"form", "record_line"}, {"schema_version", kSchemaVersion}});
+  AppendRecordJson(out, record, place, more, kJsonLine);
   return out + "\n";
 }
 
@@ -79,9 +87,9 @@ std::string JsonLogText::Begin(const std::string& file, const LogShape& shape) {
          ",\n  \"file\": " + JsonLine(file) + ",\n  \"form\": \"log\",\n  \"records\": [";
 }
 
-void JsonLogText::Record(std::string& out, const cli::Record& record, const RecordPlace& place) {
+void JsonLogText::Record(std::string& out, const cli::Record& record, const RecordPlace& place, bool alertBuild) {
   out += any_ ? ",\n    " : "\n    ";
-  AppendRecordJson(out, record, place, nlohmann::json::object(), 2);
+  AppendRecordJson(out, record, place, AlertBuildMembers(record, alertBuild), 2);
   any_ = true;
 }
 

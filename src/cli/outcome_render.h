@@ -27,9 +27,11 @@ std::string FormatText(const FormatReport& report);
 std::string FormatJson(const FormatReport& report);
 
 // `decode` of a record file.
-std::string RecordFileJson(const Record& record, const std::string& file);
+// `alertBuild` adds what the alert builder did, read back from the record.
+std::string RecordFileJson(const Record& record, const std::string& file, bool alertBuild = false);
 // JSON Lines: the record as one line, or each of its entries as one.
-std::string RecordLineJson(const Record& record, const RecordPlace& place, const std::string& file);
+std::string RecordLineJson(const Record& record, const RecordPlace& place, const std::string& file,
+                           bool alertBuild = false);
 void AppendEntryLinesJson(std::string& out, const Record& record, const RecordPlace& place, const std::string& file);
 
 // `run`: the heading, each record as the reader takes it, the summary.
@@ -53,7 +55,7 @@ class JsonLogText {
  public:
   std::string Begin(const std::string& file, const LogShape& shape);
   // Appends the record's text to `out`, which the caller may keep for the next.
-  void Record(std::string& out, const cli::Record& record, const RecordPlace& place);
+  void Record(std::string& out, const cli::Record& record, const RecordPlace& place, bool alertBuild = false);
   std::string End(const LogShape& shape, bool sound) const;
 
  private:

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "cli/alert_build.h"
 #include "cli/outcome_render.h"
 #include "cli/record_tables.h"
 #include "cli/render.h"
@@ -76,7 +77,7 @@ std::string TallyRow(const DriverTally& t) {
 std::string FormatText(const FormatReport& report) {
   const ProbeOutcome& r = report.outcome;
   std::string out = CallText(report.image, r) + StatusText(r) + ReadText(report.image, r);
-  if (report.diagnostics) out += DiagnosticsText(r.diagnostics);
+  if (report.diagnostics) out += DiagnosticsText(r.diagnostics) + BuildStepsText(report.record);
   if (r.Delivered()) out += RecordText(report.record, false);
   return out;
 }

@@ -65,29 +65,28 @@ Piece ParsePiece(const Node& n) {
 std::vector<std::uint8_t> ParsePieces(const Node& data, std::optional<std::uint16_t> limit) {
   const std::size_t end = limit ? std::size_t{*limit} + 1 : 65536;
   std::vector<std::uint8_t> out;
-  std::vector<int> owner;  // which piece gave each byte; -1: none
+  struct Given {
+    std::size_t end, index;
+  };
+  std::map<std::size_t, Given> given;  // the pieces read so far, by where each begins
   const std::vector<Node> nodes = data.Elements(65536);
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const Piece p = ParsePiece(nodes[i]);
+    const std::size_t pieceEnd = p.at + p.bytes.size();
     const std::string range = Range(p.at, p.bytes.size());
-    if (p.at + p.bytes.size() > end)
+    if (pieceEnd > end)
       nodes[i].Fail(range + " runs past " +
                     (limit ? "the limit " + Selector4(*limit) : std::string("0xFFFF, the last offset a segment has")));
-    if (out.size() < p.at + p.bytes.size()) {
-      out.resize(p.at + p.bytes.size(), 0);
-      owner.resize(out.size(), -1);
+    // The pieces read so far do not overlap, so only the last one to begin before this
+    // one ends can share a byte with it.
+    if (auto next = given.lower_bound(pieceEnd); next != given.begin()) {
+      const auto& [at, other] = *std::prev(next);
+      if (other.end > p.at)
+        nodes[i].Fail(range + " overlaps " + nodes[other.index].Path() + " (" + Range(at, other.end - at) + ")");
     }
-    for (std::size_t b = p.at; b < p.at + p.bytes.size(); ++b) {
-      if (owner[b] < 0) continue;
-      const Node& other = nodes[static_cast<std::size_t>(owner[b])];
-      std::size_t first = b, last = b;
-      while (first > 0 && owner[first - 1] == owner[b]) --first;
-      while (last + 1 < owner.size() && owner[last + 1] == owner[b]) ++last;
-      nodes[i].Fail(range + " overlaps " + other.Path() + " (" + Range(first, last - first + 1) + ")");
-    }
+    given.emplace(p.at, Given{pieceEnd, i});
+    if (out.size() < pieceEnd) out.resize(pieceEnd, 0);
     std::copy(p.bytes.begin(), p.bytes.end(), out.begin() + p.at);
-    std::fill(owner.begin() + p.at, owner.begin() + p.at + static_cast<std::ptrdiff_t>(p.bytes.size()),
-              static_cast<int>(i));
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #include "cli/raw_emit.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace cli {
@@ -59,28 +60,31 @@ std::string PieceText(std::size_t at, const Bytes& d, std::size_t from, std::siz
 // The pieces of one segment's data, each on a line of its own.
 std::vector<std::string> Pieces(const Bytes& d) {
   std::vector<std::string> out;
-  std::size_t start = 0, i = 0;  // the bytes piece being gathered: from start to i
-  const auto close = [&](std::size_t at) {
-    if (i > start) out.push_back(PieceText(start, d, start, i));
-    start = i = at;
+  std::size_t start = 0;  // where the bytes piece being gathered begins
+  const auto close = [&](std::size_t end) {
+    const auto from = d.begin() + static_cast<std::ptrdiff_t>(start), to = d.begin() + static_cast<std::ptrdiff_t>(end);
+    if (std::any_of(from, to, [](std::uint8_t b) { return b != 0; })) out.push_back(PieceText(start, d, start, end));
   };
-  while (i < d.size()) {
+  for (std::size_t i = 0; i < d.size();) {
     const std::size_t run = RunAt(d, i);
-    const bool zeros = d[i] == 0 && (run >= kZeroRunLeftOut || i + run == d.size());
-    if (zeros) {
-      close(i + run);
-    } else if (run >= kFillRun) {
+    if (d[i] == 0 && (run >= kZeroRunLeftOut || i + run == d.size())) {
+      close(i);
+      // The next piece begins at a multiple of 4, as the far pointers of a block at
+      // the start of a segment do, so that none of them is cut.
+      start = std::max(i, (i + run) & ~std::size_t{3});
+      i += run;
+    } else if (d[i] != 0 && run >= kFillRun) {
       close(i);
       char b[8];
       std::snprintf(b, sizeof b, "0x%02X", d[i]);
       out.push_back(R"({ "at": )" + Quoted(Hex4(static_cast<std::uint32_t>(i))) + R"(, "fill": ")" + b +
                     R"(", "count": )" + std::to_string(run) + " }");
-      start = i = i + run;
+      start = i += run;
     } else {
       i += run;
     }
   }
-  close(i);
+  close(d.size());
   return out;
 }
 

@@ -11,8 +11,9 @@ namespace cli {
 inline constexpr const char* kRawImageForm = "raw_image";
 
 // Each segment's data as pieces at offsets: runs of kZeroRunLeftOut or more zero bytes
-// (and the zeros that end a segment) are left out, runs of kFillRun or more bytes of
-// one other value are fills. Reading the text back gives the same image.
+// (and the zeros that end a segment) are left out, a piece after them beginning at a
+// multiple of 4; runs of kFillRun or more bytes of one other value are fills. Reading
+// the text back gives the same image.
 inline constexpr std::size_t kZeroRunLeftOut = 16;
 inline constexpr std::size_t kFillRun = 32;
 std::string RawImageText(const ProbeImage& image);

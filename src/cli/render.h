@@ -41,8 +41,9 @@ void AppendEntryJson(std::string& out, const Entry& entry, const nlohmann::json&
 // The record as a document of its own, as JsonText prints it.
 std::string RecordJsonText(const Record& record, const RecordPlace& place, const nlohmann::json& more);
 // The document of `members` (an object) with the record, or null, among them as `name`.
+// `recordMembers` go among the record's own.
 std::string DocumentJsonText(const nlohmann::json& members, std::string_view name, const Record* record,
-                             const RecordPlace& place);
+                             const RecordPlace& place, const nlohmann::json& recordMembers = nlohmann::json::object());
 
 // Dumps JSON as the tool prints it: indented, bytes that are not UTF-8 replaced.
 std::string JsonText(const nlohmann::json& j);

@@ -303,12 +303,12 @@ std::string RecordJsonText(const Record& record, const RecordPlace& place, const
 }
 
 std::string DocumentJsonText(const nlohmann::json& members, std::string_view name, const Record* record,
-                             const RecordPlace& place) {
+                             const RecordPlace& place, const nlohmann::json& recordMembers) {
   std::string out;
   ObjectWriter w(out, 0, &members);
   w.Member(name, [&](int l) {
     if (record)
-      AppendRecordJson(out, *record, place, nlohmann::json::object(), l);
+      AppendRecordJson(out, *record, place, recordMembers, l);
     else
       out += "null";
   });

@@ -203,6 +203,9 @@ TEST(EmitRaw, LeavesOutRunsOfZerosAndWritesLongRunsAsFills) {
   const Ran r = Qordd("format " + Write("probe.json", probe).string() + " --emit-raw -");
   ASSERT_EQ(r.exit, 0) << r.err;
   EXPECT_NE(r.out.find(R"({ "at": "0x0001", "fill": "0x07", "count": 40 })"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(R"({ "at": "0x0000", "bytes": "00" })"), std::string::npos) << r.out;  // no piece of zeros
+  // After zeros left out, a piece begins at a multiple of 4: the ProbeBlock's pointers whole.
+  EXPECT_NE(r.out.find(R"({ "at": "0x0010", "bytes": "00 00 08 01 10 00 08 01" })"), std::string::npos) << r.out;
   // A run shorter than 16 zeros stays in its piece; the zeros that end the segment go.
   EXPECT_NE(r.out.find(R"({ "at": "0xFF00", "bytes": ")" + kTexts.substr(0, kTexts.size() - 3) + "\" }"),
             std::string::npos)
@@ -211,12 +214,16 @@ TEST(EmitRaw, LeavesOutRunsOfZerosAndWritesLongRunsAsFills) {
 }
 
 TEST(EmitRaw, RunsNothingAndSoGoesWithoutTheOptionsOfARun) {
-  for (const char* other : {"--json", "--diagnostics", "--output /dev/null"}) {
+  for (const char* other : {"--json", "--jsonl", "--jsonl --entries", "--diagnostics", "--output /dev/null",
+                            "--record 1", "--key 0x0901", "--error-code 0x0301", "--anomalies"}) {
     const Ran r = Qordd("format " + (fs::path(QORDD_SOURCE_DIR) / "examples/raw/no-sections.json").string() +
                         " --emit-raw " + other);
     EXPECT_EQ(r.exit, 2) << other;
     EXPECT_EQ(r.out, "") << other;
-    EXPECT_EQ(r.err, "qordd: --emit-raw: runs nothing, so it goes without --output, --json and --diagnostics\n");
+    EXPECT_EQ(r.err,
+              "qordd: --emit-raw: runs nothing, so it goes without --output, --json, --jsonl, --entries, "
+              "--diagnostics and the filters\n")
+        << other;
   }
 }
 
@@ -247,6 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "segments[0].data[1]: 0x0011 to 0x0014 overlaps segments[0].data[0] (0x0010 to 0x0011)"},
         BadData{"overlap_inside", OneSegment(R"([{"at": 0, "fill": 1, "count": 16}, {"at": 4, "bytes": "02"}])"),
                 "segments[0].data[1]: 0x0004 to 0x0004 overlaps segments[0].data[0] (0x0000 to 0x000F)"},
+        BadData{"overlap_spanning",
+                OneSegment(R"([{"at": 0, "bytes": "01"}, {"at": 4, "bytes": "02"}, {"at": 0, "fill": 0, "count": 8}])"),
+                "segments[0].data[2]: 0x0000 to 0x0007 overlaps segments[0].data[1] (0x0004 to 0x0004)"},
         BadData{"past_the_limit", OneSegment(R"([{"at": "0x10", "bytes": "01 02 03"}])", "0x0011"),
                 "segments[0].data[0]: 0x0010 to 0x0012 runs past the limit 0x0011"},
         BadData{"past_a_segment", OneSegment(R"([{"at": "0xFFF0", "fill": 1, "count": 17}])"),
