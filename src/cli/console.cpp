@@ -1,14 +1,31 @@
 #include "cli/console.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace cli {
 
+namespace {
+
+// One less than the terminal's columns, since a line that fills them can wrap when its
+// last character is written; unlimited where the terminal does not say.
+std::size_t LineWidth(std::FILE* terminal) {
+  winsize size{};
+  if (!terminal || ::ioctl(::fileno(terminal), TIOCGWINSZ, &size) != 0 || size.ws_col < 2) return std::string::npos;
+  return size.ws_col - 1u;
+}
+
+}  // namespace
+
 Console::Console(std::FILE* out, std::FILE* progress)
-    : out_(out), progress_(progress), sharesTerminal_(progress && out && ::isatty(::fileno(out))) {}
+    : out_(out),
+      progress_(progress),
+      sharesTerminal_(progress && out && ::isatty(::fileno(out))),
+      width_(LineWidth(progress)) {}
 
 void Console::Clear() {
   if (progress_ && shown_) {
@@ -42,7 +59,7 @@ void Console::Progress(const std::string& line, bool now) {
   if (!now && t < dueAt_) return;
   Clear();
   dueAt_ = t + kProgressEvery.count();
-  std::fputs(line.c_str(), progress_);
+  std::fwrite(line.data(), 1, std::min(line.size(), width_), progress_);
   std::fflush(progress_);
   shown_ = true;
 }

@@ -45,6 +45,7 @@ class Console {
   std::FILE* out_;
   std::FILE* progress_;
   bool sharesTerminal_;  // text and the progress line go to terminals: text clears the line
+  std::size_t width_;    // the progress line's most characters: a wrapped line would not clear
   bool shown_ = false;
   std::string failure_;
   std::atomic<Clock::rep> dueAt_{0};  // when the line may be drawn again

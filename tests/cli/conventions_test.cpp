@@ -4,6 +4,7 @@
 // everything it writes there until it closes it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -97,9 +98,9 @@ struct TerminalRan {
 
 // `env` holds NAME=VALUE set for the run (NO_COLOR and TERM are unset unless given);
 // `stdoutToFile` sends standard output into a file, standard error staying on the
-// terminal.
+// terminal; `columns`, when not 0, is the terminal's width.
 TerminalRan RunOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
-                          bool stdoutToFile = false) {
+                          bool stdoutToFile = false, unsigned short columns = 0) {
   const fs::path outFile = Scratch() / "stdout";
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   EXPECT_GE(master, 0);
@@ -126,6 +127,10 @@ TerminalRan RunOnTerminal(const std::vector<std::string>& args, const std::vecto
     ::tcgetattr(tty, &raw);
     ::cfmakeraw(&raw);  // bytes as written: no newline translation, no echo
     ::tcsetattr(tty, TCSANOW, &raw);
+    if (columns != 0) {
+      const winsize size{.ws_row = 24, .ws_col = columns, .ws_xpixel = 0, .ws_ypixel = 0};
+      ::ioctl(tty, TIOCSWINSZ, &size);
+    }
     const int null = ::open("/dev/null", O_RDONLY);
     const int out = stdoutToFile ? ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : tty;
     ::dup2(null, 0);
@@ -445,6 +450,21 @@ TEST(Progress, WithStandardOutputElsewhereTheLineIsOnTheTerminalOnlyAndClearedAt
   EXPECT_EQ(r.terminal.substr(r.terminal.size() - 4), kClearLine);
   EXPECT_EQ(r.file.find("run: "), std::string::npos);
   EXPECT_NE(r.file.find("\nsummary\n"), std::string::npos);
+}
+
+TEST(Progress, TheLineIsCutToTheTerminalsWidthSoThatItNeverWrapsAndAlwaysClears) {
+  const TerminalRan r = RunOnTerminal({"run", Scenario(200).string()}, {"NO_COLOR=1"}, true, 30);
+  ASSERT_EQ(r.exit, 0) << r.terminal;
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < r.terminal.size(); ++lines) {
+    const std::size_t clear = r.terminal.find(kClearLine, at);
+    ASSERT_NE(clear, std::string::npos) << "a line left standing: " << r.terminal.substr(at);
+    const std::string line = r.terminal.substr(at, clear - at);
+    EXPECT_EQ(line.rfind("run: ", 0), 0u) << line;
+    EXPECT_LE(line.size(), 29u) << line;
+    at = clear + 4;
+  }
+  EXPECT_GE(lines, 2u);
 }
 
 // --- run --json: the run's outcome, the same counts as the summary
