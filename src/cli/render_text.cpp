@@ -158,7 +158,9 @@ std::string AnomalyLinesText(const Record& record, std::uint64_t index) {
     AppendTag(entry, e.item, &e.key);
     AnomalyLines(out, head, entry, e.item.label, e.item);
   }
-  for (const std::string& a : record.anomalies) out += head + ", offset 0, record: " + Anomaly(a) + "\n";
+  std::string start;
+  AppendOffset(start, 0, 0);  // a record's own anomalies are told at its start, as the summary tells them
+  for (const std::string& a : record.anomalies) out += head + ", offset " + start + ", record: " + Anomaly(a) + "\n";
   return out;
 }
 

@@ -344,6 +344,9 @@ TEST(HexOffsets, EveryOffsetIsShownInHexadecimalAndNothingElseChanges) {
   const Ran alert = Qordd("decode --hex-offsets " + Fixture("alert-record.bin"));
   EXPECT_NE(alert.out.find("\n0x008a   9519  0x0406 alert work area: "), std::string::npos) << alert.out;
   EXPECT_NE(Qordd("decode --hex-offsets " + log.string()).out.find("record 1 (log offset 0xc)"), std::string::npos);
+  EXPECT_NE(Qordd("decode --anomalies --hex-offsets " + MalformedRecord().string())
+                .out.find("\nrecord 1, offset 0x0, record: !! cut short inside the entry at offset 16\n"),
+            std::string::npos);
   EXPECT_NE(Qordd("decode --summary --hex-offsets " + MalformedRecord().string())
                 .out.find("  record 1, offset 0x10, 0x0204 error data: !! entry claims 64 bytes"),
             std::string::npos);
