@@ -61,7 +61,9 @@ bool HasSlot(std::uint8_t key) {
 
 class ReadBack {
  public:
-  explicit ReadBack(std::span<const std::uint8_t> area) : bytes_(area) { std::memcpy(&w_, area.data(), sizeof w_); }
+  ReadBack(std::span<const std::uint8_t> area, const AlertHeader& block) : bytes_(area), block_(block) {
+    std::memcpy(&w_, area.data(), sizeof w_);
+  }
 
   std::vector<BuildStep> Steps() {
     if (Abandoned()) return steps_;
@@ -93,7 +95,19 @@ class ReadBack {
     return true;
   }
 
+  // The block's eye-catcher, when the block is known.
+  std::string Form() const {
+    return block_ ? std::string(block_->eye_catcher, sizeof block_->eye_catcher) : std::string();
+  }
+
   void Block() {
+    if (block_) {
+      const std::string form = Form();
+      return Add("block",
+                 std::string(form == "GA" ? "a GA block" : "an " + form + " block: it brings no cause records") +
+                     (form == "IN" ? " (block flag 0x49)" : ""),
+                 offsetof(Area, blockFlag));
+    }
     const std::uint8_t host = w_.hostTextArea[alert::host::kFlag.at];
     if (w_.blockFlag == alert::kInBlockFlag && host != alert::kInBlockFlag)
       Add("block", "an IN block (block flag 0x49): it brings no cause records", offsetof(Area, blockFlag));
@@ -167,9 +181,14 @@ class ReadBack {
     const std::uint8_t type = w_.alertType;
     const std::string shown = Named("alert type " + Hex2(type), names::AlertTypeLabel(type));
     const std::size_t at = offsetof(Area, alertType);
+    const std::string given = block_ ? " " + Hex2(block_->alert_type) : "";
     if (generic_ && GenericType() != 0)
-      return Add("alert_type", shown + ": the 0x92 subvector's, which replaces the block's", at);
+      return Add("alert_type", shown + ": the 0x92 subvector's, which replaces the block's" + given, at);
     const std::string why = generic_ ? " (the 0x92 subvector's is 0)" : "";
+    if (block_)
+      return Add("alert_type",
+                 shown + (block_->alert_type == 0 ? ": the default, since the block gave 0" : ": the block's") + why,
+                 at);
     if (type == alert::kDefaultAlertType)
       return Add("alert_type", shown + ": the block's, or the default when the block gave 0" + why, at);
     Add("alert_type", shown + ": the block's" + why, at);
@@ -180,9 +199,14 @@ class ReadBack {
     const std::string shown = Named("description code " + Hex4(code),
                                     names::DescriptionClass(static_cast<std::uint16_t>(code)));
     const std::size_t at = offsetof(Area, descriptionCode);
+    const std::uint16_t blockCode = block_ ? block_->description : 0;
+    const std::string given = block_ ? " " + Hex4(blockCode) : "";
     if (generic_ && GenericDescription() != 0)
-      return Add("description_code", shown + ": the 0x92 subvector's, which replaces the block's", at);
+      return Add("description_code", shown + ": the 0x92 subvector's, which replaces the block's" + given, at);
     const std::string why = generic_ ? " (the 0x92 subvector's is 0)" : "";
+    if (block_)
+      return Add("description_code",
+                 shown + (blockCode == 0 ? ": the default, since the block gave 0" : ": the block's") + why, at);
     if (code == alert::kDefaultDescription)
       return Add("description_code", shown + ": the block's, or the default when the block gave 0" + why, at);
     Add("description_code", shown + ": the block's" + why, at);
@@ -207,6 +231,15 @@ class ReadBack {
                      (given > kCodePoints ? "; those beyond the fifth are not taken" : ""),
                  at);
     }
+    if (block_) {
+      const unsigned given = block_->probable_cause_count;
+      if (given > kCodePoints)
+        return Add("probable_causes",
+                   shown + ": the default, since the block gave " + std::to_string(given) + ", more than 5", at,
+                   QORDD_DIAG_PROBABLE_CAUSE_COUNT, static_cast<std::uint16_t>(given));
+      return Add("probable_causes", shown + (given == 0 ? ": the default, since the block gave none" : ": the block's"),
+                 at);
+    }
     if (isDefault)
       return Add("probable_causes",
                  shown + ": the block's, or the default when the block gave none or more than 5 (" +
@@ -218,16 +251,26 @@ class ReadBack {
   void Causes() {
     const std::size_t at = offsetof(Area, causeRecordCount);
     const unsigned records = w_.causeRecordCount;
+    if (records == 0 && block_) {
+      const unsigned declared = block_->cause_record_count;
+      std::string none = "no cause records given";
+      std::optional<std::uint16_t> code, value;
+      if (Form() != "GA" && declared != 0) {
+        none = "the block declares " + Plural(declared, "cause record", "cause records") + ", which an " + Form() +
+               " block does not bring";
+      } else if (declared > QORDD_MAX_CAUSE_RECORDS) {
+        none = "the block declares " + std::to_string(declared) + " cause records, more than 3: none taken";
+        code = QORDD_DIAG_CAUSE_RECORD_COUNT;
+        value = static_cast<std::uint16_t>(declared);
+      }
+      return NoCauseRecords(none, at, code, value);
+    }
     if (records == 0) {
       const std::string none = w_.blockFlag == alert::kInBlockFlag
                                    ? "no cause records: the block's form brings none"
                                    : "no cause records given (or more than 3 declared: " +
                                          Hex4(QORDD_DIAG_CAUSE_RECORD_COUNT) + ")";
-      if (w_.slots[alert::kSlot96][0] != 0)
-        return Add("cause_records", none + "; a 0x96 subvector was met, so the failure causes get no default", at);
-      const alert::CauseDefaults d = alert::kFailureCauseDefaults;
-      return Add("cause_records",
-                 none + ": the failure causes get the defaults " + Hex4(d.first) + " and " + Hex4(d.second), at);
+      return NoCauseRecords(none, at, {}, {});
     }
     Add("cause_records", Plural(records, "cause record", "cause records") + " given", at);
     bool any = false;
@@ -244,6 +287,18 @@ class ReadBack {
           "none of them was taken: the array of their addresses (" + Hex4(QORDD_DIAG_CAUSE_ARRAY_UNREADABLE) +
               ") or each record (" + Hex4(QORDD_DIAG_CAUSE_RECORD_UNREADABLE) + ") could not be read",
           at);
+  }
+
+  // Without cause records the failure causes get their defaults, unless a 0x96
+  // subvector was met.
+  void NoCauseRecords(const std::string& none, std::size_t at, std::optional<std::uint16_t> code,
+                      std::optional<std::uint16_t> value) {
+    if (w_.slots[alert::kSlot96][0] != 0)
+      return Add("cause_records", none + "; a 0x96 subvector was met, so the failure causes get no default", at, code,
+                 value);
+    const alert::CauseDefaults d = alert::kFailureCauseDefaults;
+    Add("cause_records", none + ": the failure causes get the defaults " + Hex4(d.first) + " and " + Hex4(d.second), at,
+        code, value);
   }
 
   static std::size_t BlockAt(std::uint8_t key) {
@@ -348,6 +403,7 @@ class ReadBack {
   }
 
   std::span<const std::uint8_t> bytes_;
+  const AlertHeader& block_;
   Area w_;
   std::optional<Met> generic_, probable_;
   std::vector<BuildStep> steps_;
@@ -355,9 +411,9 @@ class ReadBack {
 
 }  // namespace
 
-std::vector<BuildStep> ReadBackBuild(std::span<const std::uint8_t> area) {
+std::vector<BuildStep> ReadBackBuild(std::span<const std::uint8_t> area, const AlertHeader& block) {
   if (area.size() != sizeof(Area)) return {};
-  return ReadBack(area).Steps();
+  return ReadBack(area, block).Steps();
 }
 
 namespace {
@@ -372,25 +428,26 @@ std::string StepText(const BuildStep& s) {
 
 }  // namespace
 
-std::string BuildStepsText(const Record& record) {
+std::string BuildStepsText(const Record& record, const AlertHeader& block) {
   std::string out;
   for (const Entry& e : record.entries) {
     if (e.key != QORDD_KEY_ALERT_WORK_AREA) continue;
     const std::size_t at = e.offset + kEntryHeader;
-    const std::vector<BuildStep> steps = ReadBackBuild(e.data);
-    out += "alert build, read back from the work area at record offset " + std::to_string(at) + ":\n";
+    const std::vector<BuildStep> steps = ReadBackBuild(e.data, block);
+    out += "alert build, read back from the work area at record offset " + std::to_string(at) +
+           (block ? " and the probe's alert block" : "") + ":\n";
     if (steps.empty()) out += "  not read back: the work area is not whole\n";
     for (const BuildStep& s : steps) out += StepText(s);
   }
   return out;
 }
 
-nlohmann::json BuildStepsJson(const Record& record) {
+nlohmann::json BuildStepsJson(const Record& record, const AlertHeader& block) {
   nlohmann::json steps = nlohmann::json::array();
   for (const Entry& e : record.entries) {
     if (e.key != QORDD_KEY_ALERT_WORK_AREA) continue;
     const std::size_t base = e.offset + kEntryHeader;
-    for (const BuildStep& s : ReadBackBuild(e.data))
+    for (const BuildStep& s : ReadBackBuild(e.data, block))
       steps.push_back({{"step", s.step},
                        {"text", s.text},
                        {"code", s.code ? nlohmann::json(*s.code) : nlohmann::json()},

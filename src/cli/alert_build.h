@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/decoder.h"
+#include "qordd/alert_block.h"
 
 namespace cli {
 
@@ -25,14 +26,18 @@ struct BuildStep {
   std::size_t at = 0;                  // where the work area shows it
 };
 
+// The caller's alert block header, where the tool has it (`format` has the probe): the
+// steps then tell the block's values from the defaults.
+using AlertHeader = std::optional<qordd_alert_header>;
+
 // The steps of one build, from the work area's bytes; a work area shorter than the
 // whole is not read back.
-std::vector<BuildStep> ReadBackBuild(std::span<const std::uint8_t> area);
+std::vector<BuildStep> ReadBackBuild(std::span<const std::uint8_t> area, const AlertHeader& block = {});
 
 // Each work area of a record read back, as text lines below a heading; empty for a
 // record without one.
-std::string BuildStepsText(const Record& record);
+std::string BuildStepsText(const Record& record, const AlertHeader& block = {});
 // The same as a JSON array of steps, each with its offset in the record.
-nlohmann::json BuildStepsJson(const Record& record);
+nlohmann::json BuildStepsJson(const Record& record, const AlertHeader& block = {});
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 
 #include "cli/alert_build.h"
 #include "cli/outcome_render.h"
+#include "cli/probe_alert.h"
 #include "cli/record_tables.h"
 #include "cli/render.h"
 
@@ -25,8 +26,8 @@ nlohmann::json DiagnosticsJson(const std::vector<Diagnostic>& list) {
 }
 
 // The record's "alert_build", when asked for.
-nlohmann::json AlertBuildMembers(const Record& record, bool asked) {
-  return asked ? nlohmann::json{{"alert_build", BuildStepsJson(record)}} : nlohmann::json::object();
+nlohmann::json AlertBuildMembers(const Record& record, bool asked, const AlertHeader& block = {}) {
+  return asked ? nlohmann::json{{"alert_build", BuildStepsJson(record, block)}} : nlohmann::json::object();
 }
 
 nlohmann::json CallJson(const ProbeImage& image, const ProbeOutcome& r) {
@@ -52,7 +53,7 @@ std::string FormatJson(const FormatReport& report) {
   j["schema_version"] = kSchemaVersion;
   // Nothing delivered is no record, rather than an empty one the decoder finds fault with.
   return DocumentJsonText(j, "record", r.Delivered() ? &report.record : nullptr, RecordPlace{},
-                          AlertBuildMembers(report.record, report.diagnostics));
+                          AlertBuildMembers(report.record, report.diagnostics, AlertHeaderOf(report.image)));
 }
 
 std::string RecordFileJson(const Record& record, const std::string& file, bool alertBuild) {

@@ -4,6 +4,7 @@
 
 #include "cli/alert_build.h"
 #include "cli/outcome_render.h"
+#include "cli/probe_alert.h"
 #include "cli/record_tables.h"
 #include "cli/render.h"
 #include "cli/standard_stream.h"
@@ -77,7 +78,8 @@ std::string TallyRow(const DriverTally& t) {
 std::string FormatText(const FormatReport& report) {
   const ProbeOutcome& r = report.outcome;
   std::string out = CallText(report.image, r) + StatusText(r) + ReadText(report.image, r);
-  if (report.diagnostics) out += DiagnosticsText(r.diagnostics) + BuildStepsText(report.record);
+  if (report.diagnostics)
+    out += DiagnosticsText(r.diagnostics) + BuildStepsText(report.record, AlertHeaderOf(report.image));
   if (r.Delivered()) out += RecordText(report.record, false);
   return out;
 }

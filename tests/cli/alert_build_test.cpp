@@ -107,6 +107,38 @@ INSTANTIATE_TEST_SUITE_P(
                   "failure causes: 1 qualifier left over of 2 declared [0x0714 value 0x0102]"}),
     [](const ::testing::TestParamInfo<BuildCase>& param) { return std::string(param.param.what); });
 
+// `format` has the probe, and with it the block's own values: the read-back tells them
+// from the defaults.
+class ReadBackWithTheBlock : public ::testing::TestWithParam<BuildCase> {};
+
+TEST_P(ReadBackWithTheBlock, TellsTheBlocksValuesFromTheDefaults) {
+  const BuildCase& c = GetParam();
+  const Ran r = Qordd("format --diagnostics " + Write("probe.json", Probe(c.alert)).string());
+  EXPECT_NE(r.out.find("read back from the work area at record offset 92 and the probe's alert block:\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n  " + c.line + "\n"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadBackWithTheBlock,
+    ::testing::Values(
+        BuildCase{"type_replaced",
+                  R"({"form": "GA", "type": 1, "subvectors": [{"key": "0x92", "data": "00 00 03 12 34"}]})",
+                  "alert type 0x03 (performance): the 0x92 subvector's, which replaces the block's 0x01"},
+        BuildCase{"type_default",
+                  R"({"form": "GA", "type": 0, "subvectors": [{"key": "0x92", "data": "00 00 00 00 00"}]})",
+                  "alert type 0x01 (permanent): the default, since the block gave 0 (the 0x92 subvector's is 0)"},
+        BuildCase{"type_given", R"({"form": "AP", "type": 3})", "alert type 0x03 (performance): the block's"},
+        BuildCase{"description_default", R"({"form": "AP", "type": 3})",
+                  "description code 0x2100 (software): the default, since the block gave 0"},
+        BuildCase{"probable_cause_default", R"({"form": "AP", "type": 3})",
+                  "probable cause 0x1001: the default, since the block gave none"},
+        BuildCase{"causes_of_an_in_block", R"({"form": "IN", "causes": [{"kind": "user", "first": ["0x0001"]}]})",
+                  "the block declares 1 cause record, which an IN block does not bring: the failure causes get the "
+                  "defaults 0x0010 and 0xe130"}),
+    [](const ::testing::TestParamInfo<BuildCase>& param) { return std::string(param.param.what); });
+
 TEST(ReadBack, IsShownOnlyWhenAskedAndOnlyForAnAlertWorkArea) {
   const auto probe = Write("probe.json", Probe(R"({"form": "GA", "type": 2})"));
   const auto record = Scratch() / "record.bin";
