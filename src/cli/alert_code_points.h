@@ -70,8 +70,11 @@ constexpr const Named* Find(const Named (&table)[N], unsigned value) {
 
 // Every key the work area has a slot for is named.
 constexpr bool EverySlotNamed() {
-  for (std::uint8_t key : alert::kSlotKeys)
-    if (!Find(kSubvectors, key)) return false;
+  for (std::uint8_t key : alert::kSlotKeys) {
+    bool named = false;
+    for (const Named& n : kSubvectors) named = named || n.value == key;
+    if (!named) return false;
+  }
   return true;
 }
 static_assert(EverySlotNamed(), "a subvector slot whose key has no name");
