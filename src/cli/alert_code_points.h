@@ -68,13 +68,17 @@ constexpr const Named* Find(const Named (&table)[N], unsigned value) {
   return nullptr;
 }
 
-// Every key the work area has a slot for is named.
+// Every key the work area has a slot for is named. By value, not through Find: a
+// pointer compared in a constant expression is not constant under UBSan's checks.
+template <std::size_t N>
+constexpr bool Names(const Named (&table)[N], unsigned value) {
+  for (const Named& n : table)
+    if (n.value == value) return true;
+  return false;
+}
 constexpr bool EverySlotNamed() {
-  for (std::uint8_t key : alert::kSlotKeys) {
-    bool named = false;
-    for (const Named& n : kSubvectors) named = named || n.value == key;
-    if (!named) return false;
-  }
+  for (std::uint8_t key : alert::kSlotKeys)
+    if (!Names(kSubvectors, key)) return false;
   return true;
 }
 static_assert(EverySlotNamed(), "a subvector slot whose key has no name");

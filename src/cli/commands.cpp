@@ -153,13 +153,15 @@ int Format(const FormatOptions& o) {
   UseTextStyle(o.text, text);
   Console console(text, nullptr);
   bool sound = true;
+  // The one record `format` shows is record 1.
+  const bool taken = view->selection.Takes(1);
   if (o.jsonl) {
-    if (r.Delivered()) sound = PrintRecordLines(record, o.file, *view, console);
+    if (r.Delivered() && taken) sound = PrintRecordLines(record, o.file, *view, console);
   } else {
     // The record as the selection keeps it; one it keeps nothing of is shown empty.
-    if (!view->selection.Apply(record)) record.entries.clear(), record.anomalies.clear();
+    if (!taken || !view->selection.Apply(record)) record.entries.clear(), record.anomalies.clear();
     sound = record.Sound();
-    const FormatReport report{o.file, *image, r, record, o.diagnostics};
+    const FormatReport report{o.file, *image, r, record, o.diagnostics, view->Lines()};
     console.Print(o.json ? FormatJson(report) : FormatText(report));
   }
   const bool written = !o.output || WriteOutput(*o.output, r);

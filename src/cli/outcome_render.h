@@ -21,7 +21,8 @@ struct FormatReport {
   const ProbeImage& image;
   const ProbeOutcome& outcome;
   const Record& record;
-  bool diagnostics = false;  // the alert builder's diagnostics are shown
+  bool diagnostics = false;   // the alert builder's diagnostics are shown
+  bool anomalyLines = false;  // the record as its anomalies, a line each (--anomalies)
 };
 std::string FormatText(const FormatReport& report);
 std::string FormatJson(const FormatReport& report);

@@ -80,7 +80,7 @@ std::string FormatText(const FormatReport& report) {
   std::string out = CallText(report.image, r) + StatusText(r) + ReadText(report.image, r);
   if (report.diagnostics)
     out += DiagnosticsText(r.diagnostics) + BuildStepsText(report.record, AlertHeaderOf(report.image));
-  if (r.Delivered()) out += RecordText(report.record, false);
+  if (r.Delivered()) out += report.anomalyLines ? AnomalyLinesText(report.record, 1) : RecordText(report.record, false);
   return out;
 }
 

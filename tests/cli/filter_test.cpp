@@ -275,6 +275,40 @@ TEST(JsonLines, FormatPrintsItsRecordAsOneLine) {
   EXPECT_TRUE(j.at("log_offset").is_null());
 }
 
+TEST(FormatFilters, ActOnTheRecordDeliveredAndKeepTheCallAndStatus) {
+  const std::string mx = std::string(QORDD_SOURCE_DIR) + "/examples/raw/message-mx.json";
+  // The driver copies the caller's subvector of one byte; a subvector has at least its length and key.
+  const fs::path oneByte = Write(
+      "one-byte.json",
+      R"({"text": "t", "product": {"text": "P"}, "alert": {"form": "GA", "subvectors": [{"bytes": "01"}]}})");
+  const struct {
+    std::string args;
+    int exit;
+    std::string tail;  // how the text ends
+    std::string err = "";
+  } cases[] = {
+      {"--anomalies " + oneByte.string(), 1,
+       "bytes delivered\nrecord 1, offset 5028, 0x0406 alert work area > subvector data > subvector at data +0: !! a "
+       "subvector has at least its length and key bytes\n"},
+      {"--anomalies " + mx, 0, "135 bytes delivered\n"},
+      {"--error-code 0x0301 " + mx, 0,
+       "record: 135 bytes, 1 entry\n"
+       "offset length  key\n"
+       "   119     16  0x0901 error entry: \"301584d\" [message block: eye-catcher not MG; section abandoned]\n"
+       "   127      8    code: 0x0301 [message block: eye-catcher not MG; section abandoned]\n"
+       "   127      8    value: 0x584d [eye-catcher \"MX\"]\n"},
+      {"--record 2 " + mx, 1, "record: 135 bytes, 0 entries\n",
+       "qordd: " + mx + ": record 2 asked for, 1 record there\n"},
+  };
+  for (const auto& c : cases) {
+    const Ran r = Qordd("format " + c.args);
+    EXPECT_EQ(r.exit, c.exit) << c.args;
+    EXPECT_TRUE(r.out.starts_with("report entry: ")) << r.out;
+    EXPECT_TRUE(r.out.ends_with(c.tail)) << c.args << "\n" << r.out;
+    EXPECT_EQ(r.err, c.err) << c.args;
+  }
+}
+
 // --- standard input
 
 TEST(StandardInput, DecodeReadsARecordOrALogFromAPipe) {

@@ -137,6 +137,10 @@ def main():
                     path = "/".join(str(p) for p in getattr(e, "absolute_path", []))
                     print(f"FAIL {where}: {path}: {getattr(e, 'message', e)[:200]}")
                 failures += bool(errors)
+    # A form the schema defines and no command here prints would go unchecked.
+    for form in sorted(set(by_form) - {form for _, form, _ in CASES}):
+        print(f"FAIL the schema's form {form!r}: no case prints it")
+        failures += 1
     print(f"{len(CASES)} commands, {failures} failing outputs")
     return 1 if failures else 0
 
