@@ -7,7 +7,7 @@
 declare -gA _qordd_options=(
   [qordd]="--help --help-all --version"
   [format]="--help --output --json --diagnostics --emit-raw --jsonl --entries --record --key --error-code --anomalies --quiet --hex-offsets --color"
-  [decode]="--help --json --brief --summary --jsonl --entries --record --key --error-code --anomalies --quiet --hex-offsets --color --diagnostics"
+  [decode]="--help --json --brief --summary --follow --jsonl --entries --record --key --error-code --anomalies --quiet --hex-offsets --color --diagnostics"
   [run]="--help --log --quiet --json --hex-offsets --color"
 )
 

@@ -9,6 +9,7 @@
 #include "cli/console.h"
 #include "cli/decoder.h"
 #include "cli/log_decode.h"
+#include "cli/log_follow.h"
 #include "cli/log_summary.h"
 #include "cli/outcome_render.h"
 #include "cli/output_file.h"
@@ -182,8 +183,14 @@ int Decode(const DecodeOptions& o) {
   if (o.summary) {
     const auto status = ReadInput(o.file, [&] {
       InputFile in(o.file);
-      return SummarizeRecordFile(in, o.file, o.json, console);
+      return SummarizeRecordFile(in, o.file, o.json, view->selection, console);
     });
+    return status ? Finish(console, *status) : kExitBadInput;
+  }
+  if (o.follow) {
+    LogDecodeOptions lines = *view;
+    lines.jsonl = lines.jsonl || lines.json;
+    const auto status = ReadInput(o.file, [&] { return FollowLog(o.file, lines, console); });
     return status ? Finish(console, *status) : kExitBadInput;
   }
   int status = kExitBadInput;

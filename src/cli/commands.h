@@ -41,6 +41,7 @@ struct DecodeOptions {
   SelectionOptions selection;
   bool quiet = false;  // nothing printed: the exit status answers
   TextOptions text;
+  bool follow = false;
   bool diagnostics = false;
 };
 int Decode(const DecodeOptions& options);

@@ -149,4 +149,10 @@ bool PrintRecordLines(const Record& record, const std::string& file, const LogDe
   return printer.Record(record, RecordPlace{}, false);
 }
 
+bool PrintLogRecord(const Record& record, const RecordPlace& place, const std::string& file, const LogDecodeOptions& o,
+                    Console& out) {
+  RecordPrinter printer(out, file, o);
+  return printer.Record(record, place, true);
+}
+
 }  // namespace cli

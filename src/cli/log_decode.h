@@ -10,6 +10,7 @@
 #include "cli/console.h"
 #include "cli/decoder.h"
 #include "cli/input.h"
+#include "cli/render.h"
 #include "cli/selection.h"
 
 namespace cli {
@@ -34,5 +35,10 @@ int DecodeLogFile(InputFile& in, const std::string& file, const LogDecodeOptions
 // Prints the record of a record file (or `format`'s) as JSON Lines, or the lines of
 // text --anomalies asks for; answers whether what it printed was sound.
 bool PrintRecordLines(const Record& record, const std::string& file, const LogDecodeOptions& options, Console& out);
+// Prints a record of a log as a record of `decode LOG`, in the form the options ask
+// for, as far as the selection keeps it; answers whether what it printed was sound.
+// For a log that is read as it grows, where no document frames the records.
+bool PrintLogRecord(const Record& record, const RecordPlace& place, const std::string& file,
+                    const LogDecodeOptions& options, Console& out);
 
 }  // namespace cli

@@ -8,6 +8,7 @@
 #include "cli/record_log.h"
 #include "cli/record_tables.h"
 #include "cli/render.h"
+#include "cli/standard_stream.h"
 #include "cli/text_style.h"
 #include "cli/work_area_layout.h"
 
@@ -39,14 +40,14 @@ void LogSummary::Keep(AnomalyAt at) {
   if (firstAnomalies.size() < kAnomaliesKept) firstAnomalies.push_back(std::move(at));
 }
 
-void LogSummary::AddAnomalies(const Item& item, const Entry* entry, const std::string& path) {
+void LogSummary::AddAnomalies(const Item& item, const Entry* entry, const std::string& path, std::uint64_t index) {
   const std::string here = path.empty() ? item.label : path + " > " + item.label;
   for (const std::string& a : item.anomalies)
-    Keep({records, item.offset, entry ? std::optional(entry->key) : std::nullopt, here, a});
-  for (const Item& c : item.children) AddAnomalies(c, entry, here);
+    Keep({index, item.offset, entry ? std::optional(entry->key) : std::nullopt, here, a});
+  for (const Item& c : item.children) AddAnomalies(c, entry, here, index);
 }
 
-void LogSummary::Add(const Record& record) {
+void LogSummary::Add(const Record& record, std::uint64_t index) {
   ++records;
   recordBytes += record.length;
   if (!record.Sound()) ++unsoundRecords;
@@ -59,9 +60,9 @@ void LogSummary::Add(const Record& record) {
       // High byte first, as the work area keeps it.
       ++descriptions[static_cast<std::uint16_t>(e.data[kDescriptionAt] << 8 | e.data[kDescriptionAt + 1])];
     }
-    AddAnomalies(e.item, &e, "");
+    AddAnomalies(e.item, &e, "", index);
   }
-  for (const std::string& a : record.anomalies) Keep({records, 0, std::nullopt, "record", a});
+  for (const std::string& a : record.anomalies) Keep({index, 0, std::nullopt, "record", a});
 }
 
 namespace {
@@ -271,35 +272,48 @@ class AfterMagic : public ByteSource {
   ByteSource& rest_;
 };
 
-void SummarizeLog(InputFile& in, SummaryReport& report) {
+// Counts what the selection keeps of each record; answers how many whole records the
+// log holds.
+std::uint64_t SummarizeLog(InputFile& in, const Selection& selection, SummaryReport& report) {
   CountingSource counted(in);
   AfterMagic source(counted);
   LogReader reader(source);
   if (const auto unreadable = reader.Begin()) throw InputError("", *unreadable);
-  while (const LogRecord* r = reader.Next()) report.counts.Add(DecodeRecord(r->bytes));
+  while (const LogRecord* r = reader.Next()) {
+    if (!selection.Takes(reader.Records())) continue;  // read all the same, for the log's end
+    Record record = DecodeRecord(r->bytes);
+    if (selection.Apply(record)) report.counts.Add(record, reader.Records());
+  }
   counted.Drain();
   report.log = true;
   report.version = reader.Version();
   report.cutShort = reader.CutShort();
   report.fileBytes = sizeof kLogMagic + counted.Count();
+  return reader.Records();
 }
 
 }  // namespace
 
-int SummarizeRecordFile(InputFile& in, const std::string& file, bool json, Console& out) {
+int SummarizeRecordFile(InputFile& in, const std::string& file, bool json, const Selection& selection, Console& out) {
   SummaryReport report;
   report.file = file;
   std::uint8_t magic[sizeof kLogMagic];
   const std::size_t got = in.Read(magic, sizeof magic);
+  std::uint64_t whole = 1;
   if (LooksLikeLog(std::span(magic, got))) {
-    SummarizeLog(in, report);
+    whole = SummarizeLog(in, selection, report);
   } else {
     const std::string text = ReadAll(in, {"a record", kRecordMost}, std::string(magic, magic + got));
-    report.counts.Add(DecodeRecord(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+    Record record = DecodeRecord(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    if (selection.Takes(1) && selection.Apply(record)) report.counts.Add(record, 1);
     report.fileBytes = text.size();
   }
+  // A cut after the records selected does not touch what was counted.
+  report.cutWithin = selection.ReachesPast(whole);
   out.Print(json ? SummaryReportJson(report) : SummaryReportText(report));
-  return report.Sound() ? kExitDone : kExitNotDone;
+  const auto beyond = selection.Beyond(whole);
+  if (beyond) Tell({file, *beyond});
+  return ShownStatus(report.Sound(), !beyond);
 }
 
 }  // namespace cli

@@ -14,6 +14,7 @@
 #include "cli/console.h"
 #include "cli/decoder.h"
 #include "cli/input.h"
+#include "cli/selection.h"
 
 namespace cli {
 
@@ -32,7 +33,8 @@ class LogSummary {
   // How many anomalies are kept with their place; the rest are only counted.
   static constexpr std::size_t kAnomaliesKept = 5;
 
-  void Add(const Record& record);
+  // Counts the record, whose index among the input's records is `index`.
+  void Add(const Record& record, std::uint64_t index);
 
   std::uint64_t records = 0;
   std::uint64_t recordBytes = 0;
@@ -45,7 +47,7 @@ class LogSummary {
   std::vector<AnomalyAt> firstAnomalies;
 
  private:
-  void AddAnomalies(const Item& item, const Entry* entry, const std::string& path);
+  void AddAnomalies(const Item& item, const Entry* entry, const std::string& path, std::uint64_t index);
   void Keep(AnomalyAt at);
 };
 
@@ -56,17 +58,19 @@ struct SummaryReport {
   std::uint32_t version = 0;    // the log's
   std::uint64_t fileBytes = 0;  // every byte of the input, a cut tail too
   std::optional<std::string> cutShort;
+  bool cutWithin = true;  // the cut lies within the records selected
   LogSummary counts;
 
-  bool Sound() const { return !cutShort && counts.unsoundRecords == 0; }
+  bool Sound() const { return !(cutShort && cutWithin) && counts.unsoundRecords == 0; }
 };
 
 std::string SummaryReportText(const SummaryReport& report);
 std::string SummaryReportJson(const SummaryReport& report);
 
-// Sums up the record file or record log `in` (named `file`) and prints the summary to
-// `out`; answers the exit status: done when nothing was cut short or found at fault.
-// An unreadable input, or a log version this tool does not read, is an InputError.
-int SummarizeRecordFile(InputFile& in, const std::string& file, bool json, Console& out);
+// Sums up what `selection` keeps of the record file or record log `in` (named `file`)
+// and prints the summary to `out`; answers the exit status: done when nothing counted
+// was cut short or found at fault, and the selection's records were all there. An
+// unreadable input, or a log version this tool does not read, is an InputError.
+int SummarizeRecordFile(InputFile& in, const std::string& file, bool json, const Selection& selection, Console& out);
 
 }  // namespace cli

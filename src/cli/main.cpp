@@ -96,6 +96,9 @@ int Dispatch(int argc, char** argv) {
   AddViewOptions(d, decode.jsonl, decode.entries, decode.selection);
   d->add_flag("-q,--quiet", decode.quiet, "print nothing: the exit status answers");
   AddTextOptions(d, decode.text);
+  d->get_option("--summary")->excludes("--jsonl");
+  d->add_flag("--follow", decode.follow, "show each record as it is appended to the log, until SIGINT or SIGTERM")
+      ->excludes("--summary");
   d->add_flag("--diagnostics", decode.diagnostics, "read back from each alert work area what the alert builder did")
       ->excludes("--summary");
 

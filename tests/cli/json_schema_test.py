@@ -10,6 +10,7 @@ made once, in a directory of the test's own, by the binary itself.
 """
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -55,10 +56,31 @@ CASES = [
     *[(f"format {{example:raw/{f}}} --emit-raw", "raw_image", False) for f in RAW],
     ("format {example:probe-every-section.json} --emit-raw", "raw_image", False),
     ("format {example:probe-alert.json} --emit-raw -", "raw_image", False),
+    ("decode --summary --json {log}", "summary", False),
+    ("decode --summary --json {cut_log}", "summary", False),
+    ("decode --summary --json {record}", "summary", False),
+    ("decode --summary --json {cut_record}", "summary", False),
+    ("decode --summary --json {error_record}", "summary", False),
+    ("decode --follow --json {log}", "record_line", True),
+    ("decode --follow --jsonl --entries {log}", "entry_line", True),
 ]
 
 
+def follow(args):
+    """A follower of a whole log: its lines once it has shown what --jsonl shows, then SIGTERM."""
+    expected = run([a for a in args if a not in ("--follow", "--json")] + ["--jsonl"] * ("--json" in args))
+    follower = subprocess.Popen([QORDD, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    lines = [follower.stdout.readline() for _ in expected.splitlines()]
+    follower.send_signal(signal.SIGTERM)
+    rest, err = follower.communicate(timeout=10)
+    if follower.returncode != 0:
+        raise SystemExit(f"qordd {' '.join(args)}: exit status {follower.returncode}: {err.decode()}")
+    return b"".join(lines).decode() + rest.decode()
+
+
 def run(args):
+    if "--follow" in args:
+        return follow(args)
     done = subprocess.run([QORDD, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
     if done.returncode not in (0, 1):
         raise SystemExit(f"qordd {' '.join(args)}: exit status {done.returncode}: {done.stderr.decode()}")

@@ -88,4 +88,12 @@ inline std::string Log(const std::vector<std::string>& records) {
 // description code 0x3100.
 inline std::string AlertRecord() { return Slurp(std::string(QORDD_TEST_DIR) + "/fixtures/alert-record.bin"); }
 
+// The contents mask, then two error entries: codes 0x0301 and 0x0504.
+inline std::string ErrorRecord() {
+  return Entry(0x0118, Text("6")) + Entry(0x0901, Text("301584d")) + Entry(0x0901, Text("5040051"));
+}
+inline std::string EmptyAlertRecord() { return Entry(0x0118, Text("202")) + Entry(0x0401, ""); }
+// An error entry whose code is none of the formatter's: counted, and an anomaly.
+inline std::string UnknownCodeRecord() { return Entry(0x0118, Text("6")) + Entry(0x0901, Text("99990000")); }
+
 }  // namespace logtool

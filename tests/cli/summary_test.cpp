@@ -12,19 +12,12 @@ namespace {
 using namespace logtool;
 using Counts = std::map<unsigned, unsigned>;
 
-// The contents mask, then two error entries: codes 0x0301 and 0x0504.
-std::string ErrorRecord() {
-  return Entry(0x0118, Text("6")) + Entry(0x0901, Text("301584d")) + Entry(0x0901, Text("5040051"));
-}
-std::string EmptyAlertRecord() { return Entry(0x0118, Text("202")) + Entry(0x0401, ""); }
-// An error entry whose code is none of the formatter's: counted, and an anomaly.
-std::string UnknownCodeRecord() { return Entry(0x0118, Text("6")) + Entry(0x0901, Text("99990000")); }
-
 std::vector<std::string> Times(std::size_t n, const std::string& record) { return std::vector(n, record); }
 
 struct SummaryCase {
   const char* what;
   std::string input;
+  std::string flags = {};
   bool piped = false;  // through a pipe, not as a file
   int exit = 0;
   unsigned records = 0;
@@ -33,6 +26,7 @@ struct SummaryCase {
   unsigned anomalies = 0;
   unsigned listed = 0;  // anomalies listed with their place
   bool cut = false;
+  bool sound = true;  // what the JSON says; the exit status says more (records missing)
 };
 void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.what; }
 
@@ -77,7 +71,8 @@ const SummaryCase kCases[] = {
      .keys = {{0x0118, 1}, {0x0901, 1}},
      .codes = {{0x9999, 1}},
      .anomalies = 1,
-     .listed = 1},
+     .listed = 1,
+     .sound = false},
     {.what = "anomalies beyond the first five are counted, not listed",
      .input = Log(Times(7, UnknownCodeRecord())),
      .exit = 1,
@@ -86,7 +81,8 @@ const SummaryCase kCases[] = {
      .keys = {{0x0118, 7}, {0x0901, 7}},
      .codes = {{0x9999, 7}},
      .anomalies = 7,
-     .listed = 5},
+     .listed = 5,
+     .sound = false},
     {.what = "a log cut inside a record counts the whole ones before it",
      .input = Log({ErrorRecord(), kAlert}).substr(0, Log({ErrorRecord(), kAlert}).size() - 100),
      .exit = 1,
@@ -94,7 +90,8 @@ const SummaryCase kCases[] = {
      .recordBytes = ErrorRecord().size(),
      .keys = {{0x0118, 1}, {0x0901, 2}},
      .codes = {{0x0301, 1}, {0x0504, 1}},
-     .cut = true},
+     .cut = true,
+     .sound = false},
     {.what = "a length no record can have ends the log where it stands",
      .input = Log({ErrorRecord()}) + Word32(70000) + std::string(300, 'x'),
      .exit = 1,
@@ -102,8 +99,25 @@ const SummaryCase kCases[] = {
      .recordBytes = ErrorRecord().size(),
      .keys = {{0x0118, 1}, {0x0901, 2}},
      .codes = {{0x0301, 1}, {0x0504, 1}},
-     .cut = true},
+     .cut = true,
+     .sound = false},
     {.what = "a log of no records", .input = LogHeader()},
+    {.what = "the filters keep what is counted",
+     .input = Log({kAlert, ErrorRecord(), ErrorRecord(), EmptyAlertRecord()}),
+     .flags = "--record 2- --key 0x0901",
+     .records = 2,
+     .recordBytes = 2 * ErrorRecord().size(),
+     .keys = {{0x0901, 4}},
+     .codes = {{0x0301, 2}, {0x0504, 2}}},
+    {.what = "a cut after the records selected leaves them sound",
+     .input = Log({ErrorRecord(), kAlert}).substr(0, Log({ErrorRecord(), kAlert}).size() - 100),
+     .flags = "--record 1",
+     .records = 1,
+     .recordBytes = ErrorRecord().size(),
+     .keys = {{0x0118, 1}, {0x0901, 2}},
+     .codes = {{0x0301, 1}, {0x0504, 1}},
+     .cut = true},
+    {.what = "records asked for beyond the log", .input = Log({ErrorRecord()}), .flags = "--record 3", .exit = 1},
 };
 
 Counts CountsOf(const nlohmann::json& rows, const char* code) {
@@ -117,8 +131,8 @@ class Summaries : public ::testing::TestWithParam<SummaryCase> {};
 TEST_P(Summaries, CountWhatTheInputHolds) {
   const SummaryCase& c = GetParam();
   const fs::path file = Write("input", c.input);
-  const Ran r = c.piped ? Qordd("decode --summary --json /dev/stdin", file.string())
-                        : Qordd("decode --summary --json " + file.string());
+  const std::string command = "decode --summary --json " + c.flags + " ";
+  const Ran r = c.piped ? Qordd(command + "/dev/stdin", file.string()) : Qordd(command + file.string());
   ASSERT_EQ(r.exit, c.exit) << r.err;
   const auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j.at("schema_version"), 1);
@@ -135,7 +149,7 @@ TEST_P(Summaries, CountWhatTheInputHolds) {
   EXPECT_EQ(j.at("anomalies").at("count"), c.anomalies);
   EXPECT_EQ(j.at("anomalies").at("first").size(), c.listed);
   EXPECT_EQ(j.at("cut_short").is_string(), c.cut);
-  EXPECT_EQ(j.at("sound"), c.exit == 0);
+  EXPECT_EQ(j.at("sound"), c.sound);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Summaries, ::testing::ValuesIn(kCases));
