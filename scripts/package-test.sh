@@ -59,8 +59,10 @@ mirror=${QORDD_DEBIAN_MIRROR:-$(apt_mirror)}
 
 # The package, from the default build.
 say "building the package"
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" >/dev/null
+{ cmake --preset default && cmake --build --preset default -j "$(nproc)"; } >"$work/build.log" 2>&1 || {
+  tail -20 "$work/build.log" >&2
+  die "the build failed (the whole log: $work/build.log)"
+}
 rm -rf "$work/deb"
 cpack --config build/default/CPackConfig.cmake -B "$work/deb" >"$work/cpack.log" 2>&1 || {
   tail -20 "$work/cpack.log" >&2

@@ -8,6 +8,7 @@
 #include "alert/builder.h"
 #include "alert/work_area.h"
 #include "cli/alert_code_points.h"
+#include "cli/text_style.h"
 #include "qordd/alert_diagnostics.h"
 #include "support/byte_order.h"
 
@@ -227,7 +228,7 @@ class ReadBack {
       if (given == 0)
         return Add("probable_causes", shown + ": the default, since the 0x93 subvector holds no code point", at);
       return Add("probable_causes",
-                 shown + ": the 0x93 subvector's, which replace the block's" +
+                 shown + ": the 0x93 subvector's, which replace" + (count == 1 ? "s" : "") + " the block's" +
                      (given > kCodePoints ? "; those beyond the fifth are not taken" : ""),
                  at);
     }
@@ -434,8 +435,9 @@ std::string BuildStepsText(const Record& record, const AlertHeader& block) {
     if (e.key != QORDD_KEY_ALERT_WORK_AREA) continue;
     const std::size_t at = e.offset + kEntryHeader;
     const std::vector<BuildStep> steps = ReadBackBuild(e.data, block);
-    out += "alert build, read back from the work area at record offset " + std::to_string(at) +
-           (block ? " and the probe's alert block" : "") + ":\n";
+    std::string heading = "alert build, read back from the work area at record offset ";
+    AppendOffset(heading, at, 0);
+    out += Heading(heading + (block ? " and the probe's alert block" : "") + ":") + "\n";
     if (steps.empty()) out += "  not read back: the work area is not whole\n";
     for (const BuildStep& s : steps) out += StepText(s);
   }

@@ -16,7 +16,8 @@ namespace {
 
 // The options that choose what `format` and `decode` show, the same for both.
 void AddViewOptions(CLI::App* app, bool& jsonl, bool& entries, cli::SelectionOptions& s) {
-  app->add_flag("--jsonl", jsonl, "print JSON Lines: one JSON object a record on a line of its own");
+  app->add_flag("--jsonl", jsonl, "print JSON Lines: one JSON object a record on a line of its own")
+      ->excludes(app->get_option("--json"));
   app->add_flag("--entries", entries, "with --jsonl, one line an entry")->needs(app->get_option("--jsonl"));
   app->add_option("--record", s.records, "only records N, N-M or N- (from 1)")->type_name("N-M");
   app->add_option("--key", s.keys, "only entries of key K (0x0901, 2305 or a name); repeatable")

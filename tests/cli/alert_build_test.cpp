@@ -149,6 +149,8 @@ TEST(ReadBack, IsShownOnlyWhenAskedAndOnlyForAnAlertWorkArea) {
   const auto j = nlohmann::json::parse(Qordd("decode --json --diagnostics " + record.string()).out);
   ASSERT_FALSE(j.at("record").at("alert_build").empty());
   EXPECT_EQ(j.at("record").at("alert_build")[0].at("step"), "block");
+  EXPECT_NE(Qordd("decode --diagnostics --hex-offsets " + record.string()).out.find("at record offset 0x5c:\n"),
+            std::string::npos);
 
   const auto plain = Write("plain.json", R"({"text": "t", "product": {"text": "P"}})");
   const auto plainRecord = Scratch() / "plain.bin";

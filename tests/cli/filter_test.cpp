@@ -164,6 +164,17 @@ TEST(Filters, OptionsThatDoNotParseAreUnusableInputAndNothingRuns) {
 
 // --- text: the record's index on each line of a log, and !! naming its field
 
+TEST(Filters, JsonLinesGoWithoutJsonAndEntriesWithJsonLines) {
+  const fs::path log = Write("four.log", kLog);
+  for (const auto& [args, line] :
+       {std::pair{"--json --jsonl", "--json excludes --jsonl"}, std::pair{"--entries", "--entries requires --jsonl"}}) {
+    const Ran r = Qordd("decode " + std::string(args) + " " + log.string());
+    EXPECT_EQ(r.exit, 2) << args;
+    EXPECT_EQ(r.out, "") << args;
+    EXPECT_TRUE(r.err.starts_with("qordd: " + std::string(line) + "\n")) << r.err;
+  }
+}
+
 TEST(FilterText, AnomaliesAreOneLineEachWithTheirRecordEntryAndField) {
   const fs::path log = Write("four.log", kLog + Word32(40).substr(0, 3));
   const Ran r = Qordd("decode --anomalies " + log.string());
