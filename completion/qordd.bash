@@ -8,7 +8,8 @@ declare -gA _qordd_options=(
   [qordd]="--help --help-all --version"
   [format]="--help --output --json --diagnostics --emit-raw --jsonl --entries --record --key --error-code --anomalies --quiet --hex-offsets --color"
   [decode]="--help --json --brief --summary --follow --jsonl --entries --record --key --error-code --anomalies --quiet --hex-offsets --color --diagnostics"
-  [run]="--help --log --quiet --json --hex-offsets --color"
+  [run]="--help --log --quiet --json --hex-offsets --color --view"
+  [view]="--help --output"
 )
 
 # Every option that takes a value, by what its value is: "@file" a file name, a list of
@@ -18,6 +19,7 @@ declare -gA _qordd_values=(
   [--output]=@file
   [--emit-raw]=@file
   [--log]=@file
+  [--view]=@file
   [--record]=""
   [--key]=""
   [--error-code]=""
@@ -25,7 +27,7 @@ declare -gA _qordd_values=(
 )
 
 # The commands; their arguments other than options are file names.
-_qordd_commands="format decode run"
+_qordd_commands="format decode run view"
 
 _qordd() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=""

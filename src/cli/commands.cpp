@@ -23,6 +23,7 @@
 #include "cli/scenario_run.h"
 #include "cli/standard_stream.h"
 #include "cli/text_style.h"
+#include "cli/view.h"
 
 namespace cli {
 
@@ -233,14 +234,19 @@ int Run(const RunCommandOptions& o) {
                                                              : *o.scenario;
     console.Print(RunHeadingText(name, *scenario));
   }
+  std::vector<std::vector<std::uint8_t>> delivered;
+  if (o.view) options.keep = &delivered;
   const RunResult result = RunScenario(*scenario, options, console);
   if (result.failure) {
     Tell(*result.failure);
     return kExitNotDone;
   }
+  // The page of the records delivered, said to come from the log when there is one.
+  const auto unviewed = o.view ? WriteRunPage(*o.view, delivered, o.log.value_or("run")) : std::nullopt;
+  if (unviewed) Tell(*unviewed);
   console.Print(o.json ? RunJson(o.scenario, *scenario, result, options) : SummaryText(result, options));
   if (result.logStop) Tell(*result.logStop);
-  return Finish(console, result.Whole() ? kExitDone : kExitNotDone);
+  return Finish(console, result.Whole() && !unviewed ? kExitDone : kExitNotDone);
 }
 
 }  // namespace cli

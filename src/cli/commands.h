@@ -2,6 +2,7 @@
 // The tool's commands; each answers the process's exit status.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/selection.h"
 
@@ -52,7 +53,15 @@ struct RunCommandOptions {
   bool quiet = false;  // only the summary
   bool json = false;   // only the summary, as JSON
   TextOptions text;
+  std::optional<std::string> view;  // write the page of the delivered records here
 };
 int Run(const RunCommandOptions& options);
+
+// `qordd view`: the page of the records of record files and logs.
+struct ViewCommandOptions {
+  std::vector<std::string> files;
+  std::string output = "-";
+};
+int View(const ViewCommandOptions& options);
 
 }  // namespace cli

@@ -114,6 +114,12 @@ int Dispatch(int argc, char** argv) {
   r->add_flag("-q,--quiet", run.quiet, "print only the summary: no heading, records or progress line");
   r->add_flag("--json", run.json, "print only the run's outcome, as one JSON object when it ends");
   AddTextOptions(r, run.text);
+  r->add_option("--view", run.view, "write a page of the delivered records, to open in a browser")->type_name("PATH");
+
+  cli::ViewCommandOptions view;
+  CLI::App* v = app.add_subcommand("view", "Write one HTML page of records: list, field tree, bytes, work area map");
+  v->add_option("FILE", view.files, "record files and record logs; - for standard input")->required()->type_name("");
+  v->add_option("--output", view.output, "write the page here (default -: standard output)")->type_name("PATH");
 
   // The whole help and the footer are the top's alone: set after the commands, which
   // would inherit them.
@@ -130,6 +136,7 @@ int Dispatch(int argc, char** argv) {
   }
   if (f->parsed()) return cli::Format(format);
   if (d->parsed()) return cli::Decode(decode);
+  if (v->parsed()) return cli::View(view);
   return cli::Run(run);
 }
 

@@ -55,8 +55,14 @@ void Pause(std::uint32_t ms) {
 class RecordReader {
  public:
   RecordReader(platform::Machine& machine, const platform::LoadedDriver& driver, LogWriter& log, Console& console,
-               Progress& progress, bool print)
-      : machine_(machine), reader_(machine, driver), log_(log), console_(console), progress_(progress), print_(print) {}
+               Progress& progress, const RunOptions& options)
+      : machine_(machine),
+        reader_(machine, driver),
+        log_(log),
+        console_(console),
+        progress_(progress),
+        print_(options.printRecords),
+        keep_(options.keep) {}
 
   void Start() {
     thread_ = std::thread([this] { Loop(); });
@@ -94,6 +100,7 @@ class RecordReader {
       if (!index) continue;
       if (*index == 0) return;
       if (log_.IsOpen()) log_.Append(record);  // after a failure it logs nothing more, and says why in Stop()
+      if (keep_) keep_->push_back(record);
       if (print_) console_.Print(RunRecordText(DecodeRecord(record), *index));
       progress_.Show();
       std::lock_guard<std::mutex> lock(mutex_);
@@ -140,6 +147,7 @@ class RecordReader {
   Console& console_;
   Progress& progress_;
   bool print_;
+  std::vector<std::vector<std::uint8_t>>* keep_;
   std::thread thread_;
 
   std::mutex mutex_;
@@ -262,7 +270,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options, Conso
   }
 
   Progress progress(console, scenario.Probes());
-  RecordReader reader(machine, *driver, log, console, progress, options.printRecords);
+  RecordReader reader(machine, *driver, log, console, progress, options);
   reader.Start();
   RunCallingDrivers(machine, scenario, result, progress);
   if (reader.Close(progress.accepted.load())) SubmitClosingProbe(machine, *idc);

@@ -44,6 +44,8 @@ struct RunOptions {
   // space; none: the whole space.
   std::optional<std::uint64_t> memoryTop;
   bool printRecords = true;  // each record, decoded, as it is delivered
+  // When given, each delivered record is kept here, in the order delivered.
+  std::vector<std::vector<std::uint8_t>>* keep = nullptr;
 };
 
 RunResult RunScenario(const Scenario& scenario, const RunOptions& options, Console& console);

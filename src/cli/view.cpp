@@ -1,0 +1,196 @@
+// `qordd view` and the page it writes: the page's files with the data put in.
+#include "cli/view.h"
+
+#include <unistd.h>
+
+#include <string_view>
+
+#include "cli/commands.h"
+#include "cli/decoder.h"
+#include "cli/input.h"
+#include "cli/output_file.h"
+#include "cli/record_log.h"
+#include "cli/standard_stream.h"
+#include "cli/view_page.h"
+#include "cli/work_area_regions.h"
+#include "support/ebcdic.h"
+
+namespace cli {
+
+namespace {
+
+// Where the page's file marks the place of each part.
+constexpr std::string_view kCssMark = "/*qordd:css*/";
+constexpr std::string_view kJsMark = "/*qordd:js*/";
+constexpr std::string_view kDataMark = "/*qordd:data*/";
+
+void Replace(std::string& page, std::string_view mark, const std::string& with) {
+  const std::size_t at = page.find(mark);
+  if (at != std::string::npos) page.replace(at, mark.size(), with);
+}
+
+const char* RegionKindName(work_area::RegionKind kind) {
+  switch (kind) {
+    case work_area::RegionKind::CauseBlock: return "cause_block";
+    case work_area::RegionKind::SubvectorData: return "subvector_data";
+    case work_area::RegionKind::SubvectorSlot: return "subvector_slot";
+    case work_area::RegionKind::Plain: break;
+  }
+  return "plain";
+}
+
+// The work area's regions for the map, each with the fields it is made of.
+nlohmann::json WorkAreaJson() {
+  nlohmann::json regions = nlohmann::json::array();
+  for (const work_area::Region& r : work_area::kRegions) {
+    nlohmann::json fields = nlohmann::json::array();
+    for (std::size_t i = work_area::FieldIndex(r.first); i <= work_area::FieldIndex(r.last); ++i)
+      fields.push_back(work_area::kWorkArea[i].name);
+    regions.push_back({{"name", r.name},
+                       {"label", r.label},
+                       {"kind", RegionKindName(r.kind)},
+                       {"at", work_area::RegionAt(r)},
+                       {"length", work_area::RegionLength(r)},
+                       {"fields", fields}});
+  }
+  return {{"size", work_area::kSize},
+          {"qualifier_slots_at", work_area::kQualifierSlotsAt},
+          {"qualifier_slot_size", work_area::kQualifierSlotSize},
+          {"qualifier_slots", work_area::kQualifierSlots},
+          {"regions", regions}};
+}
+
+class FileSource : public ByteSource {
+ public:
+  explicit FileSource(InputFile& in) : in_(in) {}
+  std::size_t Read(std::uint8_t* to, std::size_t n) override { return in_.Read(to, n); }
+
+ private:
+  InputFile& in_;
+};
+
+// A log whose magic was read already, to find that it is one: the magic again, then
+// the rest, so that the log reader reads the log from its first byte.
+class AfterMagic : public ByteSource {
+ public:
+  explicit AfterMagic(ByteSource& rest) : rest_(rest) {}
+  std::size_t Read(std::uint8_t* to, std::size_t n) override {
+    std::size_t given = 0;
+    while (given < n && at_ < sizeof kLogMagic) to[given++] = static_cast<std::uint8_t>(kLogMagic[at_++]);
+    return given + rest_.Read(to + given, n - given);
+  }
+
+ private:
+  ByteSource& rest_;
+  std::size_t at_ = 0;
+};
+
+constexpr const char* kTooMany = "more records than a page holds (10000): view fewer files, or cut the log";
+
+// Adds the records of `file` to the page; answers how its log ends when it is cut
+// short. Too many records, or an input that cannot be used, is an InputError.
+std::optional<std::string> AddFile(ViewPage& page, const std::string& file) {
+  InputFile in(file);
+  std::uint8_t magic[sizeof kLogMagic];
+  const std::size_t got = in.Read(magic, sizeof magic);
+  const std::string name = IsStandardStream(file) ? "-" : file;
+  if (!LooksLikeLog(std::span(magic, got))) {
+    const std::string text = ReadAll(in, {"a record", kRecordMost}, std::string(magic, magic + got));
+    if (!page.Add(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), name, {}))
+      throw InputError("", kTooMany);
+    page.AddInput({{"file", name}, {"input", "record"}, {"version", nullptr}, {"records", 1}, {"cut_short", nullptr}});
+    return std::nullopt;
+  }
+  FileSource source(in);
+  AfterMagic whole(source);
+  LogReader reader(whole);
+  if (const auto unreadable = reader.Begin()) throw InputError("", *unreadable);
+  while (const LogRecord* r = reader.Next())
+    if (!page.Add(r->bytes, name, {reader.Records(), r->offset})) throw InputError("", kTooMany);
+  const auto cut = reader.CutShort();
+  page.AddInput({{"file", name},
+                 {"input", "log"},
+                 {"version", reader.Version()},
+                 {"records", reader.Records()},
+                 {"cut_short", cut ? nlohmann::json(*cut) : nlohmann::json(nullptr)}});
+  return cut;
+}
+
+std::optional<Problem> WritePage(const std::string& path, const ViewPage& page) {
+  const std::string text = page.Text();
+  return WriteWholeFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+}  // namespace
+
+std::string ScriptSafe(std::string json) {
+  std::string out;
+  out.reserve(json.size());
+  for (const char c : json) {
+    if (c == '<')
+      out += "\\u003c";
+    else
+      out += c;
+  }
+  return out;
+}
+
+bool ViewPage::Add(std::span<const std::uint8_t> bytes, const std::string& file, const RecordPlace& place) {
+  if (records_ >= kPageRecordsMost) return false;
+  const Record record = DecodeRecord(bytes);
+  AppendRecordJson(recordsJson_, record, place, {{"bytes", Hex(bytes)}, {"file", file}}, kJsonLine);
+  recordsJson_ += ',';
+  ++records_;
+  return true;
+}
+
+std::string ViewPage::Text() const {
+  // The document's members in the order of their names, as every JSON the tool prints.
+  // The host character of each EBCDIC code, as the text's dumps show them.
+  const nlohmann::json ebcdic(support::EbcdicTable);
+  std::string data = "{\"ebcdic\":" + JsonLine(ebcdic) + ",\"form\":\"view\",\"inputs\":" + JsonLine(inputs_) +
+                     ",\"records\":[";
+  data += std::string_view(recordsJson_).substr(0, recordsJson_.empty() ? 0 : recordsJson_.size() - 1);
+  data += "],\"schema_version\":" + std::to_string(kSchemaVersion) + ",\"work_area\":" + JsonLine(WorkAreaJson()) + "}";
+  std::string page = kViewPageHtml;
+  Replace(page, kCssMark, kViewPageCss);
+  Replace(page, kJsMark, kViewPageJs);
+  Replace(page, kDataMark, ScriptSafe(std::move(data)));
+  return page;
+}
+
+int View(const ViewCommandOptions& o) {
+  if (IsStandardStream(o.output) && ::isatty(STDOUT_FILENO)) {
+    Tell({"standard output", "is a terminal: the page goes to a file or a pipe (--output PAGE.html)"});
+    return kExitBadInput;
+  }
+  ViewPage page;
+  std::vector<Problem> cuts;
+  for (const std::string& file : o.files) {
+    try {
+      if (const auto cut = AddFile(page, file)) cuts.push_back({InputName(file), "cut short: " + *cut});
+    } catch (const InputError& e) {
+      Tell(e.In(file));
+      return kExitBadInput;
+    }
+  }
+  if (const auto failure = WritePage(o.output, page)) {
+    Tell(*failure);
+    return kExitNotDone;
+  }
+  for (const Problem& cut : cuts) Tell(cut);
+  return cuts.empty() ? kExitDone : kExitNotDone;
+}
+
+std::optional<Problem> WriteRunPage(const std::string& path, const std::vector<std::vector<std::uint8_t>>& records,
+                                    const std::string& file) {
+  ViewPage page;
+  std::uint64_t index = 0;
+  for (const auto& bytes : records)
+    if (!page.Add(bytes, file, {++index, std::nullopt}))
+      return Problem{path, "not written: the run delivered more records than a page holds (10000)"};
+  page.AddInput({{"file", file}, {"input", "run"}, {"version", nullptr}, {"records", index}, {"cut_short", nullptr}});
+  return WritePage(path, page);
+}
+
+}  // namespace cli

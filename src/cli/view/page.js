@@ -1,0 +1,539 @@
+// The record viewer. Everything it shows comes from the data element, the decoder's
+// JSON: the records as `qordd decode --json` prints them, with each record's bytes.
+// Record texts are the records' own, so they are only ever set as text, never as markup.
+'use strict';
+
+const data = JSON.parse(document.getElementById('qordd-data').textContent);
+const records = data.records;
+const area = data.work_area;
+const SVG = 'http://www.w3.org/2000/svg';
+const ROW = 16;            // bytes a line of the byte pane
+const MAP_ROW = 128;       // bytes a line of the map
+const MAP_CELL = 2.5;      // pixels a byte across
+const MAP_LINE = 5;        // pixels a line down
+const ENTRY_HEADER = 8;    // an entry's length and key, before its data
+
+function element(tag, className, text) {
+  const e = document.createElement(tag);
+  if (className) e.className = className;
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+
+function svgElement(tag, attributes) {
+  const e = document.createElementNS(SVG, tag);
+  for (const name in attributes) e.setAttribute(name, attributes[name]);
+  return e;
+}
+
+function bytesOf(hex) {
+  const out = new Uint8Array(hex.length / 2);
+  for (let i = 0; i < out.length; ++i) out[i] = parseInt(hex.substr(2 * i, 2), 16);
+  return out;
+}
+
+function hex2(b) { return (b < 16 ? '0' : '') + b.toString(16); }
+function hexWord(n, digits) { return '0x' + n.toString(16).padStart(digits, '0'); }
+
+// A key or a code as the filters take it: 0x0901, 2305, or a key's name.
+function numberOf(text) {
+  if (/^0x[0-9a-f]+$/i.test(text)) return parseInt(text.slice(2), 16);
+  if (/^[0-9]+$/.test(text)) return parseInt(text, 10);
+  return null;
+}
+
+function fieldNamed(item, name) {
+  return (item.fields || []).find(f => f.name === name);
+}
+
+function entriesOf(record, keyHex) { return record.entries.filter(e => e.key_hex === keyHex); }
+
+// The list's columns: what each shows of a record, and how it sorts.
+function firstShown(record, keyHex) {
+  const e = entriesOf(record, keyHex)[0];
+  return e ? String(e.value !== null && typeof e.value !== 'object' ? e.value : e.shown) : '';
+}
+function product(record) {
+  const e = record.entries.find(x => x.name === 'product_id' || x.name === 'product_id_text_1');
+  return e ? String(e.value !== null && typeof e.value !== 'object' ? e.value : e.shown) : '';
+}
+function errorCodes(record) {
+  return entriesOf(record, '0x0901').map(e => {
+    const code = fieldNamed(e, 'code');
+    return code ? code.shown : e.shown;
+  }).join(' ');
+}
+function alertType(record) {
+  const out = [];
+  for (const e of entriesOf(record, '0x0406')) {
+    const t = fieldNamed(e, 'alert_type');
+    out.push(t ? t.shown + (t.note ? ' ' + t.note : '') : 'work area cut short');
+  }
+  for (const e of entriesOf(record, '0x0401')) out.push('empty alert block');
+  return out.join('; ');
+}
+function when(record) {
+  if (record.timestamp) return record.timestamp.replace('T', ' ');
+  return [firstShown(record, '0x0101'), firstShown(record, '0x0102')].filter(x => x).join(' ');
+}
+
+const columns = [
+  {title: '#', value: r => r.index, number: true},
+  {title: 'file', value: r => r.file, many: true},
+  {title: 'length', value: r => r.length, number: true},
+  {title: 'contents mask', value: r => firstShown(r, '0x0118')},
+  {title: 'probe', value: r => numberOf(firstShown(r, '0x0009')) ?? firstShown(r, '0x0009'), number: true},
+  {title: 'date and time', value: when},
+  {title: 'product', value: product},
+  {title: 'error codes', value: errorCodes},
+  {title: 'alert type', value: alertType},
+];
+const manyFiles = data.inputs.length > 1;
+const shownColumns = columns.filter(c => !c.many || manyFiles);
+
+// The list, as the filters and the sort leave it: positions into `records`.
+let order = records.map((_, i) => i);
+let sortColumn = null;
+let sortDown = false;
+let picked = -1;  // the position in `records` of the record shown below the list
+const rowOf = [];
+
+function describeInputs() {
+  const parts = data.inputs.map(i => i.file + ': ' + i.records + (i.records === 1 ? ' record' : ' records') +
+                                     (i.cut_short ? ' (cut short: ' + i.cut_short + ')' : ''));
+  document.getElementById('inputs').textContent = parts.join('; ');
+  document.title = 'qordd: ' + data.inputs.map(i => i.file).join(', ');
+}
+
+function buildColumns() {
+  const head = document.getElementById('columns');
+  for (const c of shownColumns) {
+    const th = element('th');
+    const b = element('button', '', c.title);
+    b.addEventListener('click', () => sortBy(c));
+    th.appendChild(b);
+    head.appendChild(th);
+  }
+}
+
+function buildRows() {
+  const body = document.getElementById('rows');
+  records.forEach((r, i) => {
+    const tr = element('tr');
+    tr.tabIndex = -1;
+    tr.dataset.position = i;
+    if (!r.sound) tr.classList.add('unsound');
+    for (const c of shownColumns) tr.appendChild(element('td', '', String(c.value(r))));
+    tr.addEventListener('click', () => pickRecord(i, true));
+    rowOf[i] = tr;
+    body.appendChild(tr);
+  });
+  body.addEventListener('keydown', listKey);
+}
+
+function sortBy(column) {
+  sortDown = sortColumn === column ? !sortDown : false;
+  sortColumn = column;
+  applyList();
+}
+
+function matchesKeys(record, terms) {
+  return terms.length === 0 || record.entries.some(e => terms.some(t => {
+    const n = numberOf(t);
+    return n !== null ? e.key === n : e.name === t;
+  }));
+}
+function matchesCodes(record, terms) {
+  if (terms.length === 0) return true;
+  const codes = terms.map(numberOf);
+  return entriesOf(record, '0x0901').some(e => {
+    const code = fieldNamed(e, 'code');
+    return code && codes.includes(code.value);
+  });
+}
+function terms(id) { return document.getElementById(id).value.split(/[\s,]+/).filter(t => t); }
+
+function applyList() {
+  const keys = terms('filter-key');
+  const codes = terms('filter-code');
+  order = records.map((_, i) => i).filter(i => matchesKeys(records[i], keys) && matchesCodes(records[i], codes));
+  if (sortColumn) {
+    const c = sortColumn;
+    order.sort((a, b) => {
+      const x = c.value(records[a]), y = c.value(records[b]);
+      const by = c.number && typeof x === 'number' && typeof y === 'number' ? x - y : String(x).localeCompare(String(y));
+      return (sortDown ? -by : by) || a - b;
+    });
+  }
+  const body = document.getElementById('rows');
+  const kept = new Set(order);
+  for (const i of order) body.appendChild(rowOf[i]);
+  rowOf.forEach((tr, i) => { tr.hidden = !kept.has(i); });
+  document.getElementById('shown-count').textContent = order.length + ' of ' + records.length + ' records shown';
+  if (!kept.has(picked) && order.length) pickRecord(order[0], false);
+}
+
+function listKey(event) {
+  const at = order.indexOf(picked);
+  if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+    const next = at + (event.key === 'ArrowDown' ? 1 : -1);
+    if (next >= 0 && next < order.length) pickRecord(order[next], true);
+    event.preventDefault();
+  } else if (event.key === 'Home' || event.key === 'End') {
+    if (order.length) pickRecord(order[event.key === 'Home' ? 0 : order.length - 1], true);
+    event.preventDefault();
+  } else if (event.key === 'Enter') {
+    openTree();
+    event.preventDefault();
+  }
+}
+
+function pickRecord(i, focus) {
+  if (picked >= 0) {
+    rowOf[picked].classList.remove('picked');
+    rowOf[picked].tabIndex = -1;
+  }
+  picked = i;
+  const tr = rowOf[i];
+  tr.classList.add('picked');
+  tr.tabIndex = 0;
+  if (focus) tr.focus();
+  tr.scrollIntoView({block: 'nearest'});
+  showRecord(records[i]);
+}
+
+// The field tree of the record shown, its nodes in document order.
+let nodes = [];
+let current = null;
+
+function lineOf(item, isEntry) {
+  const line = element('div', 'line');
+  line.appendChild(element('span', 'toggle', item.fields && item.fields.length ? '\u25b8' : ''));
+  line.appendChild(element('span', 'offset', String(item.offset).padStart(6) + ' ' + String(item.length).padStart(6) + ' '));
+  if (isEntry) line.appendChild(element('span', 'key', item.key_hex + ' '));
+  else if (item.at !== null && item.at !== undefined) line.appendChild(element('span', 'offset', '+' + item.at + ' '));
+  line.appendChild(element('span', 'label', item.label));
+  if (item.shown) line.appendChild(element('span', 'value', ': ' + item.shown));
+  if (item.note) line.appendChild(element('span', 'note', ' [' + item.note + ']'));
+  if (item.anomalies.length) line.appendChild(element('span', 'anomaly', ' !!'));
+  return line;
+}
+
+function addNode(item, parent, depth, list, entry) {
+  const li = element('li', 'node closed');
+  li.setAttribute('role', 'treeitem');
+  const node = {item, li, parent, depth, entry: entry || item, children: []};
+  nodes.push(node);
+  li.appendChild(lineOf(item, !entry));
+  for (const a of item.anomalies) li.appendChild(element('div', 'anomaly', '!! ' + a));
+  li.firstChild.addEventListener('click', () => { toggle(node); pickNode(node, true); });
+  if (item.fields && item.fields.length) {
+    li.setAttribute('aria-expanded', 'false');
+    const ul = element('ul');
+    ul.setAttribute('role', 'group');
+    for (const f of item.fields) node.children.push(addNode(f, node, depth + 1, ul, entry || item));
+    li.appendChild(ul);
+  }
+  list.appendChild(li);
+  return node;
+}
+
+function toggle(node, open) {
+  if (!node.children.length) return;
+  const now = open === undefined ? node.li.classList.contains('closed') : open;
+  node.li.classList.toggle('closed', !now);
+  node.li.setAttribute('aria-expanded', String(now));
+  node.li.firstChild.firstChild.textContent = now ? '\u25be' : '\u25b8';
+}
+
+function visible(node) {
+  for (let p = node.parent; p; p = p.parent) if (p.li.classList.contains('closed')) return false;
+  return true;
+}
+
+function buildTree(record) {
+  const tree = document.getElementById('tree');
+  tree.textContent = '';
+  nodes = [];
+  current = null;
+  for (const a of record.anomalies) tree.appendChild(element('li', 'anomaly', '!! ' + a));
+  for (const e of record.entries) addNode(e, null, 0, tree, null);
+  if (!record.entries.length) tree.appendChild(element('li', 'empty-note', 'no entries'));
+}
+
+function openTree() {
+  const tree = document.getElementById('tree');
+  if (!current && nodes.length) pickNode(nodes[0], false);
+  tree.focus();
+}
+
+function pickNode(node, fromTree) {
+  if (current) current.li.classList.remove('picked');
+  current = node;
+  for (let p = node.parent; p; p = p.parent) toggle(p, true);
+  node.li.classList.add('picked');
+  node.li.firstChild.scrollIntoView({block: 'nearest'});
+  highlight(node.item.offset, node.item.length);
+  showMapFor(node);
+  if (fromTree) document.getElementById('tree').focus();
+}
+
+function treeKey(event) {
+  if (!current) {
+    if (nodes.length) pickNode(nodes[0], false);
+    return;
+  }
+  const at = nodes.indexOf(current);
+  const step = d => {
+    for (let i = at + d; i >= 0 && i < nodes.length; i += d)
+      if (visible(nodes[i])) return pickNode(nodes[i], false);
+  };
+  const open = current.children.length && !current.li.classList.contains('closed');
+  switch (event.key) {
+    case 'ArrowDown': step(1); break;
+    case 'ArrowUp': step(-1); break;
+    case 'ArrowRight':
+      if (current.children.length && !open) toggle(current, true);
+      else if (open) pickNode(current.children[0], false);
+      break;
+    case 'ArrowLeft':
+      if (open) toggle(current, false);
+      else if (current.parent) pickNode(current.parent, false);
+      break;
+    case 'Enter': case ' ': toggle(current); break;
+    case 'Escape': if (picked >= 0) rowOf[picked].focus(); break;
+    default: return;
+  }
+  event.preventDefault();
+}
+
+// The byte pane: every byte of the record in hexadecimal, then as ASCII and as EBCDIC.
+let byteCells = [];   // per byte: its hex cell, its ASCII cell, its EBCDIC cell
+let lit = [0, 0];
+let headers = [];
+
+function printable(c) { return c >= 0x20 && c < 0x7f ? String.fromCharCode(c) : '.'; }
+
+function buildBytes(record) {
+  const bytes = bytesOf(record.bytes);
+  const pane = document.getElementById('hex');
+  pane.textContent = '';
+  byteCells = [];
+  lit = [0, 0];
+  const header = new Uint8Array(bytes.length);
+  for (const e of record.entries)
+    for (let o = e.offset; o < Math.min(e.offset + ENTRY_HEADER, bytes.length); ++o) header[o] = 1;
+  const legend = element('div', 'row legend');
+  legend.appendChild(element('span', 'off', 'offset'));
+  legend.appendChild(element('span', '', 'hex'.padEnd(ROW * 3 - 1)));
+  legend.appendChild(element('span', '', 'ASCII'.padEnd(ROW)));
+  legend.appendChild(element('span', '', 'EBCDIC'));
+  pane.appendChild(legend);
+  for (let at = 0; at < bytes.length; at += ROW) {
+    const row = element('div', 'row');
+    row.appendChild(element('span', 'off', hexWord(at, 4)));
+    const hx = element('span', 'hx'), asc = element('span', 'asc'), ebc = element('span', 'ebc');
+    for (let o = at; o < at + ROW; ++o) {
+      if (o >= bytes.length) {
+        hx.appendChild(document.createTextNode('   '));
+        continue;
+      }
+      const b = element('span', header[o] ? 'b hdr' : 'b', hex2(bytes[o]));
+      b.dataset.o = o;
+      hx.appendChild(b);
+      if (o + 1 < at + ROW) hx.appendChild(document.createTextNode(' '));
+      const a = element('span', 'c', printable(bytes[o]));
+      a.dataset.o = o;
+      asc.appendChild(a);
+      const x = element('span', 'c', printable(data.ebcdic[bytes[o]]));
+      x.dataset.o = o;
+      ebc.appendChild(x);
+      byteCells.push([b, a, x]);
+    }
+    row.appendChild(hx);
+    row.appendChild(asc);
+    row.appendChild(ebc);
+    pane.appendChild(row);
+  }
+  headers = header;
+  document.getElementById('bytes-title').textContent = 'bytes: ' + bytes.length + ' (' + record.file + ', record ' + record.index + ')';
+}
+
+function highlight(offset, length) {
+  for (let o = lit[0]; o < lit[1]; ++o) for (const c of byteCells[o]) c.classList.remove('hl');
+  const end = Math.min(offset + length, byteCells.length);
+  lit = [Math.min(offset, end), end];
+  for (let o = lit[0]; o < lit[1]; ++o) for (const c of byteCells[o]) c.classList.add('hl');
+  if (lit[1] > lit[0]) byteCells[lit[0]][0].scrollIntoView({block: 'nearest'});
+}
+
+// The innermost field that covers byte `o`: the deepest, and of those the shortest.
+function fieldAt(o) {
+  let best = null;
+  for (const n of nodes) {
+    const it = n.item;
+    if (it.length === 0 || o < it.offset || o >= it.offset + it.length) continue;
+    if (!best || n.depth > best.depth || (n.depth === best.depth && it.length < best.item.length)) best = n;
+  }
+  return best;
+}
+
+function byteClick(event) {
+  const o = event.target.dataset ? event.target.dataset.o : undefined;
+  if (o === undefined) return;
+  const node = fieldAt(Number(o));
+  if (node) pickNode(node, true);
+}
+
+// The map of the alert work area of the entry shown, its regions to scale.
+let mapEntry = null;
+let regionShapes = new Map();
+
+function rangePath(at, length) {
+  const end = at + length;
+  const r0 = Math.floor(at / MAP_ROW), c0 = at % MAP_ROW;
+  const r1 = Math.floor((end - 1) / MAP_ROW), c1 = (end - 1) % MAP_ROW + 1;
+  const p = (c, r) => (c * MAP_CELL) + ',' + (r * MAP_LINE);
+  if (r0 === r1) return 'M' + p(c0, r0) + 'H' + c1 * MAP_CELL + 'V' + (r0 + 1) * MAP_LINE + 'H' + c0 * MAP_CELL + 'Z';
+  return 'M' + [p(c0, r0), p(MAP_ROW, r0), p(MAP_ROW, r1), p(c1, r1), p(c1, r1 + 1), p(0, r1 + 1), p(0, r0 + 1),
+                p(c0, r0 + 1)].join('L') + 'Z';
+}
+
+function anyNonZero(bytes, from, length) {
+  for (let o = from; o < Math.min(from + length, bytes.length); ++o) if (bytes[o]) return true;
+  return false;
+}
+
+function topField(entryNode, name) { return entryNode.children.find(n => n.item.name === name); }
+
+function showMap(entryNode) {
+  const pane = document.getElementById('map');
+  pane.textContent = '';
+  regionShapes = new Map();
+  mapEntry = entryNode;
+  const legend = document.getElementById('map-legend');
+  legend.textContent = '';
+  if (!entryNode) {
+    pane.appendChild(element('p', 'empty-note', 'this record has no alert work area (key 0x0406)'));
+    document.getElementById('map-title').textContent = 'alert work area';
+    return;
+  }
+  const record = records[picked];
+  const bytes = bytesOf(record.bytes);
+  const base = entryNode.item.offset + ENTRY_HEADER;  // byte 0 of the work area in the record
+  const lines = Math.ceil(area.size / MAP_ROW);
+  const svg = svgElement('svg', {width: MAP_ROW * MAP_CELL, height: lines * MAP_LINE, role: 'group',
+                                 'aria-label': 'alert work area map'});
+  svg.appendChild(svgElement('path', {class: 'gap', d: rangePath(0, area.size)}));
+  for (const region of area.regions) {
+    const filled = anyNonZero(bytes, base + region.at, region.length);
+    const shape = svgElement('path', {class: 'region' + (filled ? ' filled' : ''), d: rangePath(region.at, region.length),
+                                      tabindex: '0', role: 'button', 'data-name': region.name,
+                                      'aria-label': region.label});
+    const title = svgElement('title', {});
+    title.textContent = region.label + ': +' + region.at + ', ' + region.length + ' bytes' + (filled ? '' : ', empty');
+    shape.appendChild(title);
+    shape.addEventListener('click', () => pickRegion(region));
+    shape.addEventListener('keydown', e => {
+      if (e.key === 'Enter' || e.key === ' ') { pickRegion(region); e.preventDefault(); }
+    });
+    svg.appendChild(shape);
+    regionShapes.set(region.name, shape);
+    for (const [at, length] of partsOf(region, entryNode)) {
+      const part = svgElement('path', {class: 'part' + (anyNonZero(bytes, base + at, length) ? ' filled' : ''),
+                                       d: rangePath(at, length)});
+      svg.appendChild(part);
+    }
+    if (region.length >= 3 * MAP_ROW) {
+      const label = svgElement('text', {x: (region.at % MAP_ROW) * MAP_CELL + 2,
+                                        y: (Math.floor(region.at / MAP_ROW) + 2) * MAP_LINE + 2});
+      label.textContent = region.label;
+      svg.appendChild(label);
+    }
+  }
+  pane.appendChild(svg);
+  document.getElementById('map-title').textContent = 'alert work area: entry at ' + entryNode.item.offset +
+                                                     ', ' + area.size + ' bytes';
+  const swatch = (color, text) => {
+    const s = element('span', 'swatch');
+    s.style.background = color;
+    legend.appendChild(s);
+    legend.appendChild(document.createTextNode(text));
+  };
+  swatch('#3b7dd8', 'region in use');
+  swatch('#9aa7b8', 'empty region');
+  swatch('#f0a43a', 'qualifier slot or subvector in use');
+  swatch('#e3e6ea', 'empty slot');
+  swatch('#f6f7f8', 'reserved');
+}
+
+// The parts the map draws within a region: a cause block's qualifier slots, the
+// subvectors the subvector data holds.
+function partsOf(region, entryNode) {
+  if (region.kind === 'cause_block') {
+    const out = [];
+    for (let k = 0; k < area.qualifier_slots; ++k)
+      out.push([region.at + area.qualifier_slots_at + k * area.qualifier_slot_size, area.qualifier_slot_size]);
+    return out;
+  }
+  if (region.kind === 'subvector_data') {
+    const field = topField(entryNode, 'subvector_data');
+    return field ? field.children.filter(n => n.item.at !== null).map(n => [n.item.at, n.item.length]) : [];
+  }
+  return [];
+}
+
+function regionOf(at) { return area.regions.find(r => at >= r.at && at < r.at + r.length); }
+
+function markRegion(region) {
+  for (const [name, shape] of regionShapes) shape.classList.toggle('picked', region !== null && name === region.name);
+  for (const n of nodes) n.li.classList.remove('in-region');
+  if (!region || !mapEntry) return;
+  for (const name of region.fields) {
+    const f = topField(mapEntry, name);
+    if (f) f.li.classList.add('in-region');
+  }
+}
+
+function pickRegion(region) {
+  const fields = region.fields.map(name => topField(mapEntry, name)).filter(f => f);
+  if (!fields.length) return;
+  pickNode(fields[0], false);
+  const first = fields[0].item, last = fields[fields.length - 1].item;
+  highlight(first.offset, last.offset + last.length - first.offset);
+  markRegion(region);
+}
+
+function showMapFor(node) {
+  const entryNode = nodeOfEntry(node);
+  if (entryNode && entryNode.item.key_hex === '0x0406' && entryNode !== mapEntry) showMap(entryNode);
+  const at = node.item.at;
+  markRegion(mapEntry && entryNode === mapEntry && at !== null && at !== undefined ? regionOf(at) || null : null);
+}
+
+function nodeOfEntry(node) {
+  let n = node;
+  while (n.parent) n = n.parent;
+  return n;
+}
+
+function showRecord(record) {
+  buildTree(record);
+  buildBytes(record);
+  document.getElementById('tree-title').textContent = 'fields: record ' + record.index + ' of ' + record.file + ', ' +
+                                                      record.entries.length + ' entries' + (record.sound ? '' : ' !!');
+  const work = nodes.find(n => n.parent === null && n.item.key_hex === '0x0406');
+  mapEntry = null;
+  showMap(work || null);
+}
+
+describeInputs();
+buildColumns();
+buildRows();
+document.getElementById('tree').addEventListener('keydown', treeKey);
+document.getElementById('hex').addEventListener('click', byteClick);
+document.getElementById('filter-key').addEventListener('input', applyList);
+document.getElementById('filter-code').addEventListener('input', applyList);
+applyList();
+if (records.length) rowOf[order[0]].focus();
+else document.getElementById('tree').appendChild(element('li', 'empty-note', 'no records'));

@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""The record viewer page in a real browser: headless chromium, driven through
+chromedriver, opens the page of the built-in scenario's log and is checked by its DOM.
+
+Usage: view_browser_test.py QORDD WORK_DIR
+Where chromium, chromedriver or selenium cannot be had, says so and exits 77, which
+ctest counts as skipped."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+# Debian's python3-selenium is installed for Debian's python; another python found
+# first on PATH would not see it.
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+except ImportError:
+    if os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON) and os.path.exists(SYSTEM_PYTHON):
+        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
+    print("skipped: python3-selenium is not installed (scripts/setup.sh installs it)")
+    sys.exit(SKIP)
+
+# The regions of the work area, in the order they lie, as the map must draw them.
+REGIONS = ["header", "probable_causes", "user_causes", "install_causes", "failure_causes", "subvector_data",
+           "other_subvectors", "slot_04", "slot_01", "slot_05", "slot_10", "slot_48", "slot_92", "slot_93",
+           "slot_94", "slot_95", "slot_96", "cause_kinds", "host_text_area"]
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def check(condition, message):
+    if not condition:
+        fail(message)
+
+
+def browser(profile):
+    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+    driver = shutil.which("chromedriver")
+    if not chromium or not driver:
+        print("skipped: chromium or chromedriver is not installed (scripts/setup.sh installs them)")
+        sys.exit(SKIP)
+    options = webdriver.ChromeOptions()
+    options.binary_location = chromium
+    for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
+                 "--window-size=1400,900"]:
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # chromium's sandbox does not run as root
+    return webdriver.Chrome(service=Service(driver), options=options)
+
+
+def main():
+    qordd, work = sys.argv[1], sys.argv[2]
+    os.makedirs(work, exist_ok=True)
+    log, page = os.path.join(work, "run.log"), os.path.join(work, "run.html")
+    subprocess.run([qordd, "run", "--log", log, "--quiet"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([qordd, "view", log, "--output", page], check=True)
+    records = json.loads(subprocess.run([qordd, "decode", log, "--json"], stdout=subprocess.PIPE).stdout)["records"]
+
+    profile = tempfile.mkdtemp(prefix="qordd-view-")
+    try:
+        b = browser(profile)
+        try:
+            b.get("file://" + os.path.abspath(page))
+            js = b.execute_script
+
+            rows = b.find_elements(By.CSS_SELECTOR, "#rows tr")
+            check(len(rows) == len(records), "%d rows for %d records" % (len(rows), len(records)))
+
+            # The first record's tree: an item for each entry, with its offset, length, key and label.
+            lines = js("return [...document.querySelectorAll('#tree > li.node > .line')].map(l => l.textContent)")
+            entries = records[0]["entries"]
+            check(len(lines) == len(entries), "record 1's tree has %d entries, not %d" % (len(lines), len(entries)))
+            for line, e in zip(lines, entries):
+                want = [str(e["offset"]), str(e["length"]), e["key_hex"], e["label"]]
+                check(line.split()[:2] == want[:2] and e["key_hex"] in line and e["label"] in line,
+                      "tree line %r is not of entry %s" % (line, want))
+
+            # The keyboard alone: down to the first record with a work area, enter, down to its entry.
+            with_area = next(i for i, r in enumerate(records) if any(e["key_hex"] == "0x0406" for e in r["entries"]))
+            entry_at = next(i for i, e in enumerate(records[with_area]["entries"]) if e["key_hex"] == "0x0406")
+            entry = records[with_area]["entries"][entry_at]
+            focused = b.switch_to.active_element
+            for _ in range(with_area):
+                focused.send_keys(Keys.ARROW_DOWN)
+                focused = b.switch_to.active_element
+            check(js("return document.querySelector('#rows tr.picked').dataset.position") == str(with_area),
+                  "the arrows did not reach record %d" % (with_area + 1))
+            focused.send_keys(Keys.ENTER)
+            tree = b.switch_to.active_element
+            check(tree.get_attribute("id") == "tree", "enter did not open the tree")
+            for _ in range(entry_at):
+                tree.send_keys(Keys.ARROW_DOWN)
+            picked = js("return document.querySelector('#tree li.picked > .line').textContent")
+            check("0x0406" in picked, "the arrows picked %r, not the work area" % picked)
+            lit = js("return [...document.querySelectorAll('#hex .hx .b.hl')].map(b => Number(b.dataset.o))")
+            check(len(lit) == 9519 and entry["length"] == 9519, "%d bytes highlighted for the 0x0406 entry" % len(lit))
+            check(lit == list(range(entry["offset"], entry["offset"] + 9519)),
+                  "the highlighted bytes do not start at the entry's offset %d" % entry["offset"])
+
+            # The map: one block per region, in order.
+            names = js("return [...document.querySelectorAll('#map svg .region')].map(r => r.dataset.name)")
+            check(names == REGIONS, "the map's blocks are %s" % names)
+
+            # A byte selects the innermost field over it; a block of the map, its fields.
+            code = next(f for f in entry["fields"] if f["name"] == "description_code")
+            js("document.querySelector('#hex .hx .b[data-o=\"%d\"]').click()" % (code["offset"] + 1))
+            picked = js("return document.querySelector('#tree li.picked > .line').textContent")
+            check(code["label"] in picked and code["shown"] in picked, "byte of the description code picked %r" % picked)
+            js("document.querySelector('#map svg .region[data-name=\"failure_causes\"]').dispatchEvent(new Event('click'))")
+            picked = js("return document.querySelector('#tree li.picked > .line').textContent")
+            check("failure causes" in picked, "the failure causes block picked %r" % picked)
+
+            b.save_screenshot(os.path.join(work, "view.png"))
+        finally:
+            b.quit()
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+    print("ok: %d records, the work area of record %d" % (len(records), with_area + 1))
+
+
+main()
