@@ -54,7 +54,7 @@ def browser(profile):
     options.binary_location = chromium
     for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-                 "--window-size=1400,900"]:
+                 "--window-size=1440,900", "--force-device-scale-factor=0.75"]:
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # chromium's sandbox does not run as root
@@ -64,10 +64,13 @@ def browser(profile):
 def main():
     qordd, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
-    log, page = os.path.join(work, "run.log"), os.path.join(work, "run.html")
-    subprocess.run([qordd, "run", "--log", log, "--quiet"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run([qordd, "view", log, "--output", page], check=True)
-    records = json.loads(subprocess.run([qordd, "decode", log, "--json"], stdout=subprocess.PIPE).stdout)["records"]
+    qordd = os.path.abspath(qordd)
+    page = os.path.join(work, "run.html")
+    # In the work folder, so that the page names its log as a user's would: run.log.
+    subprocess.run([qordd, "run", "--log", "run.log", "--quiet"], check=True, stdout=subprocess.DEVNULL, cwd=work)
+    subprocess.run([qordd, "view", "run.log", "--output", "run.html"], check=True, cwd=work)
+    decoded = subprocess.run([qordd, "decode", "run.log", "--json"], stdout=subprocess.PIPE, cwd=work).stdout
+    records = json.loads(decoded)["records"]
 
     profile = tempfile.mkdtemp(prefix="qordd-view-")
     try:
@@ -84,9 +87,8 @@ def main():
             entries = records[0]["entries"]
             check(len(lines) == len(entries), "record 1's tree has %d entries, not %d" % (len(lines), len(entries)))
             for line, e in zip(lines, entries):
-                want = [str(e["offset"]), str(e["length"]), e["key_hex"], e["label"]]
-                check(line.split()[:2] == want[:2] and e["key_hex"] in line and e["label"] in line,
-                      "tree line %r is not of entry %s" % (line, want))
+                want = "%6d %6d %s %s" % (e["offset"], e["length"], e["key_hex"], e["label"])
+                check(want in line, "tree line %r is not of entry %r" % (line, want))
 
             # The keyboard alone: down to the first record with a work area, enter, down to its entry.
             with_area = next(i for i, r in enumerate(records) if any(e["key_hex"] == "0x0406" for e in r["entries"]))

@@ -99,6 +99,7 @@ class ViewExit : public ::testing::TestWithParam<ExitCase> {};
 TEST_P(ViewExit, ToldInOneLine) {
   const ExitCase& c = GetParam();
   const fs::path dir = Scratch();
+  fs::remove(dir / "page.html");
   Write("cut.log", Log({ErrorRecord()}) + std::string("\x05\x00", 2));
   Write("many.log", Log(std::vector<std::string>(10001, EmptyAlertRecord())));
   Write("most.log", Log(std::vector<std::string>(10000, EmptyAlertRecord())));

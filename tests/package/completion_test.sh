@@ -43,7 +43,7 @@ mkdir records
 # the help), sorted.
 options_of() { printf '%s\n' ${_qordd_options[$1]} | sort | paste -sd' ' -; }
 cases=(
-  "qordd |decode format run"
+  "qordd |decode format run view"
   "qordd d|decode"
   "qordd --v|--version"
   "qordd -|$(options_of qordd)"

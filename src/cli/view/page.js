@@ -364,7 +364,7 @@ function highlight(offset, length) {
   const end = Math.min(offset + length, byteCells.length);
   lit = [Math.min(offset, end), end];
   for (let o = lit[0]; o < lit[1]; ++o) for (const c of byteCells[o]) c.classList.add('hl');
-  if (lit[1] > lit[0]) byteCells[lit[0]][0].scrollIntoView({block: 'nearest'});
+  if (lit[1] > lit[0]) byteCells[lit[0]][0].scrollIntoView({block: 'center'});
 }
 
 // The innermost field that covers byte `o`: the deepest, and of those the shortest.
