@@ -18,4 +18,8 @@ int FormatSteps(const std::string& file);
 // memory at two lengths of log.
 void MeasureDecodeProcess();
 
+// `qordd decode --follow` as a whole process: from a record's append to the log until
+// its line is out, through inotify and through the poll fallback.
+void MeasureFollowLatency();
+
 }  // namespace bench

@@ -1,6 +1,7 @@
 // qordd_bench: every case beside its limit or peer, measured in one run.
 //
 //   qordd_bench [--doc=PATH] [--allocation-probes=N] [--process-runs=N] [benchmark flags]
+//   qordd_bench --follow-only
 //
 // --doc writes the summary into the document at PATH (scripts/bench.sh passes
 // docs/performance.md). --allocation-probes and --process-runs say how many probes
@@ -61,6 +62,11 @@ std::string SelfPath(const char* argv0) {
 
 int main(int argc, char** argv) {
   if (std::string steps; TakeFlag(argc, argv, "format-steps", steps)) return bench::FormatSteps(steps);
+  if (argc == 2 && std::strcmp(argv[1], "--follow-only") == 0) {
+    bench::MeasureFollowLatency();
+    bench::PrintRows(bench::Reporter(benchmark::ConsoleReporter::OO_Tabular).Rows());
+    return 0;
+  }
   std::string doc, probes = "1000", runs = "30";
   const bool writeDoc = TakeFlag(argc, argv, "doc", doc);
   TakeFlag(argc, argv, "allocation-probes", probes);
@@ -79,6 +85,7 @@ int main(int argc, char** argv) {
   bench::CountAllocations(std::max(1, std::atoi(probes.c_str())));
   bench::MeasureFormatProcess(SelfPath(argv[0]), std::max(1, std::atoi(runs.c_str())));
   bench::MeasureDecodeProcess();
+  bench::MeasureFollowLatency();
 
   const std::vector<bench::Row> rows = reporter.Rows();
   bench::PrintRows(rows);

@@ -199,12 +199,11 @@ int Decode(const DecodeOptions& o) {
   if (!*bytes) return Finish(console, status);  // a record log, decoded as it was read
   Record record = DecodeRecord(**bytes);
   bool sound = true;
-  if (!view->selection.Takes(1)) {
-    // A record file holds record 1 only.
-  } else if (view->Lines()) {
-    sound = PrintRecordLines(record, o.file, *view, console);
+  const bool taken = view->selection.Takes(1);  // a record file holds record 1 only
+  if (view->Lines()) {
+    if (taken) sound = PrintRecordLines(record, o.file, *view, console);
   } else {
-    const bool shown = view->selection.Apply(record);
+    const bool shown = taken && view->selection.Apply(record);
     if (!shown) record.entries.clear(), record.anomalies.clear();  // the document stays whole
     sound = record.Sound();
     if (o.json)

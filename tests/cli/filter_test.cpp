@@ -111,6 +111,12 @@ TEST(Filters, ARecordFileIsRecordOne) {
     EXPECT_EQ(r.exit, c.exit) << c.args;
     EXPECT_EQ(ShownBy(r.out), c.shown) << c.args;
     EXPECT_EQ(r.err, c.err.empty() ? "" : "qordd: " + record.string() + ": " + c.err + "\n") << c.args;
+    // The document keeps its record, with the entries shown.
+    const Ran doc = Qordd("decode --json " + std::string(c.args) + " " + record.string());
+    EXPECT_EQ(doc.exit, c.exit) << c.args;
+    const auto j = nlohmann::json::parse(doc.out).at("record");
+    const Shown expected = c.shown.empty() ? Shown{{1, {}}} : c.shown;
+    EXPECT_EQ(ShownBy(j.dump() + "\n"), expected) << c.args;
   }
 }
 

@@ -50,6 +50,8 @@ CASES = [
     ("decode --jsonl --entries {log}", "entry_line", True),
     ("decode --jsonl --entries --error-code 0x0301 {error_record}", "entry_line", True),
     ("decode --json --key error_entry {error_record}", "record", False),
+    ("decode --json --record 2 {record}", "record", False),
+    ("decode --json --record 7- {log}", "log", False),
     ("run --json", "run", False),
     ("run --json {example:scenario-two-drivers.json} --log {run_log}", "run", False),
     ("run --json --quiet {refused_scenario}", "run", False),
