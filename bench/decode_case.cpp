@@ -108,10 +108,11 @@ void Beside(const char* id, const std::string& title, const std::vector<std::str
           m / t <= limit ? "yes" : "no"});
 }
 
-void PeakRow(const char* id, const std::string& log, std::uint64_t records) {
-  const std::string title = "peak memory of qordd decode --json of a " + std::to_string(records) + "-record log";
+void PeakRow(const char* id, const std::string& log, std::uint64_t records, const char* how = "--json") {
+  const std::string title = std::string("peak memory of qordd decode ") + how + " of a " + std::to_string(records) +
+                            "-record log";
   const std::string goal = "under " + MiB(kMostMiB);
-  const Exit e = RunProcess({QORDD_TOOL, "decode", "--json", log}, kQuiet);
+  const Exit e = RunProcess({QORDD_TOOL, "decode", how, log}, kQuiet);
   if (!e.ok) {
     AddRow({id, title, "-", "-", "not measured: qordd decode failed", goal, "no"});
     return;
@@ -141,6 +142,7 @@ void MeasureDecodeProcess() {
            {QORDD_TOOL, "decode", shortLog}, {"xxd", shortLog}, "xxd", 1.5);
     PeakRow("9c", shortLog, kShortLog);
     PeakRow("9d", longLog, kLongLog);
+    PeakRow("9e", longLog, kLongLog, "--summary");
   }
   for (const std::string& f : {json, shortLog, longLog, dir + "/scenario.log"})
     if (!f.empty()) std::remove(f.c_str());
