@@ -2,8 +2,11 @@
 // --error-code and --anomalies, --jsonl (and --entries), `-` for standard input, and the
 // exit status by what was shown.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <utility>
 
 #include "log_tool.h"
@@ -258,6 +261,31 @@ TEST(JsonLines, EachLineIsARecordOrWithEntriesAnEntryThatSaysWhoseItIs) {
   std::string rest;
   EXPECT_FALSE(std::getline(recordLines, rest));
   EXPECT_FALSE(std::getline(entryLines, rest));
+}
+
+// A record's line is out before the next record is written: nothing waits for the
+// log's end. The test waits on what the binary printed, with a deadline, not on time.
+TEST(JsonLines, ALogsLinesComeAsItsRecordsAreRead) {
+  const fs::path fifo = Scratch() / "log.fifo", out = Scratch() / "lines";
+  fs::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int exit = -1;
+  std::thread reader([&] {
+    const std::string cmd = std::string(QORDD_BINARY) + " decode --jsonl " + fifo.string() + " >" + out.string();
+    const int status = std::system(cmd.c_str());
+    exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  });
+  std::ofstream writer(fifo, std::ios::binary);  // opens once the binary has the FIFO open
+  writer << LogHeader() << Framed(kRecords[0]) << std::flush;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Slurp(out).find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_EQ(ShownBy(Slurp(out)), (Shown{{1, kAll1}})) << "the first line, before the log goes on";
+  writer << Framed(kRecords[3]) << std::flush;
+  writer.close();
+  reader.join();
+  EXPECT_EQ(exit, 0);
+  EXPECT_EQ(ShownBy(Slurp(out)), (Shown{{1, kAll1}, {2, kAll4}}));
 }
 
 TEST(JsonLines, TheTimestampIsNullUnlessTheDateAndTimeAreADayAndATimeOfDay) {
