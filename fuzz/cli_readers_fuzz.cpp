@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "cli/alert_build.h"
 #include "cli/decoder.h"
 #include "cli/input.h"
 #include "cli/probe_file.h"
@@ -40,6 +41,7 @@ void ReadBinaryForms(std::span<const std::uint8_t> bytes) {
   const cli::Record record = cli::DecodeRecord(bytes);
   cli::RecordText(record, false);
   cli::RecordJsonText(record, {}, nlohmann::json::object());
+  cli::BuildStepsText(record);  // the alert build read back from whatever work area the bytes hold
 }
 
 }  // namespace

@@ -63,6 +63,9 @@ class Wakener {
     sigaddset(&ending, SIGTERM);
     sigprocmask(SIG_BLOCK, &ending, nullptr);
     signals_.Reset(signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK));
+    // Without the descriptor a blocked signal could not end the follower at all: it
+    // ends it as it would any program, then.
+    if (!signals_.Valid()) sigprocmask(SIG_UNBLOCK, &ending, nullptr);
     if (std::getenv("QORDD_FOLLOW_POLL")) return;
     // The folder, not the file: it tells of a log created, replaced or removed as well
     // as of one written.
@@ -105,6 +108,7 @@ class Follower {
     if (Replaced()) {
       Tell({path_, "replaced: following the new file from its header"});
       Restart();
+      file_.Reset();  // gone again before it opens: waited for like a log not made yet
       if (!Open()) return true;
     }
     struct stat st {};

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "cli/alert_code_points.h"
 #include "cli/commands.h"
 #include "cli/record_log.h"
 #include "cli/record_tables.h"
@@ -171,11 +172,13 @@ std::string SummaryReportText(const SummaryReport& r) {
     out += "\n" + t.Text();
   }
   if (!c.alertTypes.empty()) {
-    Table t({"alert type", "count"});
-    for (const auto& [type, n] : c.alertTypes) t.Row({HexCode(type, 2), std::to_string(n)});
+    Table t({"alert type", "meaning", "count"});
+    for (const auto& [type, n] : c.alertTypes)
+      t.Row({HexCode(type, 2), alert_names::AlertTypeLabel(type), std::to_string(n)});
     out += "\n" + t.Text();
-    Table d({"alert description", "count"});
-    for (const auto& [code, n] : c.descriptions) d.Row({HexCode(code, 4), std::to_string(n)});
+    Table d({"alert description", "class", "count"});
+    for (const auto& [code, n] : c.descriptions)
+      d.Row({HexCode(code, 4), alert_names::DescriptionClass(code), std::to_string(n)});
     out += "\n" + d.Text();
   }
   return out + AnomaliesText(c);
@@ -201,10 +204,17 @@ std::string SummaryReportJson(const SummaryReport& r) {
                      {"count", n}});
   }
   nlohmann::json types = nlohmann::json::array(), descriptions = nlohmann::json::array();
+  const auto orNull = [](const std::string& label) { return label.empty() ? nlohmann::json() : nlohmann::json(label); };
   for (const auto& [type, n] : c.alertTypes)
-    types.push_back({{"type", type}, {"type_hex", HexCode(type, 2)}, {"count", n}});
+    types.push_back({{"type", type},
+                     {"type_hex", HexCode(type, 2)},
+                     {"label", orNull(alert_names::AlertTypeLabel(type))},
+                     {"count", n}});
   for (const auto& [code, n] : c.descriptions)
-    descriptions.push_back({{"code", code}, {"code_hex", HexCode(code, 4)}, {"count", n}});
+    descriptions.push_back({{"code", code},
+                            {"code_hex", HexCode(code, 4)},
+                            {"class", orNull(alert_names::DescriptionClass(code))},
+                            {"count", n}});
   nlohmann::json first = nlohmann::json::array();
   for (const AnomalyAt& a : c.firstAnomalies)
     first.push_back({{"record", a.record},

@@ -172,7 +172,10 @@ class Walker {
     Code(f, structAt, item);
     const std::uint8_t type = Byte(structAt + f.offset);
     item.note = alert_names::AlertTypeLabel(type);
-    if (type == 0) item.anomalies.push_back("0 is no alert type: a complete build stores 1 for it");
+    if (type == 0)
+      item.anomalies.push_back(
+          "0 is no alert type: a complete build stores 1 for it, and only a build abandoned before it took the "
+          "block's header leaves 0");
     if (type == alert::kDefaultAlertType)
       item.note = Joined(item.note, "also the default, when neither block nor 0x92 gave one");
   }

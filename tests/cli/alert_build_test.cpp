@@ -139,6 +139,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "defaults 0x0010 and 0xe130"}),
     [](const ::testing::TestParamInfo<BuildCase>& param) { return std::string(param.param.what); });
 
+TEST(ReadBack, TellsABuildAbandonedBeforeTheHeader) {
+  // The alert block at 0x1e of a segment whose limit is 0x30: 19 bytes readable, not 25.
+  const std::string bytes =
+      "1e 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 1c 00 00 01 18 00 00 01 50 58 50 00 74 00 47 41 02";
+  const auto probe = Write("short.json", R"({"clock": "1993-03-05T09:07:02.04", "segments": [{"selector": "0x0100",
+      "limit": "0x0030", "data": ")" + bytes +
+                                             R"("}], "call": {"probe": "0100:0000"}})");
+  const Ran r = Qordd("format --diagnostics " + probe.string());
+  EXPECT_NE(r.out.find("  0x0716 value 0x0013 (19): "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n  abandoned before the block's header was taken: fewer than 25 bytes were readable at the "
+                       "block; only the clearing step's fields are set [0x0716]\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.exit, 1);  // a work area with no alert type is not one a complete build leaves
+}
+
 TEST(ReadBack, IsShownOnlyWhenAskedAndOnlyForAnAlertWorkArea) {
   const auto probe = Write("probe.json", Probe(R"({"form": "GA", "type": 2})"));
   const auto record = Scratch() / "record.bin";

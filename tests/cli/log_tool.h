@@ -3,6 +3,7 @@
 // made byte by byte, and the qordd binary run on them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,14 +26,32 @@ inline std::string Slurp(const fs::path& p) {
   return s.str();
 }
 
-// A directory of this test's own.
+// The directories this process made, removed when it exits: named by the process,
+// they would otherwise pile up run after run.
+inline std::vector<fs::path>& Made() {
+  struct Dirs {
+    std::vector<fs::path> made;
+    ~Dirs() {
+      for (const fs::path& d : made) {
+        std::error_code ignored;
+        fs::remove_all(d, ignored);
+      }
+    }
+  };
+  static Dirs dirs;
+  return dirs.made;
+}
+
+// A directory of this test's own, and of this process's: test runs of other checkouts
+// on the machine share the temporary folder, and a log another run appends to would
+// be no test of this one.
 inline fs::path Scratch() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  const fs::path dir = fs::path(::testing::TempDir()) / ("qordd_log_" + name);
-  fs::create_directories(dir);
+  const fs::path dir = fs::path(::testing::TempDir()) / ("qordd_log_" + std::to_string(::getpid()) + "_" + name);
+  if (fs::create_directories(dir)) Made().push_back(dir);
   return dir;
 }
 

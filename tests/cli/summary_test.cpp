@@ -182,11 +182,11 @@ TEST(Summary, TellsPeopleEachCountWithItsNameAndMeaning) {
   0x0504      data block: type letter not A, R or C; the type becomes C      1
   0x9999      not an error code                                              1
 
-  alert type  count
-  0x02            1
+  alert type  meaning    count
+  0x02        temporary      1
 
-  alert description  count
-  0x3100                 1
+  alert description  class           count
+  0x3100             communications      1
 
 anomalies
   record 3, offset 18, 0x0901 error entry > code: !! 0x9999 is not an error code
