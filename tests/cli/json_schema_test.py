@@ -65,6 +65,8 @@ CASES = [
     ("decode --summary --json {error_record}", "summary", False),
     ("decode --follow --json {log}", "record_line", True),
     ("decode --follow --jsonl --entries {log}", "entry_line", True),
+    ("view {log} {record} {cut_log}", "view", False),
+    ("view - --output - < {log}", "view", False),
 ]
 
 
@@ -83,10 +85,25 @@ def follow(args):
 def run(args):
     if "--follow" in args:
         return follow(args)
-    done = subprocess.run([QORDD, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+    given = None
+    if "<" in args:  # standard input from the file after it
+        at = args.index("<")
+        args, given = args[:at], open(args[at + 1], "rb")
+    done = subprocess.run([QORDD, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=given, check=False)
     if done.returncode not in (0, 1):
         raise SystemExit(f"qordd {' '.join(args)}: exit status {done.returncode}: {done.stderr.decode()}")
+    if args[0] == "view":
+        return page_data(done.stdout.decode())
     return done.stdout.decode()
+
+
+def page_data(page):
+    """The JSON of a page view writes, from its data element, with a newline after it."""
+    start = page.index(VIEW_DATA) + len(VIEW_DATA)
+    return page[start:page.index("</script>", start)] + "\n"
+
+
+VIEW_DATA = '<script type="application/json" id="qordd-data">'
 
 
 def make_files(scratch):
