@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "cli/commands.h"
@@ -85,8 +86,6 @@ class AfterMagic : public ByteSource {
   std::size_t at_ = 0;
 };
 
-constexpr const char* kTooMany = "more records than a page holds (10000): view fewer files, or cut the log";
-
 // Adds the records of `file` to the page; answers how its log ends when it is cut
 // short. Too many records, or an input that cannot be used, is an InputError.
 std::optional<std::string> AddFile(ViewPage& page, const std::string& file) {
@@ -96,8 +95,8 @@ std::optional<std::string> AddFile(ViewPage& page, const std::string& file) {
   const std::string name = IsStandardStream(file) ? "-" : file;
   if (!LooksLikeLog(std::span(magic, got))) {
     const std::string text = ReadAll(in, {"a record", kRecordMost}, std::string(magic, magic + got));
-    if (!page.Add(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), name, {}))
-      throw InputError("", kTooMany);
+    if (auto full = page.Add(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), name, {}))
+      throw InputError("", *full);
     page.AddInput({{"file", name}, {"input", "record"}, {"version", nullptr}, {"records", 1}, {"cut_short", nullptr}});
     return std::nullopt;
   }
@@ -106,7 +105,7 @@ std::optional<std::string> AddFile(ViewPage& page, const std::string& file) {
   LogReader reader(whole);
   if (const auto unreadable = reader.Begin()) throw InputError("", *unreadable);
   while (const LogRecord* r = reader.Next())
-    if (!page.Add(r->bytes, name, {reader.Records(), r->offset})) throw InputError("", kTooMany);
+    if (auto full = page.Add(r->bytes, name, {reader.Records(), r->offset})) throw InputError("", *full);
   const auto cut = reader.CutShort();
   page.AddInput({{"file", name},
                  {"input", "log"},
@@ -135,27 +134,40 @@ std::string ScriptSafe(std::string json) {
   return out;
 }
 
-bool ViewPage::Add(std::span<const std::uint8_t> bytes, const std::string& file, const RecordPlace& place) {
-  if (records_ >= kPageRecordsMost) return false;
-  const Record record = DecodeRecord(bytes);
-  AppendRecordJson(recordsJson_, record, place, {{"bytes", Hex(bytes)}, {"file", file}}, kJsonLine);
+std::optional<std::string> ViewPage::Add(std::span<const std::uint8_t> bytes, const std::string& file,
+                                         const RecordPlace& place) {
+  if (records_ >= kPageRecordsMost) return "more records than a page holds (10000): view fewer files, or cut the log";
+  const std::size_t before = recordsJson_.size();
+  std::string json;
+  AppendRecordJson(json, DecodeRecord(bytes), place, {{"bytes", Hex(bytes)}, {"file", file}}, kJsonLine);
+  recordsJson_ += ScriptSafe(std::move(json));
   recordsJson_ += ',';
+  if (recordsJson_.size() > kPageDataMost) {
+    recordsJson_.resize(before);
+    return "record " + std::to_string(place.index) +
+           " would take the page's data past 128 MiB, more than a browser opens in good time: view fewer records";
+  }
   ++records_;
-  return true;
+  return std::nullopt;
 }
 
 std::string ViewPage::Text() const {
-  // The document's members in the order of their names, as every JSON the tool prints.
   // The host character of each EBCDIC code, as the text's dumps show them.
   const nlohmann::json ebcdic(support::EbcdicTable);
-  std::string data = "{\"ebcdic\":" + JsonLine(ebcdic) + ",\"form\":\"view\",\"inputs\":" + JsonLine(inputs_) +
-                     ",\"records\":[";
-  data += std::string_view(recordsJson_).substr(0, recordsJson_.empty() ? 0 : recordsJson_.size() - 1);
-  data += "],\"schema_version\":" + std::to_string(kSchemaVersion) + ",\"work_area\":" + JsonLine(WorkAreaJson()) + "}";
   std::string page = kViewPageHtml;
   Replace(page, kCssMark, kViewPageCss);
   Replace(page, kJsMark, kViewPageJs);
-  Replace(page, kDataMark, ScriptSafe(std::move(data)));
+  const std::size_t mark = page.find(kDataMark);
+  const std::string after = mark == std::string::npos ? "" : page.substr(mark + kDataMark.size());
+  page.resize(std::min(mark, page.size()));
+  // The document's members in the order of their names, as every JSON the tool prints;
+  // the records are made safe as they were added.
+  page += "{\"ebcdic\":" + JsonLine(ebcdic) + ",\"form\":\"view\",\"inputs\":" + ScriptSafe(JsonLine(inputs_)) +
+          ",\"records\":[";
+  page.append(recordsJson_, 0, recordsJson_.empty() ? 0 : recordsJson_.size() - 1);
+  page += "],\"schema_version\":" + std::to_string(kSchemaVersion) +
+          ",\"work_area\":" + ScriptSafe(JsonLine(WorkAreaJson())) + "}";
+  page += after;
   return page;
 }
 
@@ -187,8 +199,7 @@ std::optional<Problem> WriteRunPage(const std::string& path, const std::vector<s
   ViewPage page;
   std::uint64_t index = 0;
   for (const auto& bytes : records)
-    if (!page.Add(bytes, file, {++index, std::nullopt}))
-      return Problem{path, "not written: the run delivered more records than a page holds (10000)"};
+    if (auto full = page.Add(bytes, file, {++index, std::nullopt})) return Problem{path, "not written: " + *full};
   page.AddInput({{"file", file}, {"input", "run"}, {"version", nullptr}, {"records", index}, {"cut_short", nullptr}});
   return WritePage(path, page);
 }

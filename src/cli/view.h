@@ -15,14 +15,19 @@
 
 namespace cli {
 
-// The most records one page holds: a browser given more becomes too slow to read them.
+// What one page holds at most: records, and bytes of their JSON. A browser reads a
+// page's data as one string and builds every object of it before the page shows: a
+// page of 137 MB (2400 records with an alert work area, some 55 KB of JSON each)
+// opens in about 4 s in headless chromium, and a string of 512 MiB no longer parses.
 inline constexpr std::uint64_t kPageRecordsMost = 10000;
+inline constexpr std::size_t kPageDataMost = std::size_t{128} << 20;
 
 class ViewPage {
  public:
-  // Adds the record of `file` standing at `place`; false, adding nothing, when the
-  // page holds kPageRecordsMost already.
-  bool Add(std::span<const std::uint8_t> bytes, const std::string& file, const RecordPlace& place);
+  // Adds the record of `file` standing at `place`; when the page cannot hold it, adds
+  // nothing and answers why.
+  std::optional<std::string> Add(std::span<const std::uint8_t> bytes, const std::string& file,
+                                 const RecordPlace& place);
   // Adds what the page says of an input: "file", "input", "version", "records", "cut_short".
   void AddInput(const nlohmann::json& input) { inputs_.push_back(input); }
   std::uint64_t Records() const { return records_; }

@@ -125,6 +125,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "DIR/none.log: cannot be read: No such file or directory", false}),
     [](const auto& param) { return std::to_string(param.index); });
 
+// A browser reads the page's data as one string: past 128 MiB of it, the page is refused
+// as one of too many records is. Records with a work area take some 55 KB each.
+TEST(View, DataPastItsBudgetIsRefused) {
+  const fs::path log = Write("big.log", Log(std::vector<std::string>(2500, AlertRecord())));
+  const fs::path page = Scratch() / "page.html";
+  fs::remove(page);
+  const Ran r = Qordd("view " + log.string() + " --output " + page.string());
+  EXPECT_EQ(r.exit, 2);
+  EXPECT_TRUE(r.err.starts_with("qordd: " + log.string() + ": record ")) << r.err;
+  EXPECT_TRUE(
+      r.err.ends_with(" would take the page's data past 128 MiB, more than a browser opens in good time: view "
+                      "fewer records\n"))
+      << r.err;
+  EXPECT_FALSE(fs::exists(page));
+}
+
 TEST(View, StandardInputAndOutput) {
   const fs::path log = Write("run.log", Log({ErrorRecord()}));
   const Ran r = Qordd("view -", log.string());
