@@ -125,6 +125,33 @@ def main():
             picked = js("return document.querySelector('#tree li.picked > .line').textContent")
             check("failure causes" in picked, "the failure causes block picked %r" % picked)
 
+            # The filters keep the records with an entry of the key, an error entry of the code;
+            # a heading sorts by its column.
+            def shown():
+                return js("return [...document.querySelectorAll('#rows tr')].filter(r => !r.hidden)"
+                          ".map(r => Number(r.dataset.position))")
+
+            def has(r, key, code=None):
+                return any(e["key_hex"] == key and (code is None or e["fields"][0]["value"] == code)
+                           for e in r["entries"])
+
+            for field, typed, want in [("filter-key", "error_entry", [i for i, r in enumerate(records) if has(r, "0x0901")]),
+                                       ("filter-code", "0x0504",
+                                        [i for i, r in enumerate(records) if has(r, "0x0901", 0x0504)])]:
+                box = b.find_element(By.ID, field)
+                box.send_keys(typed)
+                check(shown() == want, "%s %s shows records %s, not %s" % (field, typed, shown(), want))
+                box.clear()
+                js("document.getElementById(%r).dispatchEvent(new Event('input'))" % field)
+            check(shown() == list(range(len(records))), "the filters emptied leave %s shown" % shown())
+            b.find_element(By.XPATH, "//th/button[text()='length']").click()
+            lengths = [records[i]["length"] for i in shown()]
+            check(lengths == sorted(lengths), "sorted by length: %s" % lengths)
+            # The screenshot: the record with the work area, its failure causes picked on the map.
+            js("document.querySelector('#rows tr[data-position=\"%d\"]').click()" % with_area)
+            js("document.querySelector('#map svg .region[data-name=\"failure_causes\"]')"
+               ".dispatchEvent(new Event('click'))")
+
             b.save_screenshot(os.path.join(work, "view.png"))
         finally:
             b.quit()

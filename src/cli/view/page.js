@@ -442,6 +442,11 @@ function showMap(entryNode) {
     for (const [at, length] of partsOf(region, entryNode)) {
       const part = svgElement('path', {class: 'part' + (anyNonZero(bytes, base + at, length) ? ' filled' : ''),
                                        d: rangePath(at, length)});
+      // A slot or a subvector selects the innermost field over its first byte.
+      part.addEventListener('click', () => {
+        const node = fieldAt(base + at);
+        if (node) pickNode(node, true);
+      });
       svg.appendChild(part);
     }
     if (region.length >= 3 * MAP_ROW) {
