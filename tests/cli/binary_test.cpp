@@ -14,50 +14,14 @@
 #include <sstream>
 #include <thread>
 
+#include "binary_run.h"
 #include "cli/input.h"
 #include "cli/record_log.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Ran {
-  int exit = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A directory of this test's own.
-fs::path Scratch() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  const fs::path dir = fs::path(::testing::TempDir()) / ("qordd_cli_" + name);
-  fs::create_directories(dir);
-  return dir;
-}
-
-// Runs the binary; its standard output goes where `out` redirects it (">&-" closes it),
-// to a file of the test's own unless told.
-Ran Qordd(const std::string& args, const std::string& out = "") {
-  const fs::path dir = Scratch();
-  const std::string cmd = std::string(QORDD_BINARY) + " " + args + " " +
-                          (out.empty() ? ">" + (dir / "stdout").string() : out) + " 2>" + (dir / "stderr").string() +
-                          " </dev/null";
-  const int status = std::system(cmd.c_str());
-  Ran r;
-  r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(dir / "stdout");
-  r.err = Slurp(dir / "stderr");
-  return r;
-}
+using namespace binrun;
 
 // Runs the binary with every file it writes limited to `bytes` (whole 512-byte blocks),
 // as a disk that fills would stop it: a write beyond fails with EFBIG. Its standard
@@ -73,14 +37,6 @@ Ran QorddWithFilesUpTo(std::size_t bytes, const std::string& args) {
   r.out = Slurp(dir / "stdout");
   r.err = Slurp(dir / "stderr");
   return r;
-}
-
-std::string Example(const std::string& name) { return std::string(QORDD_SOURCE_DIR) + "/examples/" + name; }
-
-fs::path Write(const std::string& name, const std::string& text) {
-  const fs::path p = Scratch() / name;
-  std::ofstream(p, std::ios::binary) << text;
-  return p;
 }
 
 // Compares with a golden file; QORDD_UPDATE_GOLDEN=1 writes it instead.
@@ -639,7 +595,7 @@ TEST(Output, AStandardOutputThatCannotBeWrittenIsToldAndTheCommandIsNotDone) {
       {"--help", ">/dev/full", "No space left on device"},  // written only at the final close
   };
   for (const Case& c : cases) {
-    const Ran r = Qordd(c.args, c.out);
+    const Ran r = Qordd(c.args, StdoutTo(c.out));
     EXPECT_EQ(r.exit, 1) << c.args << " " << c.out;
     EXPECT_EQ(r.err, "qordd: standard output: " + c.reason + "\n") << c.args << " " << c.out;
   }
@@ -654,7 +610,7 @@ fs::path TwentyProbes() {
 TEST(Output, WithStandardOutputClosedTheLogStillHoldsEveryRecordAndNothingElse) {
   // A closed descriptor 1 would otherwise be the log's, and the printed records would go into it.
   const fs::path log = Scratch() / "closed.log";
-  const Ran run = Qordd("run " + TwentyProbes().string() + " --log " + log.string(), ">&-");
+  const Ran run = Qordd("run " + TwentyProbes().string() + " --log " + log.string(), StdoutTo(">&-"));
   EXPECT_EQ(run.exit, 1);
   EXPECT_EQ(run.err, "qordd: standard output: Bad file descriptor\n");
   const Ran decoded = Qordd("decode --brief " + log.string());
@@ -690,7 +646,7 @@ TEST(Output, AFormatOutputThatCannotBeWrittenLeavesNothingAndNamesTheReason) {
   };
   for (const Case& c : cases) {
     const std::string args = "format --output " + c.path.string() + probe;
-    const Ran r = c.fileLimit ? QorddWithFilesUpTo(c.fileLimit, args) : Qordd(args, ">/dev/null");
+    const Ran r = c.fileLimit ? QorddWithFilesUpTo(c.fileLimit, args) : Qordd(args, StdoutTo(">/dev/null"));
     EXPECT_EQ(r.exit, 1) << c.what;
     EXPECT_EQ(r.err, "qordd: " + c.path.string() + ": cannot be written: " + c.reason + "\n") << c.what;
     EXPECT_EQ(entries(), before) << c.what << ": no temporary file and no partial record is left";
@@ -704,7 +660,7 @@ TEST(Output, AFormatOutputInAFolderThatCannotBeWrittenLeavesNothing) {
   fs::create_directories(folder);
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
   const Ran r = Qordd("format --output " + (folder / "record.bin").string() + " " + Example("probe-alert.json"),
-                      ">/dev/null");
+                      StdoutTo(">/dev/null"));
   fs::permissions(folder, fs::perms::owner_all);
   EXPECT_EQ(r.exit, 1);
   EXPECT_EQ(r.err, "qordd: " + (folder / "record.bin").string() + ": cannot be written: Permission denied\n");

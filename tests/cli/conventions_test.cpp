@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "binary_run.h"
 #include "cli/record_log.h"
 
 extern char** environ;
@@ -28,46 +29,18 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using binrun::Example;
+using binrun::Ran;
+using binrun::Scratch;
+using binrun::Slurp;
+using binrun::Write;
 
-struct Ran {
-  int exit = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-fs::path Scratch() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  const fs::path dir = fs::path(::testing::TempDir()) / ("qordd_conventions_" + name);
-  fs::create_directories(dir);
-  return dir;
-}
-
-fs::path Write(const std::string& name, const std::string& text) {
-  const fs::path p = Scratch() / name;
-  std::ofstream(p, std::ios::binary) << text;
-  return p;
-}
-
-std::string Example(const std::string& name) { return std::string(QORDD_SOURCE_DIR) + "/examples/" + name; }
 std::string Fixture(const std::string& name) { return std::string(QORDD_TEST_DIR) + "/fixtures/" + name; }
 
 // Runs the binary in the test's scratch folder with standard input from `in`, its
 // output and errors into files, neither of them a terminal.
 Ran Qordd(const std::string& args, const std::string& in = "/dev/null") {
-  const fs::path dir = Scratch();
-  const std::string cmd = "cd " + dir.string() + " && " + QORDD_BINARY + " " + args + " <" + in + " >" +
-                          (dir / "stdout").string() + " 2>" + (dir / "stderr").string();
-  const int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "stdout"), Slurp(dir / "stderr")};
+  return binrun::Qordd(args, binrun::After("cd " + Scratch().string() + " && ", "<" + in));
 }
 
 // A record the decoder finds fault with: an error entry, then an entry whose length

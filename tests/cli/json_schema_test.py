@@ -26,6 +26,7 @@ CASES = [
     *[(f"format --json {{example:raw/{f}}}", "format", False) for f in RAW],
     *[(f"format --json --diagnostics {{example:raw/{f}}}", "format", False) for f in RAW],
     ("format --json {example:probe-every-section.json}", "format", False),
+    ("format --json {widest_number}", "format", False),
     ("format --json --diagnostics {example:probe-alert.json}", "format", False),
     ("format --jsonl {example:probe-alert.json}", "record_line", True),
     ("format --jsonl --entries {example:probe-alert.json}", "entry_line", True),
@@ -122,6 +123,13 @@ def make_files(scratch):
     files["refused_scenario"] = os.path.join(scratch, "refused.json")
     with open(files["refused_scenario"], "w", encoding="utf-8") as f:
         f.write('{"drivers": [{"name": "F2", "repeat": 2, "probes": [{"function": 2, "text": "t", "product": {"text": "P"}}]}]}')
+    # The probe number is a 32-bit word: the widest shows in the call as it is.
+    files["widest_number"] = os.path.join(scratch, "widest_number.json")
+    with open(os.path.join(SOURCE, "examples", "raw", "no-sections.json"), encoding="utf-8") as f:
+        probe = json.load(f)
+    probe["call"]["number"] = "0xFFFFFFFF"
+    with open(files["widest_number"], "w", encoding="utf-8") as f:
+        json.dump(probe, f)
     files["cut_log"] = os.path.join(scratch, "cut.log")
     with open(files["cut_log"], "wb") as f:
         f.write(whole[:-5])

@@ -13,72 +13,24 @@
 #include <string>
 #include <vector>
 
+#include "binary_run.h"
 #include "cli/record_log.h"
 
 namespace logtool {
 
 namespace fs = std::filesystem;
 
-inline std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The directories this process made, removed when it exits: named by the process,
-// they would otherwise pile up run after run.
-inline std::vector<fs::path>& Made() {
-  struct Dirs {
-    std::vector<fs::path> made;
-    ~Dirs() {
-      for (const fs::path& d : made) {
-        std::error_code ignored;
-        fs::remove_all(d, ignored);
-      }
-    }
-  };
-  static Dirs dirs;
-  return dirs.made;
-}
-
-// A directory of this test's own, and of this process's: test runs of other checkouts
-// on the machine share the temporary folder, and a log another run appends to would
-// be no test of this one.
-inline fs::path Scratch() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  const fs::path dir = fs::path(::testing::TempDir()) / ("qordd_log_" + std::to_string(::getpid()) + "_" + name);
-  if (fs::create_directories(dir)) Made().push_back(dir);
-  return dir;
-}
-
-inline fs::path Write(const std::string& name, const std::string& bytes) {
-  const fs::path p = Scratch() / name;
-  std::ofstream(p, std::ios::binary) << bytes;
-  return p;
-}
-
-struct Ran {
-  int exit = -1;
-  std::string out, err;
-};
+using binrun::Made;
+using binrun::Ran;
+using binrun::Scratch;
+using binrun::Slurp;
+using binrun::Write;
 
 // Runs the binary with `args` (a shell's words); standard input from nothing, or
 // through a pipe from the file `piped`.
 inline Ran Qordd(const std::string& args, const std::string& piped = "") {
-  const fs::path dir = Scratch();
-  const std::string cmd = (piped.empty() ? std::string() : "cat " + piped + " | ") + QORDD_BINARY + " " + args + " >" +
-                          (dir / "stdout").string() + " 2>" + (dir / "stderr").string() +
-                          (piped.empty() ? " </dev/null" : "");
-  const int status = std::system(cmd.c_str());
-  Ran r;
-  r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(dir / "stdout");
-  r.err = Slurp(dir / "stderr");
-  return r;
+  if (piped.empty()) return binrun::Qordd(args);
+  return binrun::Qordd(args, binrun::After("cat " + piped + " | ", ""));
 }
 
 inline std::string Word32(std::uint32_t v) {

@@ -9,50 +9,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "binary_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Ran {
-  int exit = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A directory of this test's own.
-fs::path Scratch() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  const fs::path dir = fs::path(::testing::TempDir()) / ("qordd_raw_" + name);
-  fs::create_directories(dir);
-  return dir;
-}
-
-fs::path Write(const std::string& name, const std::string& text) {
-  const fs::path p = Scratch() / name;
-  std::ofstream(p, std::ios::binary) << text;
-  return p;
-}
-
-Ran Qordd(const std::string& args) {
-  const fs::path dir = Scratch();
-  const std::string cmd = std::string(QORDD_BINARY) + " " + args + " >" + (dir / "stdout").string() + " 2>" +
-                          (dir / "stderr").string() + " </dev/null";
-  const int status = std::system(cmd.c_str());
-  Ran r;
-  r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(dir / "stdout");
-  r.err = Slurp(dir / "stderr");
-  return r;
-}
+using namespace binrun;
 
 // The record `format` delivers for a probe file, and its exit status.
 struct Formatted {
