@@ -218,10 +218,15 @@ int Decode(const DecodeOptions& o) {
 }
 
 int Run(const RunCommandOptions& o) {
-  if (BytesRefusedOnTerminal(o.log)) return kExitBadInput;
+  if (BytesRefusedOnTerminal(o.log) || BytesRefusedOnTerminal(o.view)) return kExitBadInput;
+  if (o.log && o.view && IsStandardStream(*o.log) && IsStandardStream(*o.view)) {
+    Tell({"--view", "standard output carries the log already (--log -)"});
+    return kExitBadInput;
+  }
   const auto scenario = ReadInput(o.scenario.value_or(kDefaultScenarioName), [&] { return LoadScenario(o.scenario); });
   if (!scenario) return kExitBadInput;
-  std::FILE* const text = TextStream(false, o.log && IsStandardStream(*o.log));
+  std::FILE* const text = TextStream(false,
+                                     (o.log && IsStandardStream(*o.log)) || (o.view && IsStandardStream(*o.view)));
   UseTextStyle(o.text, text);
   Console console(text, !o.quiet && ::isatty(STDERR_FILENO) ? stderr : nullptr);
   RunOptions options;

@@ -163,4 +163,16 @@ TEST(RunView, ThePageHoldsTheDeliveredRecords) {
   }
 }
 
+// A page on standard output takes it from the run's text, which goes to standard error,
+// as a log there does; the two cannot both have it.
+TEST(RunView, OnStandardOutput) {
+  const Ran page = Qordd("run --view -");
+  ASSERT_EQ(page.exit, 0) << page.err;
+  EXPECT_FALSE(json::parse(DataText(page.out))["records"].empty());
+  EXPECT_NE(page.err.find("summary"), std::string::npos);
+  const Ran both = Qordd("run --view - --log -");
+  EXPECT_EQ(both.exit, 2);
+  EXPECT_EQ(both.err, "qordd: --view: standard output carries the log already (--log -)\n");
+}
+
 }  // namespace

@@ -53,9 +53,10 @@ function firstShown(record, keyHex) {
   const e = entriesOf(record, keyHex)[0];
   return e ? String(e.value !== null && typeof e.value !== 'object' ? e.value : e.shown) : '';
 }
+// The short form's one text, or the long form's five texts.
 function product(record) {
-  const e = record.entries.find(x => x.name === 'product_id' || x.name === 'product_id_text_1');
-  return e ? String(e.value !== null && typeof e.value !== 'object' ? e.value : e.shown) : '';
+  const texts = record.entries.filter(x => x.name === 'product_id' || /^product_text_[1-5]$/.test(x.name));
+  return texts.map(e => String(e.value !== null && typeof e.value !== 'object' ? e.value : e.shown)).join(' ');
 }
 function errorCodes(record) {
   return entriesOf(record, '0x0901').map(e => {
