@@ -34,6 +34,15 @@ REGIONS = ["header", "probable_causes", "user_causes", "install_causes", "failur
            "slot_94", "slot_95", "slot_96", "cause_kinds", "host_text_area"]
 
 
+# Texts that would end the data element, run a script and open a comment, were they markup.
+HOSTILE = "</script><script>document.title='taken'</script><!--"
+
+
+def entry_bytes(key, data):
+    """An entry of a record: its length and key, low byte first, then its data."""
+    return (8 + len(data)).to_bytes(4, "little") + key.to_bytes(4, "little") + data
+
+
 def fail(message):
     print("FAIL: " + message)
     sys.exit(1)
@@ -153,6 +162,19 @@ def main():
                ".dispatchEvent(new Event('click'))")
 
             b.save_screenshot(os.path.join(work, "view.png"))
+            errors = [e for e in b.get_log("browser") if e["level"] == "SEVERE"]
+            check(not errors, "the page's script failed: %s" % errors)
+
+            # A record whose text would end the data element and run a script of its own, if
+            # the page let it: it stays text, the page keeps its two scripts and its title.
+            with open(os.path.join(work, "hostile.bin"), "wb") as f:
+                f.write(entry_bytes(0x0118, b"6\0") + entry_bytes(0x0008, HOSTILE.encode() + b"\0"))
+            subprocess.run([qordd, "view", "hostile.bin", "--output", "hostile.html"], check=True, cwd=work)
+            b.get("file://" + os.path.abspath(os.path.join(work, "hostile.html")))
+            check(js("return document.scripts.length") == 2, "the hostile record added a script")
+            check(js("return document.title") == "qordd: hostile.bin", "the hostile record changed the title")
+            lines = js("return [...document.querySelectorAll('#tree > li.node > .line')].map(l => l.textContent)")
+            check(len(lines) == 2 and HOSTILE in lines[1], "the hostile text is not shown as text: %s" % lines)
         finally:
             b.quit()
     finally:
