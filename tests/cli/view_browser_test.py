@@ -65,6 +65,7 @@ def browser(profile):
                  "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
                  "--window-size=1440,900", "--force-device-scale-factor=0.75"]:
         options.add_argument(flag)
+    options.add_argument("--disable-dev-shm-usage")  # a container's /dev/shm is often too small for it
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # chromium's sandbox does not run as root
     return webdriver.Chrome(service=Service(driver), options=options)

@@ -451,8 +451,9 @@ function showMap(entryNode) {
       svg.appendChild(part);
     }
     if (region.length >= 3 * MAP_ROW) {
-      const label = svgElement('text', {x: (region.at % MAP_ROW) * MAP_CELL + 2,
-                                        y: (Math.floor(region.at / MAP_ROW) + 2) * MAP_LINE + 2});
+      // At the start of the region's first whole line, where it has room.
+      const line = Math.ceil(region.at / MAP_ROW);
+      const label = svgElement('text', {x: 2, y: line * MAP_LINE + 9});
       label.textContent = region.label;
       svg.appendChild(label);
     }
