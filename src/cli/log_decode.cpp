@@ -5,22 +5,13 @@
 
 #include "cli/alert_build.h"
 #include "cli/commands.h"
+#include "cli/input_source.h"
 #include "cli/outcome_render.h"
 #include "cli/record_log.h"
 #include "cli/render.h"
-
 namespace cli {
 
 namespace {
-
-class FileSource : public ByteSource {
- public:
-  explicit FileSource(InputFile& in) : in_(in) {}
-  std::size_t Read(std::uint8_t* to, std::size_t n) override { return in_.Read(to, n); }
-
- private:
-  InputFile& in_;
-};
 
 void Rewind(InputFile& in) {
   if (!in.Rewind()) throw InputError("", "a record log is read twice, to count its records, and this one cannot be");
@@ -29,7 +20,7 @@ void Rewind(InputFile& in) {
 // The first pass: how many whole records, and how the log ends.
 LogShape Measure(InputFile& in) {
   Rewind(in);
-  FileSource source(in);
+  InputSource source(in);
   LogReader reader(source);
   if (const auto unreadable = reader.Begin()) throw InputError("", *unreadable);
   while (reader.Next()) {}
@@ -96,7 +87,7 @@ bool TellWhatWasMissing(const std::string& file, const Selection& s, std::uint64
 // Lines: the log read once, each record printed as it comes.
 int StreamLog(InputFile& in, const std::string& file, const LogDecodeOptions& o, Console& out) {
   Rewind(in);  // past the magic only, which a pipe's buffer still holds
-  FileSource source(in);
+  InputSource source(in);
   LogReader reader(source);
   if (const auto unreadable = reader.Begin()) throw InputError("", *unreadable);
   RecordPrinter printer(out, file, o);
@@ -117,7 +108,7 @@ int DecodeLogFile(InputFile& in, const std::string& file, const LogDecodeOptions
   if (o.Lines()) return StreamLog(in, file, o, out);
   const LogShape shape = Measure(in);
   Rewind(in);
-  FileSource source(in);
+  InputSource source(in);
   LogReader reader(source);
   if (const auto unreadable = reader.Begin()) throw InputError("", "changed while it was read: " + *unreadable);
 

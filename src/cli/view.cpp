@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/decoder.h"
 #include "cli/input.h"
+#include "cli/input_source.h"
 #include "cli/output_file.h"
 #include "cli/record_log.h"
 #include "cli/standard_stream.h"
@@ -61,15 +62,6 @@ nlohmann::json WorkAreaJson() {
           {"regions", regions}};
 }
 
-class FileSource : public ByteSource {
- public:
-  explicit FileSource(InputFile& in) : in_(in) {}
-  std::size_t Read(std::uint8_t* to, std::size_t n) override { return in_.Read(to, n); }
-
- private:
-  InputFile& in_;
-};
-
 // A log whose magic was read already, to find that it is one: the magic again, then
 // the rest, so that the log reader reads the log from its first byte.
 class AfterMagic : public ByteSource {
@@ -100,7 +92,7 @@ std::optional<std::string> AddFile(ViewPage& page, const std::string& file) {
     page.AddInput({{"file", name}, {"input", "record"}, {"version", nullptr}, {"records", 1}, {"cut_short", nullptr}});
     return std::nullopt;
   }
-  FileSource source(in);
+  InputSource source(in);
   AfterMagic whole(source);
   LogReader reader(whole);
   if (const auto unreadable = reader.Begin()) throw InputError("", *unreadable);
