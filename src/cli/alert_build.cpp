@@ -8,6 +8,7 @@
 #include "alert/builder.h"
 #include "alert/work_area.h"
 #include "cli/alert_code_points.h"
+#include "cli/hex_text.h"
 #include "cli/text_style.h"
 #include "qordd/alert_diagnostics.h"
 #include "support/byte_order.h"
@@ -26,12 +27,6 @@ constexpr std::size_t kDataAt = offsetof(Area, subvectorData);
 std::string Hex2(unsigned v) {
   char b[8];
   std::snprintf(b, sizeof b, "0x%02x", v & 0xFF);
-  return b;
-}
-
-std::string Hex4(unsigned v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "0x%04x", v & 0xFFFF);
   return b;
 }
 
@@ -197,11 +192,11 @@ class ReadBack {
 
   void Description() {
     const unsigned code = static_cast<unsigned>(w_.descriptionCode[0] << 8 | w_.descriptionCode[1]);
-    const std::string shown = Named("description code " + Hex4(code),
+    const std::string shown = Named("description code " + HexWord(code),
                                     names::DescriptionClass(static_cast<std::uint16_t>(code)));
     const std::size_t at = offsetof(Area, descriptionCode);
     const std::uint16_t blockCode = block_ ? block_->description : 0;
-    const std::string given = block_ ? " " + Hex4(blockCode) : "";
+    const std::string given = block_ ? " " + HexWord(blockCode) : "";
     if (generic_ && GenericDescription() != 0)
       return Add("description_code", shown + ": the 0x92 subvector's, which replaces the block's" + given, at);
     const std::string why = generic_ ? " (the 0x92 subvector's is 0)" : "";
@@ -218,7 +213,7 @@ class ReadBack {
     std::string list;
     for (std::size_t i = 0; i < count; ++i)
       list += (i ? ", " : "") +
-              Hex4(static_cast<unsigned>(w_.probableCauses[2 * i] << 8 | w_.probableCauses[2 * i + 1]));
+              HexWord(static_cast<unsigned>(w_.probableCauses[2 * i] << 8 | w_.probableCauses[2 * i + 1]));
     const std::string shown = "probable " + std::string(count == 1 ? "cause " : "causes ") + list;
     const std::size_t at = offsetof(Area, probableCauseCount);
     const bool isDefault = count == 1 &&
@@ -244,7 +239,7 @@ class ReadBack {
     if (isDefault)
       return Add("probable_causes",
                  shown + ": the block's, or the default when the block gave none or more than 5 (" +
-                     Hex4(QORDD_DIAG_PROBABLE_CAUSE_COUNT) + ")",
+                     HexWord(QORDD_DIAG_PROBABLE_CAUSE_COUNT) + ")",
                  at);
     Add("probable_causes", shown + ": the block's", at);
   }
@@ -270,7 +265,7 @@ class ReadBack {
       const std::string none = w_.blockFlag == alert::kInBlockFlag
                                    ? "no cause records: the block's form brings none"
                                    : "no cause records given (or more than 3 declared: " +
-                                         Hex4(QORDD_DIAG_CAUSE_RECORD_COUNT) + ")";
+                                         HexWord(QORDD_DIAG_CAUSE_RECORD_COUNT) + ")";
       return NoCauseRecords(none, at, {}, {});
     }
     Add("cause_records", Plural(records, "cause record", "cause records") + " given", at);
@@ -285,8 +280,8 @@ class ReadBack {
     }
     if (!any)
       Add("cause_records",
-          "none of them was taken: the array of their addresses (" + Hex4(QORDD_DIAG_CAUSE_ARRAY_UNREADABLE) +
-              ") or each record (" + Hex4(QORDD_DIAG_CAUSE_RECORD_UNREADABLE) + ") could not be read",
+          "none of them was taken: the array of their addresses (" + HexWord(QORDD_DIAG_CAUSE_ARRAY_UNREADABLE) +
+              ") or each record (" + HexWord(QORDD_DIAG_CAUSE_RECORD_UNREADABLE) + ") could not be read",
           at);
   }
 
@@ -298,8 +293,9 @@ class ReadBack {
       return Add("cause_records", none + "; a 0x96 subvector was met, so the failure causes get no default", at, code,
                  value);
     const alert::CauseDefaults d = alert::kFailureCauseDefaults;
-    Add("cause_records", none + ": the failure causes get the defaults " + Hex4(d.first) + " and " + Hex4(d.second), at,
-        code, value);
+    Add("cause_records",
+        none + ": the failure causes get the defaults " + HexWord(d.first) + " and " + HexWord(d.second), at, code,
+        value);
   }
 
   static std::size_t BlockAt(std::uint8_t key) {
@@ -326,16 +322,17 @@ class ReadBack {
     const std::size_t first = std::min<std::size_t>(b.firstCount, kCodePoints);
     const std::size_t second = std::min<std::size_t>(b.secondCount, kCodePoints);
     std::string text = kind + " from a cause record: causes";
-    for (std::size_t i = 0; i < first; ++i) text += (i ? ", " : " ") + Hex4(Point(b, i));
+    for (std::size_t i = 0; i < first; ++i) text += (i ? ", " : " ") + HexWord(Point(b, i));
     text += "; recommended actions";
-    for (std::size_t i = 0; i < second; ++i) text += (i ? ", " : " ") + Hex4(Point(b, kCodePoints + i));
+    for (std::size_t i = 0; i < second; ++i) text += (i ? ", " : " ") + HexWord(Point(b, kCodePoints + i));
     text += "; " + Plural(b.qualifierCount, "qualifier", "qualifiers") + " declared";
     Add(step, text, blockAt);
     const alert::CauseDefaults d = names::CauseDefaultsOf(key);
     if (first == 1 && Point(b, 0) == d.first)
-      Add(step, kind + ": cause " + Hex4(d.first) + " is the default an empty list gets", blockAt + 3);
+      Add(step, kind + ": cause " + HexWord(d.first) + " is the default an empty list gets", blockAt + 3);
     if (second == 1 && Point(b, kCodePoints) == d.second)
-      Add(step, kind + ": recommended action " + Hex4(d.second) + " is the default an empty list gets", blockAt + 13);
+      Add(step, kind + ": recommended action " + HexWord(d.second) + " is the default an empty list gets",
+          blockAt + 13);
     Qualifiers(step, kind, b, blockAt, first, second);
   }
 
@@ -350,7 +347,7 @@ class ReadBack {
       const std::uint16_t cp = Point(b, n);
       const auto takes = static_cast<std::size_t>(alert::QualifierCount(cp));
       if (takes == 0) continue;
-      const std::string point = kind + ": code point " + std::to_string(n) + " (" + Hex4(cp) + ")";
+      const std::string point = kind + ": code point " + std::to_string(n) + " (" + HexWord(cp) + ")";
       if (takes > available) {
         Add(step,
             point + " takes " + Plural(takes, "qualifier", "qualifiers") + ", " + Plural(available, "is", "are") +
@@ -423,7 +420,7 @@ constexpr std::size_t kEntryHeader = sizeof(qordd_entry_header);
 
 std::string StepText(const BuildStep& s) {
   std::string out = "  " + s.text;
-  if (s.code) out += " [" + Hex4(*s.code) + (s.value ? " value " + Hex4(*s.value) : "") + "]";
+  if (s.code) out += " [" + HexWord(*s.code) + (s.value ? " value " + HexWord(*s.value) : "") + "]";
   return out + "\n";
 }
 

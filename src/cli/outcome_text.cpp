@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "cli/alert_build.h"
+#include "cli/hex_text.h"
 #include "cli/outcome_render.h"
 #include "cli/probe_alert.h"
 #include "cli/record_tables.h"
@@ -16,14 +17,8 @@ namespace {
 
 std::string FarText(platform::FarPtr p) { return cli::FarText(p.selector, p.offset); }
 
-std::string Hex16(unsigned v) {
-  char b[16];
-  std::snprintf(b, sizeof b, "0x%04x", v);
-  return b;
-}
-
 std::string CallText(const ProbeImage& image, const ProbeOutcome& r) {
-  return "report entry: function " + std::to_string(image.function) + ", probe number " + Hex16(image.number) +
+  return "report entry: function " + std::to_string(image.function) + ", probe number " + HexWord(image.number) +
          ", probe block " + FarText(image.probe) + ", SubmitStatus " + FarText(r.statusAt) +
          (r.toolStatus ? " (the tool's)" : "") + "\n";
 }
@@ -41,7 +36,7 @@ std::string StatusText(const ProbeOutcome& r) {
 
 std::string ReadText(const ProbeImage& image, const ProbeOutcome& r) {
   if (!r.readIssued) return "READ: not issued: no record waits, and a READ would wait for one\n";
-  return "READ: status " + Hex16(r.readStatus) +
+  return "READ: status " + HexWord(r.readStatus) +
          (r.Delivered() ? ", " + std::to_string(r.readCount) + " bytes delivered\n"
                         : ": nothing delivered (a buffer of " + std::to_string(image.readCount) + " bytes)\n");
 }
@@ -50,7 +45,7 @@ std::string DiagnosticsText(const std::vector<Diagnostic>& list) {
   std::string out = "alert builder diagnostics: " + (list.empty() ? std::string("none") : std::to_string(list.size())) +
                     "\n";
   for (const Diagnostic& d : list)
-    out += "  " + Hex16(d.code) + " value " + Hex16(d.value) + " (" + std::to_string(d.value) +
+    out += "  " + HexWord(d.code) + " value " + HexWord(d.value) + " (" + std::to_string(d.value) +
            "): " + DiagnosticMeaning(d.code) + "\n";
   return out;
 }

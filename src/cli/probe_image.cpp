@@ -5,17 +5,12 @@
 #include <iterator>
 #include <map>
 
+#include "cli/hex_text.h"
 #include "cli/raw_emit.h"
 
 namespace cli {
 
 namespace {
-
-std::string Selector4(std::uint16_t s) {
-  char b[8];
-  std::snprintf(b, sizeof b, "0x%04X", s);
-  return b;
-}
 
 Access ParseAccess(const Node& n) {
   static const std::map<std::string, Access> kNames = {{"data", Access::Data},
@@ -29,14 +24,7 @@ Access ParseAccess(const Node& n) {
   return it->second;
 }
 
-// An offset within a segment, or just past its end (0x10000).
-std::string Offset4(std::size_t at) {
-  char b[24];
-  std::snprintf(b, sizeof b, "0x%04zX", at);
-  return b;
-}
-
-std::string Range(std::size_t at, std::size_t size) { return Offset4(at) + " to " + Offset4(at + size - 1); }
+std::string Range(std::size_t at, std::size_t size) { return HexWordUpper(at) + " to " + HexWordUpper(at + size - 1); }
 
 // One piece of a segment's data: its offset and its bytes, given or filled.
 struct Piece {
@@ -76,8 +64,9 @@ std::vector<std::uint8_t> ParsePieces(const Node& data, std::optional<std::uint1
     const std::size_t pieceEnd = p.at + p.bytes.size();
     const std::string range = Range(p.at, p.bytes.size());
     if (pieceEnd > end)
-      nodes[i].Fail(range + " runs past " +
-                    (limit ? "the limit " + Selector4(*limit) : std::string("0xFFFF, the last offset a segment has")));
+      nodes[i].Fail(
+          range + " runs past " +
+          (limit ? "the limit " + HexWordUpper(*limit) : std::string("0xFFFF, the last offset a segment has")));
     // The pieces read so far do not overlap, so only the last one to begin before this
     // one ends can share a byte with it.
     if (auto next = given.lower_bound(pieceEnd); next != given.begin()) {
@@ -105,12 +94,12 @@ SegmentImage ParseSegment(const Node& n, std::map<std::uint16_t, std::string>& s
   SegmentImage s;
   const Node sel = n.Required("selector");
   s.selector = static_cast<std::uint16_t>(sel.Number(0xFFFF));
-  if (s.selector & 4) sel.Fail(Selector4(s.selector) + " names the LDT; the caller's segments are GDT segments");
+  if (s.selector & 4) sel.Fail(HexWordUpper(s.selector) + " names the LDT; the caller's segments are GDT segments");
   if (s.selector < kFirstCallerSelector)
-    sel.Fail(Selector4(s.selector) + " is below 0x0100: slots under 32 are the machine's own");
+    sel.Fail(HexWordUpper(s.selector) + " is below 0x0100: slots under 32 are the machine's own");
   const auto slot = static_cast<std::uint16_t>(s.selector & 0xFFF8);
   if (const auto [it, fresh] = seen.emplace(slot, n.Path()); !fresh)
-    sel.Fail(Selector4(s.selector) + " is defined twice (also by " + it->second + ")");
+    sel.Fail(HexWordUpper(s.selector) + " is defined twice (also by " + it->second + ")");
   std::optional<std::uint16_t> limit;
   if (const auto l = n.Field("limit")) limit = static_cast<std::uint16_t>(l->Number(0xFFFF));
   if (const auto data = n.Field("data")) s.data = ParseData(*data, limit);
@@ -125,7 +114,7 @@ SegmentImage ParseSegment(const Node& n, std::map<std::uint16_t, std::string>& s
   }
   if (s.data.size() > std::size_t{s.limit} + 1)
     n.Required("data").Fail(std::to_string(s.data.size()) + " bytes are longer than the segment (limit " +
-                            Selector4(s.limit) + ", " + std::to_string(std::size_t{s.limit} + 1) + " bytes)");
+                            HexWordUpper(s.limit) + ", " + std::to_string(std::size_t{s.limit} + 1) + " bytes)");
   if (const auto access = n.Field("access")) s.access = ParseAccess(*access);
   if (const auto dpl = n.Field("dpl")) s.dpl = static_cast<std::uint8_t>(dpl->Number(3));
   return s;

@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/hex_text.h"
+
 namespace cli {
 
 namespace {
-
-std::string Hex4(std::uint32_t v) {
-  char b[16];
-  std::snprintf(b, sizeof b, "0x%04X", v);
-  return b;
-}
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -54,7 +50,7 @@ std::string PieceText(std::size_t at, const Bytes& d, std::size_t from, std::siz
     std::snprintf(b, sizeof b, "%02x", d[i]);
     hex += (i == from ? "" : " ") + std::string(b);
   }
-  return R"({ "at": )" + Quoted(Hex4(static_cast<std::uint32_t>(at))) + R"(, "bytes": ")" + hex + "\" }";
+  return R"({ "at": )" + Quoted(HexWordUpper(static_cast<std::uint32_t>(at))) + R"(, "bytes": ")" + hex + "\" }";
 }
 
 // The pieces of one segment's data, each on a line of its own.
@@ -77,7 +73,7 @@ std::vector<std::string> Pieces(const Bytes& d) {
       close(i);
       char b[8];
       std::snprintf(b, sizeof b, "0x%02X", d[i]);
-      out.push_back(R"({ "at": )" + Quoted(Hex4(static_cast<std::uint32_t>(i))) + R"(, "fill": ")" + b +
+      out.push_back(R"({ "at": )" + Quoted(HexWordUpper(static_cast<std::uint32_t>(i))) + R"(, "fill": ")" + b +
                     R"(", "count": )" + std::to_string(run) + " }");
       start = i += run;
     } else {
@@ -90,8 +86,8 @@ std::vector<std::string> Pieces(const Bytes& d) {
 
 std::string SegmentText(const SegmentImage& s) {
   std::string t = "    {\n";
-  t += "      \"selector\": " + Quoted(Hex4(s.selector)) + ",\n";
-  t += "      \"limit\": " + Quoted(Hex4(s.limit)) + ",\n";
+  t += "      \"selector\": " + Quoted(HexWordUpper(s.selector)) + ",\n";
+  t += "      \"limit\": " + Quoted(HexWordUpper(s.limit)) + ",\n";
   t += "      \"access\": " + Quoted(AccessName(s.access)) + ",\n";
   t += "      \"dpl\": " + std::to_string(s.dpl);
   const std::vector<std::string> pieces = Pieces(s.data);
