@@ -68,7 +68,8 @@ function alertType(record) {
   const out = [];
   for (const e of entriesOf(record, '0x0406')) {
     const t = fieldNamed(e, 'alert_type');
-    out.push(t ? t.shown + (t.note ? ' ' + t.note : '') : 'work area cut short');
+    // The type's name only: the rest of its note (where it came from) is the tree's.
+    out.push(t ? t.shown + (t.note ? ' ' + t.note.split(';')[0] : '') : 'work area cut short');
   }
   for (const e of entriesOf(record, '0x0401')) out.push('empty alert block');
   return out.join('; ');
