@@ -87,21 +87,27 @@ void AppendOptional(std::string& out, const std::optional<Number>& v) {
     out += "null";
 }
 
-void AppendArray(std::string& out, const nlohmann::json& j, int level) {
-  if (j.empty()) {
+// A list's elements, each on a line of its own, written by `write` at their level.
+template <typename List, typename Write>
+void AppendList(std::string& out, const List& list, int level, Write&& write) {
+  if (list.empty()) {
     out += "[]";
     return;
   }
   out += '[';
   bool first = true;
-  for (const nlohmann::json& e : j) {
+  for (const auto& e : list) {
     if (!first) out += ',';
     first = false;
     Newline(out, level + 1);
-    AppendValue(out, e, level + 1);
+    write(e, level + 1);
   }
   Newline(out, level);
   out += ']';
+}
+
+void AppendArray(std::string& out, const nlohmann::json& j, int level) {
+  AppendList(out, j, level, [&](const nlohmann::json& e, int l) { AppendValue(out, e, l); });
 }
 
 // A member's name and the separator before its value, on a line of its own.
@@ -141,18 +147,7 @@ void AppendValue(std::string& out, const nlohmann::json& j, int level) {
 }
 
 void AppendStrings(std::string& out, const std::vector<std::string>& list, int level) {
-  if (list.empty()) {
-    out += "[]";
-    return;
-  }
-  out += '[';
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i) out += ',';
-    Newline(out, level + 1);
-    AppendString(out, list[i]);
-  }
-  Newline(out, level);
-  out += ']';
+  AppendList(out, list, level, [&](const std::string& e, int) { AppendString(out, e); });
 }
 
 // The members of an object, written in name order: each a name and a writer of its
@@ -200,18 +195,7 @@ class ObjectWriter {
 void AppendItem(std::string& out, const Item& item, int level);
 
 void AppendFields(std::string& out, const std::vector<Item>& children, int level) {
-  if (children.empty()) {
-    out += "[]";
-    return;
-  }
-  out += '[';
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    if (i) out += ',';
-    Newline(out, level + 1);
-    AppendItem(out, children[i], level + 1);
-  }
-  Newline(out, level);
-  out += ']';
+  AppendList(out, children, level, [&](const Item& e, int l) { AppendItem(out, e, l); });
 }
 
 // An item's members; an entry (`entry` given) adds its key, shows the length its
@@ -258,18 +242,7 @@ void AppendEntry(std::string& out, const Entry& e, int level, const nlohmann::js
 }
 
 void AppendEntries(std::string& out, const std::vector<Entry>& entries, int level) {
-  if (entries.empty()) {
-    out += "[]";
-    return;
-  }
-  out += '[';
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i) out += ',';
-    Newline(out, level + 1);
-    AppendEntry(out, entries[i], level + 1);
-  }
-  Newline(out, level);
-  out += ']';
+  AppendList(out, entries, level, [&](const Entry& e, int l) { AppendEntry(out, e, l); });
 }
 
 }  // namespace
