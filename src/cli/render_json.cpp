@@ -5,13 +5,13 @@
 // of items, and a tree of them built only to be dumped costs more than the decoding.
 // A level below zero lays the value out on one line, as the library's dump(-1) does,
 // for JSON Lines: every level beneath it is below zero too.
-#include <algorithm>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "cli/hex_text.h"
 #include "cli/render.h"
 
 namespace cli {
@@ -210,15 +210,7 @@ void AppendItemMembers(ObjectWriter& w, std::string& out, const Item& item, cons
   w.Member("fields", [&](int l) { AppendFields(out, item.children, l); });
   if (entry) {
     w.Member("key", [&](int) { AppendDecimal(out, entry->key); });
-    w.Member("key_hex", [&](int) {
-      std::string k = "0x";
-      char digits[8];
-      int n = 0;
-      for (std::uint32_t v = entry->key; n == 0 || v != 0; v >>= 4) digits[n++] = "0123456789abcdef"[v & 0xF];
-      k.append(static_cast<std::size_t>(std::max(0, 4 - n)), '0');
-      while (n > 0) k += digits[--n];
-      AppendString(out, k);
-    });
+    w.Member("key_hex", [&](int) { AppendString(out, HexWord(entry->key)); });
   }
   w.Member("label", [&](int) { AppendString(out, item.label); });
   w.Member("length", [&](int) { AppendDecimal(out, entry ? entry->length : item.length); });
