@@ -78,9 +78,8 @@ class DescriptorTable {
 
   // Null unless in use. For a caller holding the kernel lock, or a table at rest.
   const Descriptor* Find(std::uint16_t index) const;
-  // The same slot, copied under the table's lock: for a caller outside the kernel.
-  std::optional<Descriptor> CopyOf(std::uint16_t index) const;
-  // The same, with the generation the copy was taken at.
+  // The same slot, copied under the table's lock, with the generation the copy was
+  // taken at: for a caller outside the kernel.
   std::optional<Descriptor> CopyOf(std::uint16_t index, std::uint64_t& generation) const;
   std::uint16_t InUse() const { return inUse_; }
   std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }

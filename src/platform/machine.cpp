@@ -66,10 +66,17 @@ namespace {
 // Every change to a table is made under the kernel lock and the table's own: a thread
 // inside the kernel reads the table as it is, one outside takes the table's lock for
 // its copy. The driver's lookups, the most frequent, so cost no lock of their own.
-std::optional<Descriptor> CopyFrom(const DescriptorTable& table, std::uint16_t selector, bool inside) {
-  if (!inside) return table.CopyOf(SelectorIndex(selector));
-  const Descriptor* d = table.Find(SelectorIndex(selector));
+// Inside the kernel no change can come between reading the generation and the slot.
+std::optional<Descriptor> CopyFrom(const DescriptorTable& table, std::uint16_t index, bool inside,
+                                   std::uint64_t& generation) {
+  if (!inside) return table.CopyOf(index, generation);
+  generation = table.Generation();
+  const Descriptor* d = table.Find(index);
   return d ? std::optional<Descriptor>(*d) : std::nullopt;
+}
+std::optional<Descriptor> CopyFrom(const DescriptorTable& table, std::uint16_t selector, bool inside) {
+  std::uint64_t generation = 0;
+  return CopyFrom(table, SelectorIndex(selector), inside, generation);
 }
 
 }  // namespace
@@ -95,16 +102,8 @@ const Descriptor* Machine::CachedDescriptorFor(std::uint16_t selector, Cpu& cpu)
   if (entry.table == &table && entry.index == index && entry.generation == table.Generation()) {
     return &entry.descriptor;
   }
-  // Inside the kernel no change can come between reading the generation and the slot.
   std::uint64_t generation = 0;
-  std::optional<Descriptor> d;
-  if (cpu.kernelDepth > 0) {
-    generation = table.Generation();
-    const Descriptor* found = table.Find(index);
-    if (found != nullptr) d = *found;
-  } else {
-    d = table.CopyOf(index, generation);
-  }
+  const std::optional<Descriptor> d = CopyFrom(table, index, cpu.kernelDepth > 0, generation);
   if (!d) {
     entry.table = nullptr;
     return nullptr;
