@@ -11,7 +11,13 @@ namespace platform {
 
 namespace {
 constexpr std::uint16_t kDosVarSize = 16;
+
+// The threads this one woke inside the kernel, notified now.
+void NotifyDeferred(Cpu& cpu) {
+  for (std::size_t i = 0; i < cpu.deferred; ++i) cpu.deferredWakes[i]->notify_one();
+  cpu.deferred = 0;
 }
+}  // namespace
 
 Machine::Machine() {
   processes_.push_back(std::make_unique<Process>(0));
@@ -300,8 +306,7 @@ Machine::KernelSection::~KernelSection() {
   cpu.kernelLock.unlock();
   // The machine keeps every wake-up for its life: one notified after the woken thread
   // has gone is a spurious wake of whoever has it now, which tests its words again.
-  for (std::size_t i = 0; i < cpu.deferred; ++i) cpu.deferredWakes[i]->notify_one();
-  cpu.deferred = 0;
+  NotifyDeferred(cpu);
 }
 
 void Machine::WakeLater(Cpu& blocked) {
@@ -390,8 +395,7 @@ bool Machine::ProcBlock(Cpu& cpu, std::uint32_t eventId, bool interruptible) {
   cpu.blockedOn = eventId;
   state_.notify_all();
   // Those this thread woke may run once it waits: notify them now, under the lock.
-  for (std::size_t i = 0; i < cpu.deferred; ++i) cpu.deferredWakes[i]->notify_one();
-  cpu.deferred = 0;
+  NotifyDeferred(cpu);
   // Waiting gives up the kernel lock; the thread runs again only once it has it back,
   // so a waker's thread leaves the driver before the woken one goes on.
   cpu.wake->wait(cpu.kernelLock, [&] { return cpu.woken || (interruptible && cpu.interrupted); });
