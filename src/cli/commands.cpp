@@ -129,6 +129,14 @@ int EmitRaw(const std::string& path, const ProbeImage& image) {
   return failure ? kExitNotDone : kExitDone;
 }
 
+// Record 1, the one a record file or `format` holds, as the selection keeps it; one it
+// keeps nothing of is shown empty, so that a document of it stays whole. False then.
+bool KeepSelected(const Selection& selection, Record& record) {
+  const bool shown = selection.Takes(1) && selection.Apply(record);
+  if (!shown) record.entries.clear(), record.anomalies.clear();
+  return shown;
+}
+
 }  // namespace
 
 int Format(const FormatOptions& o) {
@@ -155,13 +163,10 @@ int Format(const FormatOptions& o) {
   UseTextStyle(o.text, text);
   Console console(text, nullptr);
   bool sound = true;
-  // The one record `format` shows is record 1.
-  const bool taken = view->selection.Takes(1);
   if (o.jsonl) {
-    if (r.Delivered() && taken) sound = PrintRecordLines(record, o.file, *view, console);
+    if (r.Delivered() && view->selection.Takes(1)) sound = PrintRecordLines(record, o.file, *view, console);
   } else {
-    // The record as the selection keeps it; one it keeps nothing of is shown empty.
-    if (!taken || !view->selection.Apply(record)) record.entries.clear(), record.anomalies.clear();
+    KeepSelected(view->selection, record);
     sound = record.Sound();
     const FormatReport report{o.file, *image, r, record, o.diagnostics, view->Lines()};
     console.Print(o.json ? FormatJson(report) : FormatText(report));
@@ -200,12 +205,10 @@ int Decode(const DecodeOptions& o) {
   if (!*bytes) return Finish(console, status);  // a record log, decoded as it was read
   Record record = DecodeRecord(**bytes);
   bool sound = true;
-  const bool taken = view->selection.Takes(1);  // a record file holds record 1 only
   if (view->Lines()) {
-    if (taken) sound = PrintRecordLines(record, o.file, *view, console);
+    if (view->selection.Takes(1)) sound = PrintRecordLines(record, o.file, *view, console);
   } else {
-    const bool shown = taken && view->selection.Apply(record);
-    if (!shown) record.entries.clear(), record.anomalies.clear();  // the document stays whole
+    const bool shown = KeepSelected(view->selection, record);
     sound = record.Sound();
     if (o.json)
       console.Print(RecordFileJson(record, o.file, o.diagnostics));
