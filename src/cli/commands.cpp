@@ -172,11 +172,11 @@ int Format(const FormatOptions& o) {
     console.Print(o.json ? FormatJson(report) : FormatText(report));
   }
   const bool written = !o.output || WriteOutput(*o.output, r);
+  const auto beyond = view->selection.Beyond(1);
+  if (beyond) Tell({o.file, *beyond});
   // A record the decoder finds fault with was delivered, but it is not the record the
   // driver should have made: not done.
-  const bool whole = !view->selection.Beyond(1);
-  if (!whole) Tell({o.file, *view->selection.Beyond(1)});
-  const bool done = r.Accepted() && r.Delivered() && sound && whole && written;
+  const bool done = r.Accepted() && r.Delivered() && sound && !beyond && written;
   return Finish(console, done ? kExitDone : kExitNotDone);
 }
 
