@@ -5,13 +5,13 @@
 // of items, and a tree of them built only to be dumped costs more than the decoding.
 // A level below zero lays the value out on one line, as the library's dump(-1) does,
 // for JSON Lines: every level beneath it is below zero too.
-#include <algorithm>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "cli/hex_text.h"
 #include "cli/render.h"
 
 namespace cli {
@@ -87,21 +87,27 @@ void AppendOptional(std::string& out, const std::optional<Number>& v) {
     out += "null";
 }
 
-void AppendArray(std::string& out, const nlohmann::json& j, int level) {
-  if (j.empty()) {
+// A list's elements, each on a line of its own, written by `write` at their level.
+template <typename List, typename Write>
+void AppendList(std::string& out, const List& list, int level, Write&& write) {
+  if (list.empty()) {
     out += "[]";
     return;
   }
   out += '[';
   bool first = true;
-  for (const nlohmann::json& e : j) {
+  for (const auto& e : list) {
     if (!first) out += ',';
     first = false;
     Newline(out, level + 1);
-    AppendValue(out, e, level + 1);
+    write(e, level + 1);
   }
   Newline(out, level);
   out += ']';
+}
+
+void AppendArray(std::string& out, const nlohmann::json& j, int level) {
+  AppendList(out, j, level, [&](const nlohmann::json& e, int l) { AppendValue(out, e, l); });
 }
 
 // A member's name and the separator before its value, on a line of its own.
@@ -141,18 +147,7 @@ void AppendValue(std::string& out, const nlohmann::json& j, int level) {
 }
 
 void AppendStrings(std::string& out, const std::vector<std::string>& list, int level) {
-  if (list.empty()) {
-    out += "[]";
-    return;
-  }
-  out += '[';
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i) out += ',';
-    Newline(out, level + 1);
-    AppendString(out, list[i]);
-  }
-  Newline(out, level);
-  out += ']';
+  AppendList(out, list, level, [&](const std::string& e, int) { AppendString(out, e); });
 }
 
 // The members of an object, written in name order: each a name and a writer of its
@@ -200,18 +195,7 @@ class ObjectWriter {
 void AppendItem(std::string& out, const Item& item, int level);
 
 void AppendFields(std::string& out, const std::vector<Item>& children, int level) {
-  if (children.empty()) {
-    out += "[]";
-    return;
-  }
-  out += '[';
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    if (i) out += ',';
-    Newline(out, level + 1);
-    AppendItem(out, children[i], level + 1);
-  }
-  Newline(out, level);
-  out += ']';
+  AppendList(out, children, level, [&](const Item& e, int l) { AppendItem(out, e, l); });
 }
 
 // An item's members; an entry (`entry` given) adds its key, shows the length its
@@ -226,15 +210,7 @@ void AppendItemMembers(ObjectWriter& w, std::string& out, const Item& item, cons
   w.Member("fields", [&](int l) { AppendFields(out, item.children, l); });
   if (entry) {
     w.Member("key", [&](int) { AppendDecimal(out, entry->key); });
-    w.Member("key_hex", [&](int) {
-      std::string k = "0x";
-      char digits[8];
-      int n = 0;
-      for (std::uint32_t v = entry->key; n == 0 || v != 0; v >>= 4) digits[n++] = "0123456789abcdef"[v & 0xF];
-      k.append(static_cast<std::size_t>(std::max(0, 4 - n)), '0');
-      while (n > 0) k += digits[--n];
-      AppendString(out, k);
-    });
+    w.Member("key_hex", [&](int) { AppendString(out, HexWord(entry->key)); });
   }
   w.Member("label", [&](int) { AppendString(out, item.label); });
   w.Member("length", [&](int) { AppendDecimal(out, entry ? entry->length : item.length); });
@@ -258,18 +234,7 @@ void AppendEntry(std::string& out, const Entry& e, int level, const nlohmann::js
 }
 
 void AppendEntries(std::string& out, const std::vector<Entry>& entries, int level) {
-  if (entries.empty()) {
-    out += "[]";
-    return;
-  }
-  out += '[';
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i) out += ',';
-    Newline(out, level + 1);
-    AppendEntry(out, entries[i], level + 1);
-  }
-  Newline(out, level);
-  out += ']';
+  AppendList(out, entries, level, [&](const Entry& e, int l) { AppendEntry(out, e, l); });
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ const Descriptor* LookUp(std::uint16_t selector) {
 
 bool VerifyRead(std::uint16_t selector) { return ReadCheck(LookUp(selector), selector); }
 bool VerifyWrite(std::uint16_t selector) { return WriteCheck(LookUp(selector), selector); }
-LimitAnswer LoadSegmentLimit(std::uint16_t selector) { return LoadLimitOf(LookUp(selector), selector); }
+std::optional<std::uint16_t> SegmentLimit(std::uint16_t selector) { return LoadLimit(LookUp(selector), selector); }
 
 namespace {
 

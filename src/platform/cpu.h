@@ -28,11 +28,7 @@ std::optional<Descriptor> CurrentDescriptor(std::uint16_t selector);
 // VERR, VERW and LSL at privilege level 0. They never fault.
 bool VerifyRead(std::uint16_t selector);
 bool VerifyWrite(std::uint16_t selector);
-LimitAnswer LoadSegmentLimit(std::uint16_t selector);
-inline std::optional<std::uint16_t> SegmentLimit(std::uint16_t selector) {
-  const LimitAnswer a = LoadSegmentLimit(selector);
-  return a.valid ? std::optional<std::uint16_t>(a.limit) : std::nullopt;
-}
+std::optional<std::uint16_t> SegmentLimit(std::uint16_t selector);
 
 enum class AccessKind { Read, Write };
 // The host bytes of `count` bytes at a far pointer, for a read or a write. A null or

@@ -57,12 +57,6 @@ const Descriptor* DescriptorTable::Find(std::uint16_t index) const {
   return d.InUse() ? &d : nullptr;
 }
 
-std::optional<Descriptor> DescriptorTable::CopyOf(std::uint16_t index) const {
-  std::shared_lock<std::shared_mutex> lock(mutex_);
-  const Descriptor* d = Find(index);
-  return d ? std::optional<Descriptor>(*d) : std::nullopt;
-}
-
 std::optional<Descriptor> DescriptorTable::CopyOf(std::uint16_t index, std::uint64_t& generation) const {
   std::shared_lock<std::shared_mutex> lock(mutex_);
   generation = Generation();

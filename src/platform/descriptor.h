@@ -78,9 +78,8 @@ class DescriptorTable {
 
   // Null unless in use. For a caller holding the kernel lock, or a table at rest.
   const Descriptor* Find(std::uint16_t index) const;
-  // The same slot, copied under the table's lock: for a caller outside the kernel.
-  std::optional<Descriptor> CopyOf(std::uint16_t index) const;
-  // The same, with the generation the copy was taken at.
+  // The same slot, copied under the table's lock, with the generation the copy was
+  // taken at: for a caller outside the kernel.
   std::optional<Descriptor> CopyOf(std::uint16_t index, std::uint64_t& generation) const;
   std::uint16_t InUse() const { return inUse_; }
   std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
@@ -116,21 +115,13 @@ inline bool WriteCheck(const Descriptor* d, std::uint16_t selector) {
   return PrivilegeAllows(*d, selector);
 }
 
-// As LSL: the limit, or not valid (the zero flag clear) when the selector names no
-// segment whose limit it may load.
-struct LimitAnswer {
-  bool valid = false;
-  std::uint16_t limit = 0;
-};
-inline LimitAnswer LoadLimitOf(const Descriptor* d, std::uint16_t selector) {
-  if (IsNullSelector(selector) || d == nullptr) return {};
-  if (!IsData(d->type) && !IsCode(d->type)) return {};
-  if (!PrivilegeAllows(*d, selector)) return {};
-  return {true, d->limit};
-}
+// As LSL: the limit, or none (the zero flag clear) when the selector names no segment
+// whose limit it may load.
 inline std::optional<std::uint16_t> LoadLimit(const Descriptor* d, std::uint16_t selector) {
-  const LimitAnswer a = LoadLimitOf(d, selector);
-  return a.valid ? std::optional<std::uint16_t>(a.limit) : std::nullopt;
+  if (IsNullSelector(selector) || d == nullptr) return std::nullopt;
+  if (!IsData(d->type) && !IsCode(d->type)) return std::nullopt;
+  if (!PrivilegeAllows(*d, selector)) return std::nullopt;
+  return d->limit;
 }
 
 // The same on a copy of a descriptor (none for a selector that names none).

@@ -11,7 +11,13 @@ namespace platform {
 
 namespace {
 constexpr std::uint16_t kDosVarSize = 16;
+
+// The threads this one woke inside the kernel, notified now.
+void NotifyDeferred(Cpu& cpu) {
+  for (std::size_t i = 0; i < cpu.deferred; ++i) cpu.deferredWakes[i]->notify_one();
+  cpu.deferred = 0;
 }
+}  // namespace
 
 Machine::Machine() {
   processes_.push_back(std::make_unique<Process>(0));
@@ -66,10 +72,17 @@ namespace {
 // Every change to a table is made under the kernel lock and the table's own: a thread
 // inside the kernel reads the table as it is, one outside takes the table's lock for
 // its copy. The driver's lookups, the most frequent, so cost no lock of their own.
-std::optional<Descriptor> CopyFrom(const DescriptorTable& table, std::uint16_t selector, bool inside) {
-  if (!inside) return table.CopyOf(SelectorIndex(selector));
-  const Descriptor* d = table.Find(SelectorIndex(selector));
+// Inside the kernel no change can come between reading the generation and the slot.
+std::optional<Descriptor> CopyFrom(const DescriptorTable& table, std::uint16_t index, bool inside,
+                                   std::uint64_t& generation) {
+  if (!inside) return table.CopyOf(index, generation);
+  generation = table.Generation();
+  const Descriptor* d = table.Find(index);
   return d ? std::optional<Descriptor>(*d) : std::nullopt;
+}
+std::optional<Descriptor> CopyFrom(const DescriptorTable& table, std::uint16_t selector, bool inside) {
+  std::uint64_t generation = 0;
+  return CopyFrom(table, SelectorIndex(selector), inside, generation);
 }
 
 }  // namespace
@@ -95,16 +108,8 @@ const Descriptor* Machine::CachedDescriptorFor(std::uint16_t selector, Cpu& cpu)
   if (entry.table == &table && entry.index == index && entry.generation == table.Generation()) {
     return &entry.descriptor;
   }
-  // Inside the kernel no change can come between reading the generation and the slot.
   std::uint64_t generation = 0;
-  std::optional<Descriptor> d;
-  if (cpu.kernelDepth > 0) {
-    generation = table.Generation();
-    const Descriptor* found = table.Find(index);
-    if (found != nullptr) d = *found;
-  } else {
-    d = table.CopyOf(index, generation);
-  }
+  const std::optional<Descriptor> d = CopyFrom(table, index, cpu.kernelDepth > 0, generation);
   if (!d) {
     entry.table = nullptr;
     return nullptr;
@@ -301,8 +306,7 @@ Machine::KernelSection::~KernelSection() {
   cpu.kernelLock.unlock();
   // The machine keeps every wake-up for its life: one notified after the woken thread
   // has gone is a spurious wake of whoever has it now, which tests its words again.
-  for (std::size_t i = 0; i < cpu.deferred; ++i) cpu.deferredWakes[i]->notify_one();
-  cpu.deferred = 0;
+  NotifyDeferred(cpu);
 }
 
 void Machine::WakeLater(Cpu& blocked) {
@@ -391,8 +395,7 @@ bool Machine::ProcBlock(Cpu& cpu, std::uint32_t eventId, bool interruptible) {
   cpu.blockedOn = eventId;
   state_.notify_all();
   // Those this thread woke may run once it waits: notify them now, under the lock.
-  for (std::size_t i = 0; i < cpu.deferred; ++i) cpu.deferredWakes[i]->notify_one();
-  cpu.deferred = 0;
+  NotifyDeferred(cpu);
   // Waiting gives up the kernel lock; the thread runs again only once it has it back,
   // so a waker's thread leaves the driver before the woken one goes on.
   cpu.wake->wait(cpu.kernelLock, [&] { return cpu.woken || (interruptible && cpu.interrupted); });

@@ -56,10 +56,6 @@ void FormatItems(const support::Reached& block, std::uint32_t count) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The flag asks for one byte past the eye-catcher, the type letter.
 void AppendDataFlag(const support::Reached& r) {
   const bool marked = r.Covers(offsetof(qordd_data_block, type) + 1) && r.Word(0) == EyeCatcherOf(QORDD_EYE_DATA);
