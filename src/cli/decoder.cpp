@@ -307,6 +307,13 @@ bool Within(const std::string& digits, std::size_t at, int least, int most) {
 
 }  // namespace
 
+std::optional<std::uint16_t> ErrorEntryCode(const Entry& e) {
+  if (e.key != QORDD_KEY_ERROR_ENTRY) return std::nullopt;
+  for (const Item& c : e.item.children)
+    if (c.name == "code" && c.value.is_number_unsigned()) return c.value.get<std::uint16_t>();
+  return std::nullopt;
+}
+
 std::optional<std::string> Timestamp(const Record& record) {
   const auto date = Digits(FirstOfKey(record, QORDD_KEY_DATE));
   const auto time = Digits(FirstOfKey(record, QORDD_KEY_TIME));

@@ -57,6 +57,9 @@ Record DecodeRecord(std::span<const std::uint8_t> bytes);
 // from its first date entry and first time entry; nothing when either is missing,
 // not as the driver writes it, or not a day and time of day.
 std::optional<std::string> Timestamp(const Record& record);
+// The code of an error entry, as its decoded fields give it; nothing for another entry
+// or one whose number text did not read.
+std::optional<std::uint16_t> ErrorEntryCode(const Entry& e);
 
 // The work area's fields, for bytes that begin at record offset `base`; fewer than
 // 9511 bytes are decoded as far as they go.

@@ -26,14 +26,6 @@ std::string HexCode(unsigned v, int digits) {
   return b;
 }
 
-// The code of an error entry, as the decoder split it out; none when its number text
-// did not read.
-std::optional<std::uint16_t> ErrorCode(const Entry& e) {
-  for (const Item& c : e.item.children)
-    if (c.name == "code" && c.value.is_number_unsigned()) return c.value.get<std::uint16_t>();
-  return std::nullopt;
-}
-
 }  // namespace
 
 void LogSummary::Keep(AnomalyAt at) {
@@ -54,8 +46,7 @@ void LogSummary::Add(const Record& record, std::uint64_t index) {
   if (!record.Sound()) ++unsoundRecords;
   for (const Entry& e : record.entries) {
     ++keys[e.key];
-    if (e.key == QORDD_KEY_ERROR_ENTRY)
-      if (const auto code = ErrorCode(e)) ++errorCodes[*code];
+    if (const auto code = ErrorEntryCode(e)) ++errorCodes[*code];
     if (e.key == QORDD_KEY_ALERT_WORK_AREA && e.data.size() >= kDescriptionAt + 2) {
       ++alertTypes[e.data[kTypeAt]];
       // High byte first, as the work area keeps it.

@@ -41,14 +41,6 @@ std::uint32_t ParseCode(const std::string& s) {
   throw OptionError{{"--error-code", Shown(s) + ": an error code is a number from 0 to 0xffff (0x0301 or 769)"}};
 }
 
-// The error code of an error entry, when its number text was sound enough to have one.
-std::optional<std::uint32_t> ErrorCode(const Entry& e) {
-  if (e.key != QORDD_KEY_ERROR_ENTRY) return std::nullopt;
-  for (const Item& c : e.item.children)
-    if (c.name == "code" && c.value.is_number_unsigned()) return c.value.get<std::uint32_t>();
-  return std::nullopt;
-}
-
 // Keeps of the item's fields only those with an anomaly at or below them.
 void KeepTheUnsound(Item& item) {
   std::erase_if(item.children, [](const Item& c) { return c.Sound(); });
@@ -103,8 +95,8 @@ std::optional<std::string> Selection::Beyond(std::uint64_t whole) const {
 bool Selection::TakesEntry(const Entry& e) const {
   if (!keys_.empty() && !Holds(keys_, e.key)) return false;
   if (!codes_.empty()) {
-    const auto code = ErrorCode(e);
-    if (!code || !Holds(codes_, *code)) return false;
+    const auto code = ErrorEntryCode(e);
+    if (!code || !Holds<std::uint32_t>(codes_, *code)) return false;
   }
   return !anomalies_ || !e.item.Sound();
 }
