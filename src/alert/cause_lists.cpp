@@ -11,8 +11,6 @@ namespace alert {
 
 namespace {
 
-constexpr std::uint8_t kEbcdicText = kEbcdicTextEncoding;
-
 // Where the fields of a caller's cause and qualifier records lie.
 namespace cause {
 constexpr std::size_t kKind = offsetof(CallerCauseRecord, kind);
@@ -81,7 +79,7 @@ void TakeText(QualifierSlot& s, const support::Fixed<QualifierData>& data) {
   }
   s.length = static_cast<std::uint8_t>(length);
   support::ToEbcdicBytes(s.data, text.bytes, length);
-  s.encoding = kEbcdicText;
+  s.encoding = kEbcdicTextEncoding;
 }
 
 // A bytes qualifier: its length byte and that many bytes, at most a slot's worth.
