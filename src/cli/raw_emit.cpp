@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/decoder.h"
 #include "cli/hex_text.h"
 
 namespace cli {
@@ -11,11 +12,7 @@ namespace {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-std::string FarText(platform::FarPtr p) {
-  char b[16];
-  std::snprintf(b, sizeof b, "\"%04x:%04x\"", p.selector, p.offset);
-  return b;
-}
+std::string FarText(platform::FarPtr p) { return Quoted(cli::FarText(p.selector, p.offset)); }
 
 std::string ClockText(const platform::DateTime& t) {
   char b[40];
@@ -43,14 +40,9 @@ std::size_t RunAt(const Bytes& d, std::size_t at) {
   return end - at;
 }
 
-std::string PieceText(std::size_t at, const Bytes& d, std::size_t from, std::size_t to) {
-  std::string hex;
-  for (std::size_t i = from; i < to; ++i) {
-    char b[4];
-    std::snprintf(b, sizeof b, "%02x", d[i]);
-    hex += (i == from ? "" : " ") + std::string(b);
-  }
-  return R"({ "at": )" + Quoted(HexWordUpper(static_cast<std::uint32_t>(at))) + R"(, "bytes": ")" + hex + "\" }";
+std::string PieceText(const Bytes& d, std::size_t from, std::size_t to) {
+  const std::string hex = Hex(std::span(d).subspan(from, to - from), " ");
+  return R"({ "at": )" + Quoted(HexWordUpper(static_cast<std::uint32_t>(from))) + R"(, "bytes": ")" + hex + "\" }";
 }
 
 // The pieces of one segment's data, each on a line of its own.
@@ -59,7 +51,7 @@ std::vector<std::string> Pieces(const Bytes& d) {
   std::size_t start = 0;  // where the bytes piece being gathered begins
   const auto close = [&](std::size_t end) {
     const auto from = d.begin() + static_cast<std::ptrdiff_t>(start), to = d.begin() + static_cast<std::ptrdiff_t>(end);
-    if (std::any_of(from, to, [](std::uint8_t b) { return b != 0; })) out.push_back(PieceText(start, d, start, end));
+    if (std::any_of(from, to, [](std::uint8_t b) { return b != 0; })) out.push_back(PieceText(d, start, end));
   };
   for (std::size_t i = 0; i < d.size();) {
     const std::size_t run = RunAt(d, i);

@@ -31,10 +31,8 @@ done
 all=$("$qordd" --help-all)
 for command in $commands; do
   section=$(awk -v c="qordd $command " 'index($0, c) == 1 && /:$/ {on = 1; next} on && /^qordd / {on = 0} on' <<<"$all")
-  while read -r option placeholder; do
-    [[ $option == --help ]] && continue
-    has_option_line "$section" "$option" "$placeholder" ||
-      fail "qordd --help-all: $option${placeholder:+ $placeholder} is missing under qordd $command"
-  done < <(help_options "$qordd" "$command")
+  while read -r missing; do
+    fail "qordd --help-all: $missing is missing under qordd $command"
+  done < <(options_missing "$qordd" "$command" "$section")
 done
 finish

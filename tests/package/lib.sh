@@ -38,3 +38,13 @@ has_option_line() {
   done <<<"$text"
   return 1
 }
+
+# The options of COMMAND's help (but --help) that SECTION has no line for, one a line,
+# each with its placeholder.
+options_missing() {
+  local qordd=$1 command=$2 section=$3 option placeholder
+  while read -r option placeholder; do
+    [[ $option == --help ]] && continue
+    has_option_line "$section" "$option" "$placeholder" || echo "$option${placeholder:+ $placeholder}"
+  done < <(help_options "$qordd" "$command")
+}

@@ -21,11 +21,9 @@ for command in $(help_commands "$qordd"); do
   # subsection or section.
   section=$(awk -v c="qordd $command " 'index($0, "   " c) == 1 {on = 1; next} on && /^(   )?[^ ]/ {on = 0} on' <<<"$text")
   [[ -n $section ]] || fail "the man page has no subsection for qordd $command"
-  while read -r option placeholder; do
-    [[ $option == --help ]] && continue
-    has_option_line "$section" "$option" "$placeholder" ||
-      fail "the man page lacks $option${placeholder:+ $placeholder} under qordd $command"
-  done < <(help_options "$qordd" "$command")
+  while read -r missing; do
+    fail "the man page lacks $missing under qordd $command"
+  done < <(options_missing "$qordd" "$command" "$section")
 done
 for option in $(help_options "$qordd" | cut -d' ' -f1); do
   has_option_line "$text" "$option" || fail "the man page lacks the option $option of qordd"
