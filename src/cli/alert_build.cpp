@@ -173,39 +173,35 @@ class ReadBack {
     return static_cast<unsigned>(Byte(kDataAt + generic_->at + 5) << 8 | Byte(kDataAt + generic_->at + 6));
   }
 
-  void Type() {
-    const std::uint8_t type = w_.alertType;
-    const std::string shown = Named("alert type " + Hex2(type), names::AlertTypeLabel(type));
-    const std::size_t at = offsetof(Area, alertType);
-    const std::string given = block_ ? " " + Hex2(block_->alert_type) : "";
-    if (generic_ && GenericType() != 0)
-      return Add("alert_type", shown + ": the 0x92 subvector's, which replaces the block's" + given, at);
+  // A header field the 0x92 subvector can give: the subvector's when it gave one, else
+  // the block's or the default. `given` is the block's value as shown, when the block
+  // is known.
+  void FromGenericOrBlock(const char* step, const std::string& shown, std::size_t at, bool fromSubvector,
+                          const std::string& given, bool blockGaveZero, bool isDefault) {
+    if (fromSubvector) return Add(step, shown + ": the 0x92 subvector's, which replaces the block's" + given, at);
     const std::string why = generic_ ? " (the 0x92 subvector's is 0)" : "";
     if (block_)
-      return Add("alert_type",
-                 shown + (block_->alert_type == 0 ? ": the default, since the block gave 0" : ": the block's") + why,
-                 at);
-    if (type == alert::kDefaultAlertType)
-      return Add("alert_type", shown + ": the block's, or the default when the block gave 0" + why, at);
-    Add("alert_type", shown + ": the block's" + why, at);
+      return Add(step, shown + (blockGaveZero ? ": the default, since the block gave 0" : ": the block's") + why, at);
+    if (isDefault) return Add(step, shown + ": the block's, or the default when the block gave 0" + why, at);
+    Add(step, shown + ": the block's" + why, at);
+  }
+
+  void Type() {
+    const std::uint8_t type = w_.alertType;
+    FromGenericOrBlock("alert_type", Named("alert type " + Hex2(type), names::AlertTypeLabel(type)),
+                       offsetof(Area, alertType), generic_ && GenericType() != 0,
+                       block_ ? " " + Hex2(block_->alert_type) : "", block_ && block_->alert_type == 0,
+                       type == alert::kDefaultAlertType);
   }
 
   void Description() {
     const unsigned code = static_cast<unsigned>(w_.descriptionCode[0] << 8 | w_.descriptionCode[1]);
-    const std::string shown = Named("description code " + HexWord(code),
-                                    names::DescriptionClass(static_cast<std::uint16_t>(code)));
-    const std::size_t at = offsetof(Area, descriptionCode);
     const std::uint16_t blockCode = block_ ? block_->description : 0;
-    const std::string given = block_ ? " " + HexWord(blockCode) : "";
-    if (generic_ && GenericDescription() != 0)
-      return Add("description_code", shown + ": the 0x92 subvector's, which replaces the block's" + given, at);
-    const std::string why = generic_ ? " (the 0x92 subvector's is 0)" : "";
-    if (block_)
-      return Add("description_code",
-                 shown + (blockCode == 0 ? ": the default, since the block gave 0" : ": the block's") + why, at);
-    if (code == alert::kDefaultDescription)
-      return Add("description_code", shown + ": the block's, or the default when the block gave 0" + why, at);
-    Add("description_code", shown + ": the block's" + why, at);
+    FromGenericOrBlock(
+        "description_code",
+        Named("description code " + HexWord(code), names::DescriptionClass(static_cast<std::uint16_t>(code))),
+        offsetof(Area, descriptionCode), generic_ && GenericDescription() != 0, block_ ? " " + HexWord(blockCode) : "",
+        blockCode == 0, code == alert::kDefaultDescription);
   }
 
   void ProbableCauses() {

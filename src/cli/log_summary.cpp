@@ -259,20 +259,6 @@ class CountingSource : public ByteSource {
   std::uint64_t count_ = 0;
 };
 
-// The magic, which was read to tell a log from a record, then the rest of the input.
-class AfterMagic : public ByteSource {
- public:
-  explicit AfterMagic(ByteSource& rest) : rest_(rest) {}
-  std::size_t Read(std::uint8_t* to, std::size_t n) override {
-    const std::size_t first = magic_.Read(to, n);
-    return first == n ? first : first + rest_.Read(to + first, n - first);
-  }
-
- private:
-  SpanSource magic_{std::span(reinterpret_cast<const std::uint8_t*>(kLogMagic), sizeof kLogMagic)};
-  ByteSource& rest_;
-};
-
 // Counts what the selection keeps of each record; answers how many whole records the
 // log holds.
 std::uint64_t SummarizeLog(InputFile& in, const Selection& selection, SummaryReport& report) {

@@ -45,6 +45,21 @@ class SpanSource : public ByteSource {
   std::size_t at_ = 0;
 };
 
+// The magic, which was read to tell a log from a record, then the rest of the input:
+// the log reader then reads the log from its first byte.
+class AfterMagic : public ByteSource {
+ public:
+  explicit AfterMagic(ByteSource& rest) : rest_(rest) {}
+  std::size_t Read(std::uint8_t* to, std::size_t n) override {
+    const std::size_t first = magic_.Read(to, n);
+    return first == n ? first : first + rest_.Read(to + first, n - first);
+  }
+
+ private:
+  SpanSource magic_{std::span(reinterpret_cast<const std::uint8_t*>(kLogMagic), sizeof kLogMagic)};
+  ByteSource& rest_;
+};
+
 // Reads a log record by record, holding only the record at hand, so that a log of
 // any length is read in the memory of its longest record.
 class LogReader {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/alert_code_points.h"
+#include "cli/hex_text.h"
 
 namespace cli {
 
@@ -59,9 +60,9 @@ Item CodePoints(const View& v, const char* name, std::string label, std::size_t 
   for (std::size_t p = from, i = 0; p + 2 <= end; p += 2, ++i) {
     const unsigned cp = v.HighFirst(p);
     points.push_back(cp);
-    list.shown = Joined(list.shown, ", ", Printf("0x%04lx", cp));
+    list.shown = Joined(list.shown, ", ", HexWord(cp));
     Item point = v.Field("code_point", "code point " + std::to_string(i), p, 2);
-    point.shown = Printf("0x%04lx", cp);
+    point.shown = HexWord(cp);
     point.value = cp;
     if (i >= taken) point.note = "beyond the first " + std::to_string(taken) + ": not taken";
     list.children.push_back(std::move(point));
@@ -75,7 +76,7 @@ Item CodePoints(const View& v, const char* name, std::string label, std::size_t 
 void Flags(const View& v, Item& sv) {
   Item f = v.Field("flags", "flags", kFlagsAt, 2);
   const unsigned flags = v.HighFirst(kFlagsAt);
-  f.shown = Printf("0x%04lx", flags);
+  f.shown = HexWord(flags);
   f.value = flags;
   // Numbered as the architecture numbers bits: bit 0 is the high-order bit of byte 2.
   for (unsigned bit = 0; bit < 16; ++bit)
@@ -97,7 +98,7 @@ void AlertType(const View& v, Item& sv) {
 void Description(const View& v, Item& sv) {
   Item d = v.Field("description_code", "alert description code", kDescriptionAt, 2);
   const unsigned code = v.HighFirst(kDescriptionAt);
-  d.shown = Printf("0x%04lx", code);
+  d.shown = HexWord(code);
   d.value = code;
   d.note = code == 0 ? "0: the block's description code stands"
                      : Joined(names::DescriptionClass(static_cast<std::uint16_t>(code)), "; ",

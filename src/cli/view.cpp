@@ -62,22 +62,6 @@ nlohmann::json WorkAreaJson() {
           {"regions", regions}};
 }
 
-// A log whose magic was read already, to find that it is one: the magic again, then
-// the rest, so that the log reader reads the log from its first byte.
-class AfterMagic : public ByteSource {
- public:
-  explicit AfterMagic(ByteSource& rest) : rest_(rest) {}
-  std::size_t Read(std::uint8_t* to, std::size_t n) override {
-    std::size_t given = 0;
-    while (given < n && at_ < sizeof kLogMagic) to[given++] = static_cast<std::uint8_t>(kLogMagic[at_++]);
-    return given + rest_.Read(to + given, n - given);
-  }
-
- private:
-  ByteSource& rest_;
-  std::size_t at_ = 0;
-};
-
 // Adds the records of `file` to the page; answers how its log ends when it is cut
 // short. Too many records, or an input that cannot be used, is an InputError.
 std::optional<std::string> AddFile(ViewPage& page, const std::string& file) {

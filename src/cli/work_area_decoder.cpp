@@ -6,6 +6,7 @@
 #include "alert/builder.h"
 #include "cli/alert_code_points.h"
 #include "cli/decoder.h"
+#include "cli/hex_text.h"
 #include "cli/subvector_decoder.h"
 #include "cli/work_area_layout.h"
 #include "support/byte_order.h"
@@ -182,7 +183,7 @@ class Walker {
 
   void DescriptionCode(const Field& f, std::size_t structAt, Item& item) {
     const unsigned v = HighFirst(structAt + f.offset);
-    item.shown = Printf("0x%04x", v);
+    item.shown = HexWord(v);
     item.value = v;
     item.note = alert_names::DescriptionClass(static_cast<std::uint16_t>(v));
     if (v == 0) item.anomalies.push_back("0 is no description code: a complete build stores 0x2100 for it");
@@ -311,7 +312,7 @@ class Walker {
       const std::size_t at = structAt + f.offset + 2 * i;
       const unsigned v = HighFirst(at);
       points.push_back(v);
-      item.shown += std::string(i ? ", " : "") + Printf("0x%04x", v);
+      item.shown += std::string(i ? ", " : "") + HexWord(v);
     }
     if (item.shown.empty()) item.shown = "none";
     item.value = points;
@@ -329,14 +330,14 @@ class Walker {
       const std::size_t at = structAt + f.offset + 2 * i;
       const std::uint16_t v = Word(at);
       points.push_back(v);
-      item.shown += std::string(i ? ", " : "") + Printf("0x%04x", v);
+      item.shown += std::string(i ? ", " : "") + HexWord(v);
       Item point;
       point.name = "code_point";
       point.label = "code point " + std::to_string(first + i);
       point.offset = base_ + at;
       point.length = 2;
       point.within = at;
-      point.shown = Printf("0x%04x", v);
+      point.shown = HexWord(v);
       point.value = v;
       point.note = alert_names::QualifierRule(v);
       const alert::CauseDefaults defaults = alert_names::CauseDefaultsOf(CauseKeyAt(structAt));

@@ -58,6 +58,12 @@ using alert::QualifierSlot;
 #define QORDD_CLI_FIELD(type, member) \
   static_cast<std::uint16_t>(offsetof(type, member)), static_cast<std::uint16_t>(sizeof(type::member))
 #define QORDD_CLI_AT(type, member) static_cast<std::uint16_t>(offsetof(type, member))
+// A subvector slot's row, named by the key it keeps.
+#define QORDD_CLI_SLOT(key)                                                                            \
+  Field {                                                                                              \
+    "slot_" #key, "subvector slot 0x" #key, SlotAt(alert::kSlot##key), kSlotSize, Kind::SubvectorSlot, \
+        alert::kSlotKeys[alert::kSlot##key]                                                            \
+  }
 
 inline constexpr std::uint16_t kSize = sizeof(Area);
 inline constexpr std::uint16_t kSlotSize = alert::kSubvectorSlotSize;
@@ -103,26 +109,16 @@ inline constexpr Field kWorkArea[] = {
     {"other_subvectors", "other subvector list", QORDD_CLI_FIELD(Area, otherList), Kind::OtherList,
      QORDD_CLI_AT(Area, otherCount)},
     {"reserved_5502", "reserved", QORDD_CLI_FIELD(Area, reserved5502), Kind::Reserved},
-    {"slot_04", "subvector slot 0x04", SlotAt(alert::kSlot04), kSlotSize, Kind::SubvectorSlot,
-     alert::kSlotKeys[alert::kSlot04]},
-    {"slot_01", "subvector slot 0x01", SlotAt(alert::kSlot01), kSlotSize, Kind::SubvectorSlot,
-     alert::kSlotKeys[alert::kSlot01]},
-    {"slot_05", "subvector slot 0x05", SlotAt(alert::kSlot05), kSlotSize, Kind::SubvectorSlot,
-     alert::kSlotKeys[alert::kSlot05]},
-    {"slot_10", "subvector slot 0x10", SlotAt(alert::kSlot10), kSlotSize, Kind::SubvectorSlot,
-     alert::kSlotKeys[alert::kSlot10]},
-    {"slot_48", "subvector slot 0x48", SlotAt(alert::kSlot48), kSlotSize, Kind::SubvectorSlot,
-     alert::kSlotKeys[alert::kSlot48]},
-    {"slot_92", "subvector slot 0x92", SlotAt(alert::kSlot92), kSlotSize, Kind::SubvectorSlot,
-     alert::kSlotKeys[alert::kSlot92]},
-    {"slot_93", "subvector slot 0x93", SlotAt(alert::kSlot93), kSlotSize, Kind::SubvectorSlot,
-     alert::kSlotKeys[alert::kSlot93]},
-    {"slot_94", "subvector slot 0x94", SlotAt(alert::kSlot94), kSlotSize, Kind::SubvectorSlot,
-     alert::kSlotKeys[alert::kSlot94]},
-    {"slot_95", "subvector slot 0x95", SlotAt(alert::kSlot95), kSlotSize, Kind::SubvectorSlot,
-     alert::kSlotKeys[alert::kSlot95]},
-    {"slot_96", "subvector slot 0x96", SlotAt(alert::kSlot96), kSlotSize, Kind::SubvectorSlot,
-     alert::kSlotKeys[alert::kSlot96]},
+    QORDD_CLI_SLOT(04),
+    QORDD_CLI_SLOT(01),
+    QORDD_CLI_SLOT(05),
+    QORDD_CLI_SLOT(10),
+    QORDD_CLI_SLOT(48),
+    QORDD_CLI_SLOT(92),
+    QORDD_CLI_SLOT(93),
+    QORDD_CLI_SLOT(94),
+    QORDD_CLI_SLOT(95),
+    QORDD_CLI_SLOT(96),
     {"reserved_8056", "reserved", QORDD_CLI_FIELD(Area, reserved8056), Kind::Reserved},
     {"cause_kinds", "cause kind list", QORDD_CLI_FIELD(Area, causeKindList), Kind::CauseKindList},
     {"reserved_8061", "reserved", QORDD_CLI_FIELD(Area, reserved8061), Kind::Reserved},
@@ -157,6 +153,7 @@ inline constexpr Field kQualifierSlot[] = {
 
 #undef QORDD_CLI_FIELD
 #undef QORDD_CLI_AT
+#undef QORDD_CLI_SLOT
 
 // Each table covers its structure exactly, field after field.
 template <std::size_t N>
