@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "cases.h"
-#include "cli/record_log.h"
+#include "decode/record_log.h"
 #include "process.h"
 #include "report.h"
 

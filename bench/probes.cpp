@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "cli/input.h"
-#include "cli/probe_file.h"
+#include "probe/json_input.h"
+#include "probe/probe_file.h"
 #include "record/formatter.h"
 #include "record/record_buffer.h"
 

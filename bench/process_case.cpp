@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "cases.h"
-#include "cli/decoder.h"
-#include "cli/probe_file.h"
-#include "cli/probe_run.h"
-#include "cli/render.h"
+#include "decode/decoder.h"
+#include "probe/probe_file.h"
 #include "probes.h"
 #include "process.h"
+#include "render/render.h"
 #include "report.h"
+#include "run/probe_run.h"
 
 namespace bench {
 

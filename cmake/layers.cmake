@@ -9,8 +9,16 @@
 # beside them as the one place that knows the kernel's services; kernel and support are
 # the only driver layers that reach the stand-in (platform). os2 is the kernel's side of
 # the layouts that the driver and the stand-in both use, and depends on nothing. queue is
-# the process-side library, over the stand-in's process services; cli hosts the stand-in
-# and uses what it decodes (the interface, the work area), the driver it boots and the stand-in.
+# the process-side library, over the stand-in's process services.
+#
+# The tool's libraries run text -> decode, probe -> host -> run -> render -> cli: text
+# (problems, exit statuses, standard streams, input files, the console, the number and
+# byte writers) depends on nothing; decode reads records and logs against the
+# interface and the work area's layout; probe reads probe files and scenarios; host
+# boots the driver on the stand-in and calls it as calling drivers and the reading
+# process do, for the tool, the tests, the fuzz targets and the benchmarks alike; run
+# runs probes and scenarios through host; render shows what decode and run produced;
+# cli is the commands.
 qordd_layer(os2)
 qordd_layer(qordd)
 qordd_layer(platform  os2)
@@ -21,4 +29,10 @@ qordd_layer(record    alert kernel os2 qordd support)
 qordd_layer(handoff   kernel os2 qordd record support)
 qordd_layer(driver    handoff kernel os2 qordd support)
 qordd_layer(queue     platform support)
-qordd_layer(cli       alert driver platform qordd support)
+qordd_layer(text)
+qordd_layer(decode    alert qordd support text)
+qordd_layer(probe     platform qordd support text)
+qordd_layer(host      driver platform qordd support)
+qordd_layer(run       alert decode host platform probe qordd support text)
+qordd_layer(render    decode platform probe qordd run support text)
+qordd_layer(cli       decode platform probe qordd render run support text)

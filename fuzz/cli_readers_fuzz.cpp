@@ -7,13 +7,13 @@
 #include <span>
 #include <string>
 
-#include "cli/alert_build.h"
-#include "cli/decoder.h"
-#include "cli/input.h"
-#include "cli/probe_file.h"
-#include "cli/record_log.h"
-#include "cli/render.h"
-#include "cli/scenario.h"
+#include "decode/alert_build.h"
+#include "decode/decoder.h"
+#include "decode/record_log.h"
+#include "probe/json_input.h"
+#include "probe/probe_file.h"
+#include "probe/scenario.h"
+#include "render/render.h"
 
 namespace {
 

@@ -5,25 +5,25 @@
 
 #include <unistd.h>
 
-#include "cli/alert_build.h"
-#include "cli/console.h"
-#include "cli/decoder.h"
 #include "cli/log_decode.h"
 #include "cli/log_follow.h"
 #include "cli/log_summary.h"
-#include "cli/outcome_render.h"
 #include "cli/output_file.h"
-#include "cli/probe_file.h"
-#include "cli/probe_run.h"
-#include "cli/raw_emit.h"
-#include "cli/record_log.h"
-#include "cli/render.h"
-#include "cli/run_json.h"
-#include "cli/scenario.h"
-#include "cli/scenario_run.h"
-#include "cli/standard_stream.h"
-#include "cli/text_style.h"
 #include "cli/view.h"
+#include "decode/alert_build.h"
+#include "decode/decoder.h"
+#include "decode/record_log.h"
+#include "probe/probe_file.h"
+#include "probe/raw_emit.h"
+#include "probe/scenario.h"
+#include "render/outcome_render.h"
+#include "render/render.h"
+#include "render/run_json.h"
+#include "run/probe_run.h"
+#include "run/scenario_run.h"
+#include "text/console.h"
+#include "text/standard_stream.h"
+#include "text/text_style.h"
 
 namespace cli {
 
@@ -235,15 +235,19 @@ int Run(const RunCommandOptions& o) {
   RunOptions options;
   options.log = o.log;
   // --quiet and --json keep to the summary: records as text would be in the way of both.
-  options.printRecords = !o.quiet && !o.json;
-  if (options.printRecords) {
+  const bool printRecords = !o.quiet && !o.json;
+  if (printRecords) {
     const std::string name = !o.scenario                     ? kDefaultScenarioName
                              : IsStandardStream(*o.scenario) ? "(standard input)"
                                                              : *o.scenario;
     console.Print(RunHeadingText(name, *scenario));
   }
   std::vector<std::vector<std::uint8_t>> delivered;
-  if (o.view) options.keep = &delivered;
+  if (printRecords || o.view)
+    options.delivered = [&](const std::vector<std::uint8_t>& record, std::uint64_t index) {
+      if (printRecords) console.Print(RunRecordText(DecodeRecord(record), index));
+      if (o.view) delivered.push_back(record);
+    };
   const RunResult result = RunScenario(*scenario, options, console);
   if (result.failure) {
     Tell(*result.failure);

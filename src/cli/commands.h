@@ -4,13 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/selection.h"
+#include "decode/selection.h"
+#include "text/exit_status.h"
 
 namespace cli {
-
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitNotDone = 1;   // not accepted, nothing delivered, or a record not sound
-inline constexpr int kExitBadInput = 2;  // nothing was run
 
 // How a command's text for people looks.
 struct TextOptions {

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <optional>
 
-#include "cli/alert_build.h"
 #include "cli/commands.h"
-#include "cli/input_source.h"
-#include "cli/outcome_render.h"
-#include "cli/record_log.h"
-#include "cli/render.h"
+#include "decode/alert_build.h"
+#include "decode/input_source.h"
+#include "decode/record_log.h"
+#include "render/outcome_render.h"
+#include "render/render.h"
 namespace cli {
 
 namespace {

@@ -7,11 +7,11 @@
 // same memory.
 #include <string>
 
-#include "cli/console.h"
-#include "cli/decoder.h"
-#include "cli/input.h"
-#include "cli/render.h"
-#include "cli/selection.h"
+#include "decode/decoder.h"
+#include "decode/selection.h"
+#include "render/render.h"
+#include "text/console.h"
+#include "text/input_file.h"
 
 namespace cli {
 

@@ -18,15 +18,15 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/decoder.h"
-#include "cli/input.h"
-#include "cli/outcome_render.h"
-#include "cli/problem.h"
-#include "cli/record_log.h"
-#include "cli/render.h"
-#include "cli/standard_stream.h"
-#include "cli/text_style.h"
+#include "decode/decoder.h"
+#include "decode/record_log.h"
+#include "render/outcome_render.h"
+#include "render/render.h"
 #include "support/byte_order.h"
+#include "text/input_file.h"
+#include "text/problem.h"
+#include "text/standard_stream.h"
+#include "text/text_style.h"
 
 namespace cli {
 

@@ -8,8 +8,8 @@
 // that cannot be had (or QORDD_FOLLOW_POLL is set), by looking every few milliseconds.
 #include <string>
 
-#include "cli/console.h"
 #include "cli/log_decode.h"
+#include "text/console.h"
 
 namespace cli {
 

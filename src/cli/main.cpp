@@ -9,7 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/help_format.h"
-#include "cli/problem.h"
+#include "text/problem.h"
 #include "version.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "cli/standard_stream.h"
+#include "text/standard_stream.h"
 
 namespace cli {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "cli/problem.h"
+#include "text/problem.h"
 
 namespace cli {
 

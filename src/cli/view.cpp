@@ -7,15 +7,16 @@
 #include <string_view>
 
 #include "cli/commands.h"
-#include "cli/decoder.h"
-#include "cli/input.h"
-#include "cli/input_source.h"
 #include "cli/output_file.h"
-#include "cli/record_log.h"
-#include "cli/standard_stream.h"
 #include "cli/view_page.h"
-#include "cli/work_area_regions.h"
+#include "decode/decoder.h"
+#include "decode/input_source.h"
+#include "decode/record_log.h"
+#include "decode/work_area_regions.h"
 #include "support/ebcdic.h"
+#include "text/hex_text.h"
+#include "text/input_file.h"
+#include "text/standard_stream.h"
 
 namespace cli {
 

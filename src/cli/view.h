@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/problem.h"
-#include "cli/render.h"
+#include "render/render.h"
+#include "text/problem.h"
 
 namespace cli {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "alert/work_area.h"
-#include "cli/decoder.h"
+#include "decode/decoder.h"
 #include "support/byte_order.h"
 
 namespace {

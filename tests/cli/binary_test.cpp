@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "binary_run.h"
-#include "cli/input.h"
-#include "cli/record_log.h"
+#include "decode/record_log.h"
+#include "probe/json_input.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The record decoder on bytes made here: entries by encoding, error entries, records
 // that are cut short or malformed, the alert work area, and the record log.
-#include "cli/decoder.h"
+#include "decode/decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/outcome_render.h"
-#include "cli/record_log.h"
-#include "cli/render.h"
+#include "decode/record_log.h"
+#include "render/outcome_render.h"
+#include "render/render.h"
+#include "text/hex_text.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <stdexcept>
 
-#include "cli/input.h"
-#include "cli/structured_probe.h"
+#include "probe/json_input.h"
+#include "probe/structured_probe.h"
 #include "qordd/qordd.h"
 
 namespace {

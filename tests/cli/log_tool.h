@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "binary_run.h"
-#include "cli/record_log.h"
+#include "decode/record_log.h"
 
 namespace logtool {
 

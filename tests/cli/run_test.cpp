@@ -8,12 +8,12 @@
 #include <sstream>
 #include <string>
 
-#include "cli/console.h"
-#include "cli/input.h"
-#include "cli/outcome_render.h"
-#include "cli/scenario.h"
-#include "cli/scenario_run.h"
 #include "platform/physical_memory.h"
+#include "probe/json_input.h"
+#include "probe/scenario.h"
+#include "render/outcome_render.h"
+#include "run/scenario_run.h"
+#include "text/console.h"
 
 namespace {
 

@@ -1,0 +1,42 @@
+#pragma once
+// The driver on the stand-in reached from both ends: the report entry called as a
+// calling driver calls it, with its seven words, the answer it leaves in the
+// SubmitStatus, and the record a READ of the reading process delivered.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/far_ptr.h"
+#include "platform/loader.h"
+#include "platform/machine.h"
+#include "platform/reading_process.h"
+#include "qordd/qordd.h"
+
+namespace host {
+
+inline constexpr const char* kDevice = QORDD_DEVICE_NAME;
+
+// A far pointer of the stand-in as the interface's calling drivers write it.
+inline qordd_far_ptr FarOf(platform::FarPtr p) { return qordd_far(p.selector, p.offset); }
+
+// The seven words of a call of the report entry, in the order they are pushed: function
+// code, probe number (low word first), ProbeBlock, SubmitStatus. Any function code may
+// be given, so that the refusal of the others can be tried.
+std::array<std::uint16_t, QORDD_REPORT_ARGUMENT_WORDS> ReportWords(std::uint16_t function, std::uint32_t number,
+                                                                   platform::FarPtr probe, platform::FarPtr status);
+
+// One call of the report entry, from the running thread: function code, probe number,
+// ProbeBlock, SubmitStatus.
+platform::IdcResult CallReportEntry(const platform::IdcAttachment& idc, std::uint16_t function, std::uint32_t number,
+                                    platform::FarPtr probe, platform::FarPtr status);
+
+// Word 1 of the SubmitStatus at `status`: the report entry's answer.
+std::uint16_t SubmitAnswer(platform::Machine& machine, platform::FarPtr status);
+
+// A READ that delivered a record: done, and no error.
+bool ReadDelivered(const platform::ReadingProcess::ReadResult& read);
+// The record a READ delivered into the reader's buffer; nothing for a READ that did not.
+std::vector<std::uint8_t> DeliveredRecord(platform::ReadingProcess& reader,
+                                          const platform::ReadingProcess::ReadResult& read);
+
+}  // namespace host

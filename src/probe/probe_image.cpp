@@ -1,0 +1,153 @@
+#include "probe/probe_image.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <map>
+
+#include "probe/raw_emit.h"
+#include "text/hex_text.h"
+
+namespace cli {
+
+namespace {
+
+Access ParseAccess(const Node& n) {
+  static const std::map<std::string, Access> kNames = {{"data", Access::Data},
+                                                       {"readonly", Access::ReadOnly},
+                                                       {"code", Access::Code},
+                                                       {"execonly", Access::ExecOnly},
+                                                       {"system", Access::System}};
+  const std::string s = n.Text();
+  const auto it = kNames.find(s);
+  if (it == kNames.end()) n.Fail(n.Describe() + " is not an access (data, readonly, code, execonly or system)");
+  return it->second;
+}
+
+std::string Range(std::size_t at, std::size_t size) { return HexWordUpper(at) + " to " + HexWordUpper(at + size - 1); }
+
+// One piece of a segment's data: its offset and its bytes, given or filled.
+struct Piece {
+  std::uint32_t at = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+Piece ParsePiece(const Node& n) {
+  n.ExpectObject({"at", "bytes", "fill", "count"});
+  if (n.Has("bytes") == n.Has("fill")) n.Fail("give either \"bytes\" or \"fill\" with \"count\"");
+  Piece p;
+  p.at = n.Required("at").Number(0xFFFF);
+  if (const auto bytes = n.Field("bytes")) {
+    if (n.Has("count")) n.Required("count").Fail("\"count\" goes with \"fill\"; \"bytes\" give their own");
+    p.bytes = bytes->Hex();
+    if (p.bytes.empty()) bytes->Fail("a piece gives at least one byte");
+  } else {
+    const auto fill = static_cast<std::uint8_t>(n.Required("fill").Number(0xFF));
+    p.bytes.assign(n.Required("count").Number(1, 65536), fill);
+  }
+  return p;
+}
+
+// The pieces laid into one run of bytes from offset 0, zeros between them: no two may
+// share a byte, and none may reach past the segment's limit (or, with no limit given,
+// past the last offset a segment has).
+std::vector<std::uint8_t> ParsePieces(const Node& data, std::optional<std::uint16_t> limit) {
+  const std::size_t end = limit ? std::size_t{*limit} + 1 : 65536;
+  std::vector<std::uint8_t> out;
+  struct Given {
+    std::size_t end, index;
+  };
+  std::map<std::size_t, Given> given;  // the pieces read so far, by where each begins
+  const std::vector<Node> nodes = data.Elements(65536);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const Piece p = ParsePiece(nodes[i]);
+    const std::size_t pieceEnd = p.at + p.bytes.size();
+    const std::string range = Range(p.at, p.bytes.size());
+    if (pieceEnd > end)
+      nodes[i].Fail(
+          range + " runs past " +
+          (limit ? "the limit " + HexWordUpper(*limit) : std::string("0xFFFF, the last offset a segment has")));
+    // The pieces read so far do not overlap, so only the last one to begin before this
+    // one ends can share a byte with it.
+    if (auto next = given.lower_bound(pieceEnd); next != given.begin()) {
+      const auto& [at, other] = *std::prev(next);
+      if (other.end > p.at)
+        nodes[i].Fail(range + " overlaps " + nodes[other.index].Path() + " (" + Range(at, other.end - at) + ")");
+    }
+    given.emplace(p.at, Given{pieceEnd, i});
+    if (out.size() < pieceEnd) out.resize(pieceEnd, 0);
+    std::copy(p.bytes.begin(), p.bytes.end(), out.begin() + p.at);
+  }
+  return out;
+}
+
+// A segment's data: a string of hexadecimal bytes from offset 0, or an array of pieces.
+std::vector<std::uint8_t> ParseData(const Node& data, std::optional<std::uint16_t> limit) {
+  if (data.Json().is_array()) return ParsePieces(data, limit);
+  if (!data.Json().is_string())
+    data.Fail("expected a string of hexadecimal bytes or an array of pieces, found " + data.Describe());
+  return data.Hex();
+}
+
+SegmentImage ParseSegment(const Node& n, std::map<std::uint16_t, std::string>& seen) {
+  n.ExpectObject({"selector", "limit", "access", "dpl", "data"});
+  SegmentImage s;
+  const Node sel = n.Required("selector");
+  s.selector = static_cast<std::uint16_t>(sel.Number(0xFFFF));
+  if (s.selector & 4) sel.Fail(HexWordUpper(s.selector) + " names the LDT; the caller's segments are GDT segments");
+  if (s.selector < kFirstCallerSelector)
+    sel.Fail(HexWordUpper(s.selector) + " is below 0x0100: slots under 32 are the machine's own");
+  const auto slot = static_cast<std::uint16_t>(s.selector & 0xFFF8);
+  if (const auto [it, fresh] = seen.emplace(slot, n.Path()); !fresh)
+    sel.Fail(HexWordUpper(s.selector) + " is defined twice (also by " + it->second + ")");
+  std::optional<std::uint16_t> limit;
+  if (const auto l = n.Field("limit")) limit = static_cast<std::uint16_t>(l->Number(0xFFFF));
+  if (const auto data = n.Field("data")) s.data = ParseData(*data, limit);
+  if (limit) {
+    s.limit = *limit;
+  } else if (s.data.empty()) {
+    n.Fail("no data and no limit: the segment's size cannot be told");
+  } else if (s.data.size() > 65536) {
+    n.Required("data").Fail(std::to_string(s.data.size()) + " bytes do not fit a segment of at most 65536");
+  } else {
+    s.limit = static_cast<std::uint16_t>(s.data.size() - 1);
+  }
+  if (s.data.size() > std::size_t{s.limit} + 1)
+    n.Required("data").Fail(std::to_string(s.data.size()) + " bytes are longer than the segment (limit " +
+                            HexWordUpper(s.limit) + ", " + std::to_string(std::size_t{s.limit} + 1) + " bytes)");
+  if (const auto access = n.Field("access")) s.access = ParseAccess(*access);
+  if (const auto dpl = n.Field("dpl")) s.dpl = static_cast<std::uint8_t>(dpl->Number(3));
+  return s;
+}
+
+}  // namespace
+
+std::uint32_t ParseRead(const std::optional<Node>& read) {
+  if (!read) return kDefaultReadCount;
+  read->ExpectObject({"count"});
+  if (const auto count = read->Field("count")) return count->Number(1, 0xFFFF, "the reader needs a buffer");
+  return kDefaultReadCount;
+}
+
+ProbeImage ParseRawImage(const Node& root) {
+  root.ExpectObject({"schema_version", "form", "clock", "segments", "call", "read"});
+  // What the tool writes carries its form and version; a file written by hand need not.
+  if (const auto v = root.Field("schema_version"); v && v->Number(0xFFFFFFFF) != 1)
+    v->Fail(v->Describe() + " is not a version this tool reads (1)");
+  if (const auto f = root.Field("form"); f && f->Text() != kRawImageForm)
+    f->Fail(f->Describe() + " is not the raw image form (\"" + kRawImageForm + "\")");
+  ProbeImage image;
+  if (const auto clock = root.Field("clock")) image.clock = clock->Clock();
+  std::map<std::uint16_t, std::string> seen;
+  for (const Node& s : root.Required("segments").Elements(8192 - 32)) image.segments.push_back(ParseSegment(s, seen));
+  const Node call = root.Required("call");
+  call.ExpectObject({"function", "number", "probe", "status"});
+  if (const auto f = call.Field("function")) image.function = static_cast<std::uint16_t>(f->Number(0xFFFF));
+  if (const auto n = call.Field("number")) image.number = n->Number(0xFFFFFFFF);
+  image.probe = call.Required("probe").Far();
+  if (const auto status = call.Field("status")) image.status = status->Far();
+  image.readCount = ParseRead(root.Field("read"));
+  return image;
+}
+
+}  // namespace cli

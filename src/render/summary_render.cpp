@@ -1,0 +1,196 @@
+#include "render/summary_render.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "decode/alert_code_points.h"
+#include "decode/record_tables.h"
+#include "render/render.h"
+#include "text/hex_text.h"
+#include "text/text_style.h"
+#include "text/words.h"
+
+namespace cli {
+
+namespace {
+
+std::string HexCode(unsigned v, int digits) {
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%0*x", digits, v);
+  return b;
+}
+
+std::uint64_t CountOf(const std::map<std::uint32_t, std::uint64_t>& keys, std::uint32_t key) {
+  const auto it = keys.find(key);
+  return it == keys.end() ? 0 : it->second;
+}
+
+// Rows of cells laid out in columns two spaces apart, each padded to its widest cell;
+// a table of counts aligns its last column, the count, right.
+class Table {
+ public:
+  explicit Table(std::vector<std::string> heading, bool counts = true) : counts_(counts) {
+    if (!heading.empty()) rows_.push_back(std::move(heading));
+  }
+  void Row(std::vector<std::string> cells) { rows_.push_back(std::move(cells)); }
+
+  std::string Text() const {
+    std::vector<std::size_t> widths(rows_.front().size(), 0);
+    for (const auto& r : rows_)
+      for (std::size_t i = 0; i < r.size(); ++i) widths[i] = std::max(widths[i], r[i].size());
+    std::string out;
+    for (const auto& r : rows_) {
+      std::string line;
+      for (std::size_t i = 0; i < r.size(); ++i) {
+        const std::size_t pad = widths[i] - r[i].size();
+        const bool last = i + 1 == r.size();
+        line += "  ";
+        if (last && counts_) line.append(pad, ' ');
+        line += r[i];
+        if (!last) line.append(pad, ' ');
+      }
+      out += line + "\n";
+    }
+    return out;
+  }
+
+ private:
+  bool counts_;
+  std::vector<std::vector<std::string>> rows_;
+};
+
+std::string Where(const AnomalyAt& a) {
+  std::string s = "record " + std::to_string(a.record) + ", offset ";
+  AppendOffset(s, a.offset, 0);
+  s += ", ";
+  if (a.key) s += HexCode(*a.key, 4) + " ";
+  return s + a.field;
+}
+
+std::string HeadText(const SummaryReport& r) {
+  const LogSummary& c = r.counts;
+  std::string out = Heading("summary of " + r.file + ": " +
+                            (r.log ? "record log, version " + std::to_string(r.version) : std::string("record file"))) +
+                    "\n";
+  Table head({}, false);
+  head.Row({"records", std::to_string(c.records) + (r.log ? " whole" : "")});
+  head.Row(
+      {"bytes", std::to_string(c.recordBytes) +
+                    (r.log ? " in the records, " + std::to_string(r.fileBytes) + " in the log" : " in the record")});
+  if (r.log) head.Row({"cut short", r.cutShort ? *r.cutShort : "no"});
+  head.Row({"alerts", Plural(CountOf(c.keys, QORDD_KEY_ALERT_WORK_AREA), "work area", "work areas") + " (" +
+                          HexCode(QORDD_KEY_ALERT_WORK_AREA, 4) + "), " +
+                          Plural(CountOf(c.keys, QORDD_KEY_EMPTY_ALERT), "empty alert block", "empty alert blocks") +
+                          " (" + HexCode(QORDD_KEY_EMPTY_ALERT, 4) + ")"});
+  head.Row({"anomalies", c.anomalies == 0
+                             ? std::string("none")
+                             : std::to_string(c.anomalies) + " in " + Plural(c.unsoundRecords, "record", "records")});
+  out += head.Text();
+  return out;
+}
+
+std::string AnomaliesText(const LogSummary& c) {
+  if (c.firstAnomalies.empty()) return "";
+  std::string out = c.anomalies > c.firstAnomalies.size()
+                        ? "\nthe first " + std::to_string(c.firstAnomalies.size()) + " anomalies\n"
+                        : std::string("\nanomalies\n");
+  for (const AnomalyAt& a : c.firstAnomalies) out += "  " + Where(a) + ": " + Anomaly(a.text) + "\n";
+  return out;
+}
+
+}  // namespace
+
+std::string SummaryReportText(const SummaryReport& r) {
+  const LogSummary& c = r.counts;
+  std::string out = HeadText(r);
+  if (!c.keys.empty()) {
+    Table t({"key", "entry", "count"});
+    for (const auto& [key, n] : c.keys) {
+      const KeyInfo* info = FindKey(key);
+      t.Row({HexCode(key, 4), info ? info->label : "unknown key", std::to_string(n)});
+    }
+    out += "\n" + t.Text();
+  }
+  if (!c.errorCodes.empty()) {
+    Table t({"error code", "meaning", "count"});
+    for (const auto& [code, n] : c.errorCodes) {
+      const CodeInfo* info = FindErrorCode(code);
+      t.Row({HexCode(code, 4), info ? info->meaning : "not an error code", std::to_string(n)});
+    }
+    out += "\n" + t.Text();
+  }
+  if (!c.alertTypes.empty()) {
+    Table t({"alert type", "meaning", "count"});
+    for (const auto& [type, n] : c.alertTypes)
+      t.Row({HexCode(type, 2), alert_names::AlertTypeLabel(type), std::to_string(n)});
+    out += "\n" + t.Text();
+    Table d({"alert description", "class", "count"});
+    for (const auto& [code, n] : c.descriptions)
+      d.Row({HexCode(code, 4), alert_names::DescriptionClass(code), std::to_string(n)});
+    out += "\n" + d.Text();
+  }
+  return out + AnomaliesText(c);
+}
+
+std::string SummaryReportJson(const SummaryReport& r) {
+  const LogSummary& c = r.counts;
+  nlohmann::json entries = nlohmann::json::array();
+  for (const auto& [key, n] : c.keys) {
+    const KeyInfo* info = FindKey(key);
+    entries.push_back({{"key", key},
+                       {"key_hex", HexCode(key, 4)},
+                       {"name", info ? info->name : "unknown"},
+                       {"label", info ? info->label : "unknown key"},
+                       {"count", n}});
+  }
+  nlohmann::json codes = nlohmann::json::array();
+  for (const auto& [code, n] : c.errorCodes) {
+    const CodeInfo* info = FindErrorCode(code);
+    codes.push_back({{"code", code},
+                     {"code_hex", HexCode(code, 4)},
+                     {"meaning", info ? nlohmann::json(info->meaning) : nlohmann::json()},
+                     {"count", n}});
+  }
+  nlohmann::json types = nlohmann::json::array(), descriptions = nlohmann::json::array();
+  const auto orNull = [](const std::string& label) { return label.empty() ? nlohmann::json() : nlohmann::json(label); };
+  for (const auto& [type, n] : c.alertTypes)
+    types.push_back({{"type", type},
+                     {"type_hex", HexCode(type, 2)},
+                     {"label", orNull(alert_names::AlertTypeLabel(type))},
+                     {"count", n}});
+  for (const auto& [code, n] : c.descriptions)
+    descriptions.push_back({{"code", code},
+                            {"code_hex", HexCode(code, 4)},
+                            {"class", orNull(alert_names::DescriptionClass(code))},
+                            {"count", n}});
+  nlohmann::json first = nlohmann::json::array();
+  for (const AnomalyAt& a : c.firstAnomalies)
+    first.push_back({{"record", a.record},
+                     {"offset", a.offset},
+                     {"key", a.key ? nlohmann::json(*a.key) : nlohmann::json()},
+                     {"field", a.field},
+                     {"text", a.text}});
+  nlohmann::json j = {
+      {"schema_version", 1},
+      {"form", "summary"},
+      {"file", r.file},
+      {"input", r.log ? "log" : "record"},
+      {"version", r.log ? nlohmann::json(r.version) : nlohmann::json()},
+      {"records", c.records},
+      {"record_bytes", c.recordBytes},
+      {"file_bytes", r.fileBytes},
+      {"cut_short", r.cutShort ? nlohmann::json(*r.cutShort) : nlohmann::json()},
+      {"entries", std::move(entries)},
+      {"error_codes", std::move(codes)},
+      {"alerts",
+       {{"work_areas", CountOf(c.keys, QORDD_KEY_ALERT_WORK_AREA)},
+        {"empty", CountOf(c.keys, QORDD_KEY_EMPTY_ALERT)},
+        {"types", std::move(types)},
+        {"descriptions", std::move(descriptions)}}},
+      {"anomalies", {{"count", c.anomalies}, {"records", c.unsoundRecords}, {"first", std::move(first)}}},
+      {"sound", r.Sound()},
+  };
+  return JsonText(j);
+}
+
+}  // namespace cli

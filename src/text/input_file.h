@@ -1,0 +1,55 @@
+#pragma once
+// An input file as the tool reads it: a file or standard input ("-"), through a buffer
+// of its own, with the most a kind of input may hold; whatever goes wrong is an
+// InputError.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "text/problem.h"
+
+namespace cli {
+
+// What a kind of input file is called in messages, and the most it may hold.
+struct InputLimit {
+  const char* kind;
+  std::size_t most;  // bytes
+};
+
+// An input file opened for reading, through a buffer of its own; "-" is standard
+// input. Opening one that cannot be read, or is a directory, is an InputError with an
+// empty path.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& file);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Up to n bytes; fewer only at the end. A failing read is an InputError.
+  std::size_t Read(std::uint8_t* to, std::size_t n);
+  // Back to the first byte; false when the input cannot be read again (a pipe read
+  // beyond its first buffer).
+  bool Rewind();
+  bool Seekable() const { return regular_; }  // Rewind always can
+  // Copies the input, from its first byte, into an unlinked temporary file and reads
+  // on from there, so that it can be rewound; false when no such file could be made
+  // or more than the first buffer was read already.
+  bool Spool();
+
+ private:
+  int fd_ = -1;
+  bool regular_ = false;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t at_ = 0, end_ = 0;
+  bool refilled_ = false;  // the buffer no longer holds the input's first bytes
+};
+
+// The rest of `in` after `head`, at most `limit.most` bytes in all; an empty input or
+// more than the limit is an InputError with an empty path.
+std::string ReadAll(InputFile& in, const InputLimit& limit, std::string head = {});
+// The contents of a file, as ReadAll reads them.
+std::string ReadFile(const std::string& file, const InputLimit& limit);
+
+}  // namespace cli
