@@ -55,6 +55,7 @@ endforeach()
 
 # The folder of each layer library, for the check of its links.
 set_property(GLOBAL PROPERTY QORDD_FOLDER_OF_qordd_interface qordd)
+set_property(GLOBAL PROPERTY QORDD_LIBRARIES_OF_qordd qordd_interface)
 
 # Every project library: its folder's sources, compiled against its folder's view. The
 # project libraries among its DEPENDS are linked PRIVATE, each one of a folder it may
@@ -69,6 +70,7 @@ function(qordd_library name)
   set_target_properties(${name} PROPERTIES QORDD_FOLDER ${folder} QORDD_DEPENDS "${ARG_DEPENDS}")
   set_property(GLOBAL PROPERTY QORDD_FOLDER_OF_${name} ${folder})
   set_property(GLOBAL APPEND PROPERTY QORDD_LIBRARIES ${name})
+  set_property(GLOBAL APPEND PROPERTY QORDD_LIBRARIES_OF_${folder} ${name})
   target_include_directories(${name} PRIVATE ${QORDD_VIEWS}/${folder})
   # Code outside the layers sees every folder.
   set(outside "$<NOT:$<BOOL:$<TARGET_PROPERTY:QORDD_FOLDER>>>")
@@ -87,17 +89,29 @@ function(qordd_library name)
 endfunction()
 
 # Once every library is declared: each links only libraries of its own folder or of
-# folders it may include.
+# folders it may include, and links the library of every folder it may include, so
+# that a row says both what a library includes and what it links: code that uses a
+# folder's functions without its library named fails here, not by chance at the
+# link of whatever executable happens to link both.
 function(qordd_check_links)
   get_property(libraries GLOBAL PROPERTY QORDD_LIBRARIES)
   foreach(name IN LISTS libraries)
     get_target_property(folder ${name} QORDD_FOLDER)
     get_target_property(depends ${name} QORDD_DEPENDS)
+    set(linkedFolders "")
     foreach(dep IN LISTS depends)
       get_property(depFolder GLOBAL PROPERTY QORDD_FOLDER_OF_${dep})
       if(depFolder AND NOT depFolder STREQUAL folder AND NOT depFolder IN_LIST QORDD_LAYER_${folder})
         message(FATAL_ERROR
                 "${name} (${folder}/) links ${dep} (${depFolder}/), which cmake/layers.cmake does not let it use")
+      endif()
+      list(APPEND linkedFolders ${depFolder})
+    endforeach()
+    foreach(allowed IN LISTS QORDD_LAYER_${folder})
+      get_property(allowedLibraries GLOBAL PROPERTY QORDD_LIBRARIES_OF_${allowed})
+      if(allowedLibraries AND NOT allowed IN_LIST linkedFolders)
+        message(FATAL_ERROR
+                "${name} (${folder}/) may include ${allowed}/ (cmake/layers.cmake) but links none of its libraries")
       endif()
     endforeach()
   endforeach()
