@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "cli/outcome_render.h"
 #include "cli/record_log.h"
 #include "cli/render.h"
@@ -91,11 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"empty alert marker", 0x0401, Bytes{}, "no data", "", true},
                       EntryCase{"empty alert marker with data", 0x0401, Bytes{7}, "no data", "", false},
                       EntryCase{"unknown key", 0x0777, Bytes{1}, "1 bytes", "", false}),
-    [](const ::testing::TestParamInfo<EntryCase>& param) {
-      std::string name;
-      for (const char* p = param.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      return name;
-    });
+    casename::ByWhat());
 
 TEST(ErrorEntries, SplitIntoCodeAndValueWithTheCodesMeaning) {
   struct Case {
