@@ -18,7 +18,7 @@ namespace {
 
 using platform::FarPtr;
 using testing_support::AlertHeader;
-using testing_support::AlertSpec;
+using testing_support::AlertHeaderFields;
 using testing_support::DriverMachine;
 using testing_support::Subvector;
 using Diagnostics = std::vector<std::pair<std::uint16_t, std::uint16_t>>;
@@ -56,7 +56,7 @@ class AlertBuilder : public ::testing::Test {
     seen.clear();
     result = alert::BuildAlert(block, alert::Work());
   }
-  void Build(const AlertSpec& h) { Build(mem.Put(AlertHeader(h).bytes)); }
+  void Build(const AlertHeaderFields& h) { Build(mem.Put(AlertHeader(h).bytes)); }
   FarPtr Far(const Bytes& b) { return mem.Put(b); }
   FarPtr CauseRecord(std::uint8_t kind, std::vector<std::uint16_t> first, std::vector<std::uint16_t> second,
                      std::uint8_t qualifiers, FarPtr records, int firstCount = -1, int secondCount = -1) {
@@ -110,8 +110,8 @@ TEST_F(AlertBuilder, TheHostTextAreaSurvivesEachBuildAndFeedsItsFields) {
   std::memcpy(h + 354, "ABCDEF", 6);
   h[487] = 4;  // L2
   std::memcpy(h + 513, "Z", 1);
-  Build(AlertSpec{.eye = "GB"});  // even an abandoned build
-  Build(AlertSpec{});
+  Build(AlertHeaderFields{.eye = "GB"});  // even an abandoned build
+  Build(AlertHeaderFields{});
   EXPECT_EQ(Range(6, 8), (Bytes{'R', 'A', 'W', 'B', 'Y', 'T', 'E', 'S'}));
   EXPECT_EQ(Range(38, 2), (Bytes{0xD5, 0xC9})) << "N I in EBCDIC";
   EXPECT_EQ(W()[92], 0x42);
@@ -123,14 +123,14 @@ TEST_F(AlertBuilder, TheHostTextAreaSurvivesEachBuildAndFeedsItsFields) {
 }
 
 TEST_F(AlertBuilder, AnotherEyeCatcherIsAbandoned) {
-  Build(AlertSpec{.eye = "GB"});
+  Build(AlertHeaderFields{.eye = "GB"});
   EXPECT_EQ(result, 0);
   EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_EYE_CATCHER, 0x4247}}));
   EXPECT_TRUE(Zero(6, 9511 - 6));
 }
 
 TEST_F(AlertBuilder, AnEmptyInBlockGetsEveryDefault) {
-  Build(AlertSpec{.eye = "IN", .records = 2, .recordArray = FarPtr{0, 0x7FF8}});
+  Build(AlertHeaderFields{.eye = "IN", .records = 2, .recordArray = FarPtr{0, 0x7FF8}});
   EXPECT_EQ(result, 1);
   EXPECT_EQ(seen, Diagnostics{}) << "no cause record is read for an IN block";
   EXPECT_EQ(W()[92], 0x49);
@@ -149,17 +149,17 @@ TEST_F(AlertBuilder, AnEmptyInBlockGetsEveryDefault) {
 }
 
 TEST_F(AlertBuilder, HeaderFieldsAreStoredHighByteFirst) {
-  Build(AlertSpec{.eye = "AP", .type = 3, .description = 0x1234, .causeCount = 2, .causes = {0x0102, 0x0304}});
+  Build(AlertHeaderFields{.eye = "AP", .type = 3, .description = 0x1234, .causeCount = 2, .causes = {0x0102, 0x0304}});
   EXPECT_EQ(W()[92], 0) << "only an IN block sets the flag";
   EXPECT_EQ(W()[530], 3);
   EXPECT_EQ(Range(531, 2), (Bytes{0x12, 0x34}));
   EXPECT_EQ(W()[533], 2);
   EXPECT_EQ(Range(534, 4), (Bytes{0x01, 0x02, 0x03, 0x04}));
-  Build(AlertSpec{.causeCount = 6});
+  Build(AlertHeaderFields{.causeCount = 6});
   EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_PROBABLE_CAUSE_COUNT, 6}}));
   EXPECT_EQ(W()[533], 1);
   EXPECT_EQ(Range(534, 2), (Bytes{0x10, 0x01}));
-  Build(AlertSpec{.records = 4});
+  Build(AlertHeaderFields{.records = 4});
   EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_CAUSE_RECORD_COUNT, 4}}));
   EXPECT_EQ(W()[544], 0);
   EXPECT_EQ(W()[kFailure], 1) << "the default failure cause";
@@ -180,32 +180,32 @@ TEST_F(AlertBuilder, SubvectorDataIsTakenUpTo500BytesOfWholeSubvectors) {
   Bytes six;
   for (int i = 0; i < 6; ++i) six = Join({six, Subvector(0x10, Bytes(98, static_cast<std::uint8_t>(i)))});
   six.push_back(0);
-  Build(AlertSpec{.subvectors = Far(six)});
+  Build(AlertHeaderFields{.subvectors = Far(six)});
   EXPECT_EQ(W16(4934), 500);
   EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_SUBVECTOR_BEYOND_LIMIT, 600}}));
   EXPECT_EQ(W()[SubvectorSlot(alert::kSlot10) + 2], 4) << "the fifth is the last taken";
 
   platform::CallerMemory tail(dm.machine, {.size = 64});
   const Bytes exact = Join({Subvector(0x01, {1, 2}), Subvector(0x05, {3})});
-  Build(AlertSpec{.subvectors = tail.PutAtEnd(exact)});
+  Build(AlertHeaderFields{.subvectors = tail.PutAtEnd(exact)});
   EXPECT_EQ(W16(4934), exact.size()) << "data ending at the last readable byte, with no zero length byte";
   EXPECT_EQ(seen, Diagnostics{});
 
-  Build(AlertSpec{.subvectors = tail.PutAtEnd(Bytes{9, 1})});
+  Build(AlertHeaderFields{.subvectors = tail.PutAtEnd(Bytes{9, 1})});
   EXPECT_EQ(W16(4934), 0);
   EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_SUBVECTOR_BEYOND_LIMIT, 9}}));
-  Build(AlertSpec{.subvectors = Far({0, 4, 1, 2})});
+  Build(AlertHeaderFields{.subvectors = Far({0, 4, 1, 2})});
   EXPECT_EQ(W16(4934), 0);
   EXPECT_EQ(seen, Diagnostics{});
   EXPECT_EQ(Range(4936, 4), Bytes(4, 0)) << "nothing of the caller's bytes after the whole subvectors taken";
-  Build(AlertSpec{.subvectors = FarPtr{0x10, 0x7FF8}});
+  Build(AlertHeaderFields{.subvectors = FarPtr{0x10, 0x7FF8}});
   EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_SUBVECTORS_UNREADABLE, 0x10}}));
 }
 
 TEST_F(AlertBuilder, SubvectorsAreFiledByKeyAndTheLastOfAKeyWins) {
   const Bytes big = Subvector(0x48, Bytes(253, 0xAB));  // a whole 255-byte slot
   const Bytes data = Join({Subvector(0x04, {1, 2, 3, 4}), Subvector(0x04, {9}), big, Bytes{0}});
-  Build(AlertSpec{.subvectors = Far(data)});
+  Build(AlertHeaderFields{.subvectors = Far(data)});
   EXPECT_EQ(Range(SubvectorSlot(alert::kSlot04), 7), (Bytes{3, 0x04, 9, 2, 3, 4, 0}))
       << "the second copies over the first from the slot's start; the first's longer tail stays";
   EXPECT_EQ(Range(SubvectorSlot(alert::kSlot48), 255), big);
@@ -218,14 +218,15 @@ TEST_F(AlertBuilder, GenericAlertDataAndProbableCauseSubvectorsOverrideTheHeader
       {Subvector(QORDD_SUBVECTOR_GENERIC_ALERT, {0, 0, 7, 0xAB, 0xCD}),
        Subvector(QORDD_SUBVECTOR_GENERIC_ALERT, {0, 0, 5, 0x12, 0x34}),
        Subvector(QORDD_SUBVECTOR_PROBABLE_CAUSES, {0xA1, 0xA2, 0xB1, 0xB2, 1, 2, 3, 4, 5, 6, 7, 8, 9})});
-  Build(AlertSpec{.type = 9, .description = 0x1111, .causeCount = 1, .causes = {0x2222}, .subvectors = Far(data)});
+  Build(AlertHeaderFields{
+      .type = 9, .description = 0x1111, .causeCount = 1, .causes = {0x2222}, .subvectors = Far(data)});
   EXPECT_EQ(W()[530], 5) << "the second 0x92 wins";
   EXPECT_EQ(Range(531, 2), (Bytes{0x12, 0x34})) << "in the byte order it had in the subvector";
   EXPECT_EQ(W()[533], 5) << "length 15 still gives 5";
   EXPECT_EQ(Range(534, 4), (Bytes{0xA1, 0xA2, 0xB1, 0xB2}));
-  Build(AlertSpec{.type = 9,
-                  .subvectors = Far(Join({Subvector(QORDD_SUBVECTOR_GENERIC_ALERT, {0, 0, 0, 0, 0}),
-                                          Subvector(QORDD_SUBVECTOR_PROBABLE_CAUSES, {})}))});
+  Build(AlertHeaderFields{.type = 9,
+                          .subvectors = Far(Join({Subvector(QORDD_SUBVECTOR_GENERIC_ALERT, {0, 0, 0, 0, 0}),
+                                                  Subvector(QORDD_SUBVECTOR_PROBABLE_CAUSES, {})}))});
   EXPECT_EQ(W()[530], 1) << "type 0 from the subvector leaves the default";
   EXPECT_EQ(Range(531, 2), (Bytes{0x21, 0x00}));
   EXPECT_EQ(Range(533, 3), (Bytes{1, 0x10, 0x01})) << "a 0x93 of length 2 gives no code point";
@@ -235,7 +236,7 @@ TEST_F(AlertBuilder, OtherSubvectorsAreListedByAddressUpToSixteen) {
   Bytes data;
   for (int i = 0; i < 17; ++i) data = Join({data, Subvector(static_cast<std::uint8_t>(0x20 + i), {0})});
   data.push_back(0);
-  Build(AlertSpec{.subvectors = Far(data)});
+  Build(AlertHeaderFields{.subvectors = Far(data)});
   EXPECT_EQ(W16(5436), 16);
   EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_OTHER_LIST_FULL, 48}}));
   const FarPtr self = alert::WorkAddress();
@@ -250,9 +251,9 @@ TEST_F(AlertBuilder, CauseKindsAreNotedInTheOrderFirstMet) {
   const FarPtr failure = CauseRecord(0, {0x0001}, {0x0002}, 0, {});
   const Bytes data = Join({Subvector(QORDD_SUBVECTOR_INSTALL_CAUSES, {1}), Subvector(QORDD_SUBVECTOR_USER_CAUSES, {2}),
                            Subvector(QORDD_SUBVECTOR_INSTALL_CAUSES, {3})});
-  Build(AlertSpec{.records = 1, .recordArray = Array({failure}), .subvectors = Far(data)});
+  Build(AlertHeaderFields{.records = 1, .recordArray = Array({failure}), .subvectors = Far(data)});
   EXPECT_EQ(Range(8058, 3), (Bytes{0x95, 0x94, 0x96}));
-  Build(AlertSpec{.subvectors = Far(Subvector(QORDD_SUBVECTOR_FAILURE_CAUSES, {1, 2}))});
+  Build(AlertHeaderFields{.subvectors = Far(Subvector(QORDD_SUBVECTOR_FAILURE_CAUSES, {1, 2}))});
   EXPECT_TRUE(Zero(kFailure, 1463)) << "a failure causes subvector stands instead of the default";
   EXPECT_EQ(Range(8058, 3), (Bytes{0x96, 0, 0}));
 }
@@ -267,7 +268,7 @@ TEST_F(AlertBuilder, QualifiersAreHandedOutInOrderAcrossBothListsOfARecord) {
   // 0xC001 takes records 0 and 1, 0x0001 none, 0xB002 record 2; the second list's
   // 0xA003 takes record 3 from the same cursor.
   const FarPtr r = CauseRecord(1, {0xC001, 0x0001, 0xB002}, {0xA003}, 4, q);
-  Build(AlertSpec{.records = 1, .recordArray = Array({r})});
+  Build(AlertHeaderFields{.records = 1, .recordArray = Array({r})});
   EXPECT_EQ(result, 1);
   EXPECT_EQ(seen, Diagnostics{});
   EXPECT_EQ(Range(kUser, 3), (Bytes{3, 1, 4}));
@@ -283,7 +284,7 @@ TEST_F(AlertBuilder, QualifiersAreHandedOutInOrderAcrossBothListsOfARecord) {
 
 TEST_F(AlertBuilder, ACodePointThatWantsMoreThanIsLeftGetsNone) {
   const FarPtr q = Qualifiers({{0x01, 0, QualifierBytes({1, 0x11})}, {0x02, 0, QualifierBytes({1, 0x22})}});
-  Build(AlertSpec{.records = 1, .recordArray = Array({CauseRecord(0, {0xD000, 0xA000}, {}, 2, q)})});
+  Build(AlertHeaderFields{.records = 1, .recordArray = Array({CauseRecord(0, {0xD000, 0xA000}, {}, 2, q)})});
   EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_QUALIFIERS_LEFT_OVER, 0x0102}}));
   EXPECT_TRUE(Zero(Slot(kFailure, 0, 0), 3 * 48));
   EXPECT_EQ(W()[Slot(kFailure, 1, 0)], 0x01) << "0xA000 takes record 0";
@@ -292,7 +293,7 @@ TEST_F(AlertBuilder, ACodePointThatWantsMoreThanIsLeftGetsNone) {
 
 TEST_F(AlertBuilder, QualifiersThatCannotBeReadGetTheFallbackSlot) {
   const Bytes fallback = {0x11, 0x00, 0x00, 1, 0x6F};
-  Build(AlertSpec{.records = 1, .recordArray = Array({CauseRecord(0, {0xC000}, {}, 2, FarPtr{})})});
+  Build(AlertHeaderFields{.records = 1, .recordArray = Array({CauseRecord(0, {0xC000}, {}, 2, FarPtr{})})});
   EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_QUALIFIERS_UNREADABLE, 0},
                                {QORDD_DIAG_QUALIFIER_UNREADABLE, 0},
                                {QORDD_DIAG_QUALIFIER_UNREADABLE, 6}}));
@@ -302,7 +303,7 @@ TEST_F(AlertBuilder, QualifiersThatCannotBeReadGetTheFallbackSlot) {
   platform::CallerMemory tail(dm.machine, {.size = 64});
   const FarPtr nearEnd = tail.PutAtEnd(Bytes{'A', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   const FarPtr q = Qualifiers({{0x07, 1, nearEnd}});
-  Build(AlertSpec{.records = 1, .recordArray = Array({CauseRecord(0, {0xA000}, {}, 1, q)})});
+  Build(AlertHeaderFields{.records = 1, .recordArray = Array({CauseRecord(0, {0xA000}, {}, 1, q)})});
   EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_QUALIFIER_UNREADABLE, q.offset}}))
       << "data in the last 20 bytes of a segment, even a short text";
   EXPECT_EQ(Range(Slot(kFailure, 0, 0), 5), fallback);
@@ -315,8 +316,8 @@ TEST_F(AlertBuilder, QualifierTextsAndBytesAreCutTo44) {
   platform::CallerMemory tail(dm.machine, {.size = 64});
   const FarPtr endText = tail.PutAtEnd(Bytes(45, 'z'));
   const FarPtr q2 = Qualifiers({{0x04, 1, endText}});
-  Build(AlertSpec{.records = 2,
-                  .recordArray = Array({CauseRecord(0, {0xD000}, {}, 3, q), CauseRecord(2, {0xA000}, {}, 1, q2)})});
+  Build(AlertHeaderFields{
+      .records = 2, .recordArray = Array({CauseRecord(0, {0xD000}, {}, 3, q), CauseRecord(2, {0xA000}, {}, 1, q2)})});
   EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_TEXT_TOO_LONG, 300},
                                {QORDD_DIAG_DATA_TOO_LONG, 60},
                                {QORDD_DIAG_QUALIFIER_TYPE, 7},
@@ -355,7 +356,7 @@ TEST_F(AlertBuilder, ASlotFilledAgainByALaterRecordOfItsKindHoldsOnlyTheLaterQua
   const FarPtr first = CauseRecord(0, {0xA000}, {}, 1, Qualifiers({{0x01, 1, QualifierText(std::string(44, 'W'))}}));
   for (const Case& c : cases) {
     const FarPtr second = CauseRecord(0, {0xA000}, {}, 1, Qualifiers({{0x02, c.type, c.data}}));
-    Build(AlertSpec{.records = 2, .recordArray = Array({first, second})});
+    Build(AlertHeaderFields{.records = 2, .recordArray = Array({first, second})});
     EXPECT_EQ(Range(Slot(kFailure, 0, 0), 48), c.expected) << c.name;
   }
 }
@@ -365,7 +366,7 @@ TEST_F(AlertBuilder, CauseRecordChecks) {
   const FarPtr shortRecord = tail.PutAtEnd(Bytes(27, 1));
   const FarPtr odd = CauseRecord(7, {0x0001}, {0x0002}, 0, {});
   const FarPtr big = CauseRecord(1, {1, 2, 3, 4, 5}, {}, 31, {}, 7);
-  Build(AlertSpec{.records = 3, .recordArray = Array({odd, shortRecord, big})});
+  Build(AlertHeaderFields{.records = 3, .recordArray = Array({odd, shortRecord, big})});
   EXPECT_EQ(result, 1);
   // The qualifier records of a count of 31 are looked for, as declared, before none is taken.
   EXPECT_EQ(seen, (Diagnostics{{QORDD_DIAG_CAUSE_KIND, 7},
@@ -380,7 +381,7 @@ TEST_F(AlertBuilder, CauseRecordChecks) {
 
   const FarPtr a = CauseRecord(1, {0x0001, 0x0002, 0x0003}, {0x0004}, 0, {});
   const FarPtr b = CauseRecord(1, {0x00B1}, {}, 0, {});
-  Build(AlertSpec{.records = 2, .recordArray = Array({a, b})});
+  Build(AlertHeaderFields{.records = 2, .recordArray = Array({a, b})});
   EXPECT_EQ(Range(kUser, 2), (Bytes{1, 1}));
   EXPECT_EQ(Range(kUser + 3, 6), (Bytes{0xB1, 0x00, 0x02, 0x00, 0x03, 0x00}))
       << "positions beyond the second record's count still hold the first's";
@@ -388,7 +389,8 @@ TEST_F(AlertBuilder, CauseRecordChecks) {
 
   // An array readable for two entries while three records are declared.
   platform::CallerMemory arrayTail(dm.machine, {.size = 64});
-  Build(AlertSpec{.records = 3, .recordArray = arrayTail.PutAtEnd(Join({Bytes{1, 0, 2, 0}, Bytes{3, 0, 4, 0}}))});
+  Build(
+      AlertHeaderFields{.records = 3, .recordArray = arrayTail.PutAtEnd(Join({Bytes{1, 0, 2, 0}, Bytes{3, 0, 4, 0}}))});
   EXPECT_EQ(result, 0);
   EXPECT_EQ(seen.back().first, QORDD_DIAG_CAUSE_ARRAY_UNREADABLE);
   EXPECT_EQ(Range(8058, 3), (Bytes{0, 0, 0}));
@@ -409,13 +411,13 @@ TEST_F(AlertBuilder, AFullGenericAlertFieldByField) {
   const FarPtr user = CauseRecord(1, {0xC123}, {0x0001}, 2, q0);
   const FarPtr install = CauseRecord(2, {0x0005}, {0xA001}, 1, q1);
   const FarPtr failure = CauseRecord(0, {0xB100, 0x0100}, {0x0200}, 1, q2);
-  const AlertSpec h{.type = 1,
-                    .description = 0x5555,
-                    .causeCount = 1,
-                    .causes = {0x7777},
-                    .records = 3,
-                    .recordArray = Array({user, install, failure}),
-                    .subvectors = Far(data)};
+  const AlertHeaderFields h{.type = 1,
+                            .description = 0x5555,
+                            .causeCount = 1,
+                            .causes = {0x7777},
+                            .records = 3,
+                            .recordArray = Array({user, install, failure}),
+                            .subvectors = Far(data)};
   Build(h);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(seen, Diagnostics{});

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "case_name.h"
 #include "log_tool.h"
 
 namespace {
@@ -94,7 +95,23 @@ TEST_P(LogFilters, ShowWhatTheySelectAndExitByWhatWasShown) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Decode, LogFilters, ::testing::ValuesIn(kLogCases));
+// Named for their options, a range's dash read out: "--record 3-9" is record_3_to_9,
+// "--record 3-" record_3_onwards.
+std::string FilterName(const ::testing::TestParamInfo<FilterCase>& info) {
+  const std::string args = info.param.args;
+  if (args.empty()) return "no_filter";
+  std::string words;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const bool afterDigit = i > 0 && std::isdigit(static_cast<unsigned char>(args[i - 1]));
+    if (args[i] == '-' && afterDigit)
+      words += i + 1 < args.size() && std::isdigit(static_cast<unsigned char>(args[i + 1])) ? " to " : " onwards";
+    else
+      words += args[i];
+  }
+  return casename::Identifier(words);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decode, LogFilters, ::testing::ValuesIn(kLogCases), FilterName);
 
 TEST(Filters, ARecordFileIsRecordOne) {
   const fs::path record = Write("one.bin", kRecords[1]);

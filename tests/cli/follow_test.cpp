@@ -14,6 +14,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "case_name.h"
 #include "log_tool.h"
 
 extern char** environ;
@@ -267,7 +268,7 @@ TEST_P(Follow, ShowsEachWholeRecordAsItIsAppended) {
   EXPECT_EQ(f.err, err);
 }
 
-INSTANTIATE_TEST_SUITE_P(Logs, Follow, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Logs, Follow, ::testing::ValuesIn(kCases), casename::ByWhat());
 
 TEST(FollowJson, PrintsOneObjectALineWithTheRecordsOfDecode) {
   const fs::path log = Write("run.log", kOne + kTwo);
@@ -315,6 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Unusable{"a log of another version", std::string("QORDDLOG") + Word32(2),
                                "a record log of version 2; this tool reads version 1"},
                       Unusable{"standard input", kOne,
-                               "a pipe cannot be followed: --follow reads a record log file as it grows", true}));
+                               "a pipe cannot be followed: --follow reads a record log file as it grows", true}),
+    casename::ByWhat());
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "binary_run.h"
+#include "case_name.h"
 
 namespace {
 
@@ -256,6 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadData{"form", R"({"form": "record", "segments": [], "call": {"probe": null}})",
                 "form: \"record\" is not the raw image form (\"raw_image\")"},
         BadData{"no_pieces_no_limit", OneSegment("[]"),
-                "segments[0]: no data and no limit: the segment's size cannot be told"}));
+                "segments[0]: no data and no limit: the segment's size cannot be told"}),
+    casename::ByWhat());
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "case_name.h"
 #include "log_tool.h"
 
 namespace {
@@ -152,7 +153,7 @@ TEST_P(Summaries, CountWhatTheInputHolds) {
   EXPECT_EQ(j.at("sound"), c.sound);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, Summaries, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Inputs, Summaries, ::testing::ValuesIn(kCases), casename::ByWhat());
 
 TEST(Summary, TellsPeopleEachCountWithItsNameAndMeaning) {
   const fs::path log = Write("run.log", Log({kAlert, ErrorRecord(), UnknownCodeRecord(), EmptyAlertRecord()}));

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "case_name.h"
 #include "log_tool.h"
 
 namespace {
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "DIR/cut.log: cut short: record 2 at offset 58: the log ends inside its length (2 of 4 bytes)", true},
         ExitCase{"no such file", "DIR/none.log --output DIR/page.html", 2,
                  "DIR/none.log: cannot be read: No such file or directory", false}),
-    [](const auto& param) { return std::to_string(param.index); });
+    casename::ByWhat());
 
 // A browser reads the page's data as one string: past 128 MiB of it, the page is refused
 // as one of too many records is. Records with a work area take some 55 KB each.

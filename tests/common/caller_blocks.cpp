@@ -4,7 +4,7 @@
 
 namespace testing_support {
 
-Block ProbeBlock(const ProbeSpec& probe) {
+Block ProbeBlock(const ProbePointers& probe) {
   qordd_probe_block b{};
   b.alert = FarOf(probe.alert);
   b.message = FarOf(probe.message);
@@ -82,7 +82,7 @@ Block DataBlock(char type, platform::FarPtr name, std::uint16_t count, const std
   return out;
 }
 
-Block AlertHeader(const AlertSpec& alert) {
+Block AlertHeader(const AlertHeaderFields& alert) {
   qordd_alert_header h{};
   SetEyeCatcher(h.eye_catcher, alert.eye);
   h.alert_type = alert.type;

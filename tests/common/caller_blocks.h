@@ -16,10 +16,10 @@ namespace testing_support {
 using Bytes = std::vector<std::uint8_t>;
 
 // The words of a probe block: alert, message, data, error, probe text, product id.
-struct ProbeSpec {
+struct ProbePointers {
   platform::FarPtr alert{}, message{}, data{}, error{}, probeText{}, productId{};
 };
-Block ProbeBlock(const ProbeSpec& probe);
+Block ProbeBlock(const ProbePointers& probe);
 
 // The long form: its five text slots and its character.
 Block ProductIdLong(const std::array<std::string, 5>& texts, char character,
@@ -50,7 +50,7 @@ Block DataBlock(char type, platform::FarPtr name, std::uint16_t count, const std
 
 // The alert block's header. Description and probable causes are numbers of the block,
 // low byte first.
-struct AlertSpec {
+struct AlertHeaderFields {
   const char* eye = QORDD_EYE_ALERT;
   std::uint8_t type = 0;
   std::uint16_t description = 0;
@@ -60,7 +60,7 @@ struct AlertSpec {
   platform::FarPtr recordArray{};
   platform::FarPtr subvectors{};
 };
-Block AlertHeader(const AlertSpec& alert);
+Block AlertHeader(const AlertHeaderFields& alert);
 // The empty alert block: a GA header and nothing else.
 Block EmptyAlertBlock();
 

@@ -98,7 +98,7 @@ Entry TextEntry(std::uint32_t key, const std::string& text) {
   return e;
 }
 
-platform::FarPtr PutProbeBlock(platform::CallerMemory& memory, const ProbeSpec& probe) {
+platform::FarPtr PutProbeBlock(platform::CallerMemory& memory, const ProbePointers& probe) {
   return memory.Put(ProbeBlock(probe).bytes);
 }
 

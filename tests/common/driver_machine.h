@@ -43,7 +43,7 @@ std::string TextOf(const std::vector<Entry>& entries, std::uint32_t key);
 Entry TextEntry(std::uint32_t key, const std::string& text);
 
 // The probe block put into the caller's memory.
-platform::FarPtr PutProbeBlock(platform::CallerMemory& memory, const ProbeSpec& probe);
+platform::FarPtr PutProbeBlock(platform::CallerMemory& memory, const ProbePointers& probe);
 
 struct Submission {
   std::uint16_t word0 = 0xEEEE;  // as the caller left them when not written

@@ -17,7 +17,7 @@ using platform::FarPtr;
 using testing_support::CurrentRecord;
 using testing_support::DriverMachine;
 using testing_support::Keys;
-using testing_support::ProbeSpec;
+using testing_support::ProbePointers;
 using testing_support::PutProbeBlock;
 using testing_support::TextEntry;
 using testing_support::TextOf;
@@ -108,7 +108,7 @@ TEST_F(Formatter, ContentsMaskFollowsThePointersAndTheDataAndAlertBlocks) {
   const FarPtr oneByteD = oneByteSeg.PutAtEnd(std::array<std::uint8_t, 1>{'D'});
   struct Case {
     const char* name;
-    ProbeSpec probe;
+    ProbePointers probe;
     std::uint32_t mask;
   };
   constexpr std::uint32_t kAllButEmpty = QORDD_MASK_ALWAYS | QORDD_MASK_MESSAGE | QORDD_MASK_ERROR | QORDD_MASK_ALERT |

@@ -15,7 +15,7 @@ namespace {
 
 using platform::FarPtr;
 using testing_support::AlertHeader;
-using testing_support::AlertSpec;
+using testing_support::AlertHeaderFields;
 using testing_support::CountedData;
 using testing_support::CurrentRecord;
 using testing_support::DataBlock;
@@ -94,7 +94,7 @@ class WholeRecord : public ::testing::Test {
 
     FarPtr alertBlock{};
     if (v.alertEye != nullptr) {
-      AlertSpec alert{.eye = v.alertEye};
+      AlertHeaderFields alert{.eye = v.alertEye};
       if (!v.emptyAlert) {
         alert.type = 1;
         alert.description = 0x1234;

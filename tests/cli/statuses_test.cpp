@@ -1,0 +1,76 @@
+// What format and run tell beside the records, through the qordd binary: the statuses
+// of the call and of the read, the alert builder's diagnostics, and a run's counts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "binary_run.h"
+#include "record_blocks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace binrun;
+
+// --- statuses and the rest of format
+
+TEST(Format, AReaderBufferShorterThanTheRecordGetsNothingAndNothingIsWritten) {
+  const std::string probe = Slurp(Example("raw/no-sections.json"));
+  const fs::path file = Write("short.json", probe.substr(0, probe.rfind('}')) + R"(, "read": {"count": 10}})");
+  const fs::path out = Scratch() / "record.bin";
+  fs::remove(out);
+  const Ran r = Qordd("format --json --output " + out.string() + " " + file.string());
+  EXPECT_EQ(r.exit, 1);
+  const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j.at("status"), 0);
+  EXPECT_EQ(j.at("read").at("status"), 0x8113);
+  EXPECT_FALSE(j.at("delivered"));
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(Format, DiagnosticsListTheAlertBuildersReportsInOrder) {
+  const Ran r = Qordd("format --json --diagnostics " + Example("probe-alert.json"));
+  ASSERT_EQ(r.exit, 0);
+  const auto d = nlohmann::json::parse(r.out).at("diagnostics");
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0].at("code"), 0x0714);  // 0xD000 found too few qualifiers, 0xA000 took one: one left over
+  EXPECT_EQ(d[0].at("value"), 0x0102);
+  const Ran none = Qordd("format --json " + Example("probe-alert.json"));
+  EXPECT_TRUE(nlohmann::json::parse(none.out).at("diagnostics").is_null());
+}
+
+TEST(Format, AFunctionCodeOtherThanOneIsRefusedWithFiveAndNothingIsRead) {
+  const fs::path file = Write("f3.json", R"({"function": 3, "text": "t", "product": {"text": "P"}})");
+  const Ran r = Qordd("format --json " + file.string());
+  EXPECT_EQ(r.exit, 1);
+  const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j.at("status"), 5);
+  EXPECT_TRUE(j.at("read").is_null());
+}
+
+TEST(Run, DriversThatDropUnderContentionStillEndTheRunWithEveryAcceptedRecordDelivered) {
+  std::string drivers;
+  for (int i = 0; i < 6; ++i)
+    drivers += std::string(i ? "," : "") + R"({"name": "D)" + std::to_string(i) +
+               R"(", "retry": "drop", "repeat": 20, "probes": [{"text": "t", "product": {"text": "P"}}]})";
+  const fs::path file = Write("drop.json", R"({"drivers": [)" + drivers + "]}");
+  const fs::path log = Scratch() / "drop.log";
+  const Ran r = Qordd("run " + file.string() + " --log " + log.string());
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const auto total = r.out.find("  total ");
+  ASSERT_NE(total, std::string::npos);
+  std::istringstream row(r.out.substr(total));
+  std::string name;
+  unsigned long long submitted = 0, calls = 0, accepted = 0, dropped = 0, refused = 0;
+  row >> name >> submitted >> calls >> accepted >> dropped >> refused;
+  EXPECT_EQ(submitted, 120u);
+  EXPECT_EQ(accepted + dropped, 120u);
+  EXPECT_NE(r.out.find("delivered: " + std::to_string(accepted) + " record"), std::string::npos);
+  const Ran decoded = Qordd("decode " + log.string());
+  EXPECT_EQ(RecordBlocks(decoded.out).size(), accepted);
+}
+
+}  // namespace
