@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "case_name.h"
+#include "common/case_name.h"
 #include "log_tool.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "case_name.h"
+#include "common/case_name.h"
 #include "log_tool.h"
 
 extern char** environ;

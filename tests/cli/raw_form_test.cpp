@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "binary_run.h"
-#include "case_name.h"
+#include "common/case_name.h"
 
 namespace {
 

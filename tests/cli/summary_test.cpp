@@ -5,7 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "case_name.h"
+#include "common/case_name.h"
 #include "log_tool.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "case_name.h"
+#include "common/case_name.h"
 #include "log_tool.h"
 
 namespace {

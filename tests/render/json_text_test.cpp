@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "common/record_bytes.h"
 #include "decode/decoder.h"
-#include "record_bytes.h"
 #include "render/outcome_render.h"
 #include "render/render.h"
 #include "text/hex_text.h"

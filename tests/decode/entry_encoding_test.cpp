@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "case_name.h"
+#include "common/case_name.h"
+#include "common/record_bytes.h"
 #include "decode/decoder.h"
-#include "record_bytes.h"
 
 namespace {
 

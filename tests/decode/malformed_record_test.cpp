@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/record_bytes.h"
 #include "decode/decoder.h"
-#include "record_bytes.h"
 
 namespace {
 

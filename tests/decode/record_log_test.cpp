@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "record_bytes.h"
+#include "common/record_bytes.h"
 
 namespace {
 
