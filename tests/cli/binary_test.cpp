@@ -282,7 +282,7 @@ TEST(BadInput, ARecordAtItsLimitIsDecodedNotRefused) {
   EXPECT_TRUE(r.out.starts_with("record: 65535 bytes")) << r.out.substr(0, 200);
 }
 
-// --- the README's raw-image examples give the records the driver's design gives for them
+// --- the raw-image examples of docs/probe-files.md give exactly the records the driver formats
 
 TEST(RawExamples, GiveExactlyTheirRecords) {
   using E = std::vector<std::pair<unsigned, std::string>>;
