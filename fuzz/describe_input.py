@@ -2,7 +2,7 @@
 """Shows a fuzz input of fuzz_report_entry or fuzz_build_alert (the caller image of
 caller_image.h) in readable form: each segment with its flags, limit and data, each
 fixup, and the call. A crash the fuzzers found is read with this before it becomes a
-seed (README.md, "A crash the fuzzers found").
+seed (docs/reliability.md, "A crash the fuzzers found").
 
     fuzz/describe_input.py [--target fuzz_report_entry|fuzz_build_alert] FILE
 

@@ -14,7 +14,7 @@
 # The dictionary fuzz/dictionaries/TARGET.dict is used when it exists. Crashes, leaks,
 # timeouts and out-of-memory inputs are written to BUILD/fuzz/crashes/TARGET/, named
 # after the mode that found them (seeds-crash-..., empty-leak-...), and fail the run;
-# README.md ("A crash the fuzzers found") says how one becomes a seed.
+# docs/reliability.md ("A crash the fuzzers found") says how one becomes a seed.
 set -euo pipefail
 binary="$1" mode="$2" seconds="$3"
 shift 3
@@ -41,7 +41,7 @@ finish() {
   if [ "$status" -ne 0 ] || [ "$after" -ne "$before" ]; then
     echo "fuzz: $target ($mode) failed with status $status; findings in $crashes:" >&2
     find "$crashes" -maxdepth 1 -type f -name "$mode-*" -newer "$stamp" >&2 || true
-    echo "fuzz: to keep a finding as a regression seed, see README.md, \"A crash the fuzzers found\"" >&2
+    echo "fuzz: to keep a finding as a regression seed, see docs/reliability.md, \"A crash the fuzzers found\"" >&2
     exit 1
   fi
 }

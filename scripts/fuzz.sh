@@ -5,8 +5,8 @@
 # fuzz/dictionaries/TARGET.dict when there is one; then the determinism check of the
 # targets that keep one machine across inputs. Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 # A crash, leak, timeout or out-of-memory input is written to
-# build/fuzz/fuzz/crashes/TARGET/ and stops the run with status 1 (see README.md, "A
-# crash the fuzzers found").
+# build/fuzz/fuzz/crashes/TARGET/ and stops the run with status 1 (see
+# docs/reliability.md, "A crash the fuzzers found").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-600}"

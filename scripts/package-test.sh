@@ -127,7 +127,7 @@ expect_output() {
   }
 }
 
-# apt, as the README installs it, with no package lists to fetch from: what it depends on
+# apt, as docs/building.md installs it, with no package lists to fetch from: what it depends on
 # must be there already, in a fresh Debian.
 check "apt installs the package, its dependencies met by a fresh Debian" in_debian \
   env DEBIAN_FRONTEND=noninteractive apt-get install -y -o Dpkg::Use-Pty=0 /tmp/qordd.deb

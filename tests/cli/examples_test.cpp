@@ -1,5 +1,5 @@
-// The examples the README shows, through the qordd binary: each raw image gives its
-// records entry for entry, and every probe file and scenario runs.
+// The examples docs/probe-files.md and examples/ show, through the qordd binary: each
+// raw image gives its records entry for entry, and every probe file and scenario runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,7 +32,7 @@ std::vector<std::pair<unsigned, std::string>> Entries(const nlohmann::json& j) {
   return out;
 }
 
-// --- the README's raw-image examples give the records the driver's design gives for them
+// --- the raw-image examples of docs/probe-files.md give exactly the records the driver formats
 
 TEST(RawExamples, GiveExactlyTheirRecords) {
   using E = std::vector<std::pair<unsigned, std::string>>;

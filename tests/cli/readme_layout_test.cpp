@@ -1,5 +1,5 @@
-// README's tables of the blocks a calling driver hands in agree with their one
-// declaration in include/qordd/: every field at its offset, with its size, in order.
+// The tables of docs/probe-files.md of the blocks a calling driver hands in agree with
+// their one declaration in include/qordd/: every field at its offset, with its size, in order.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -89,7 +89,7 @@ const Layout kLayouts[] = {
 
 // This list names every field: each begins where the one before it ends, and the
 // fixed ones fill the declared size, so a field added to a header fails here first.
-TEST(ReadmeLayouts, TheListCoversEveryDeclaredByte) {
+TEST(BlockTables, TheListCoversEveryDeclaredByte) {
   for (const Layout& l : kLayouts) {
     std::size_t at = 0;
     for (const Row& r : l.rows) {
@@ -103,8 +103,8 @@ TEST(ReadmeLayouts, TheListCoversEveryDeclaredByte) {
   }
 }
 
-std::vector<std::string> ReadmeLines() {
-  std::ifstream in(std::string(QORDD_SOURCE_DIR) + "/README.md");
+std::vector<std::string> DocumentLines() {
+  std::ifstream in(std::string(QORDD_SOURCE_DIR) + "/docs/probe-files.md");
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
@@ -116,9 +116,9 @@ std::string Trimmed(const std::string& s) {
 }
 
 // The rows of the table under the heading that names `name`: offset, size, field.
-std::vector<Row> ReadmeTable(const std::vector<std::string>& lines, const std::string& name) {
+std::vector<Row> DocumentTable(const std::vector<std::string>& lines, const std::string& name) {
   std::size_t i = 0;
-  while (i < lines.size() && !(lines[i].starts_with("#### ") && lines[i].find("(`" + name + "`)") != std::string::npos))
+  while (i < lines.size() && !(lines[i].starts_with("### ") && lines[i].find("(`" + name + "`)") != std::string::npos))
     ++i;
   while (i < lines.size() && !lines[i].starts_with("| offset")) ++i;
   std::vector<Row> rows;
@@ -134,12 +134,12 @@ std::vector<Row> ReadmeTable(const std::vector<std::string>& lines, const std::s
   return rows;
 }
 
-TEST(ReadmeLayouts, EachTableGivesTheDeclaredFieldsAtTheirOffsetsWithTheirSizes) {
-  const std::vector<std::string> lines = ReadmeLines();
+TEST(BlockTables, EachTableGivesTheDeclaredFieldsAtTheirOffsetsWithTheirSizes) {
+  const std::vector<std::string> lines = DocumentLines();
   ASSERT_FALSE(lines.empty());
   for (const Layout& l : kLayouts) {
-    const std::vector<Row> table = ReadmeTable(lines, l.name);
-    ASSERT_EQ(table.size(), l.rows.size()) << "README's table of " << l.name;
+    const std::vector<Row> table = DocumentTable(lines, l.name);
+    ASSERT_EQ(table.size(), l.rows.size()) << "docs/probe-files.md's table of " << l.name;
     for (std::size_t i = 0; i < table.size(); ++i) {
       EXPECT_EQ(table[i].field, l.rows[i].field) << l.name << " row " << i;
       EXPECT_EQ(table[i].offset, l.rows[i].offset) << l.name << "." << l.rows[i].field;

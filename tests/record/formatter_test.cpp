@@ -140,7 +140,7 @@ namespace {
 // The timer ticks from the last hundredth of 1993 into 1994 at each interrupt window
 // of one FormatProbe in turn. The date and time are read from the live segment field by
 // field, time first, with no second reading, so a record stamped at the tick can join
-// fields of both instants: what the design accepts there, pinned in window order.
+// fields of both instants: the driver keeps such a stamp as it comes, pinned in window order.
 TEST_F(Formatter, AStampTakenAtTheTickOfMidnightJoinsTheFieldsReadOnEitherSide) {
   const platform::DateTime before{
       .year = 1993, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 59, .hundredths = 99};
