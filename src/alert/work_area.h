@@ -5,6 +5,7 @@
 // layout has no padding and no alignment of its own.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "qordd/alert_block.h"
 #include "support/byte_order.h"
@@ -39,6 +40,14 @@ static_assert(offsetof(QualifierSlot, length) == 3 && offsetof(QualifierSlot, da
 // 0 and one byte of data, an EBCDIC question mark; the rest of the slot stays zero.
 inline constexpr std::uint8_t kFallbackSlot[] = {0x11, 0x00, 0x00, 0x01, 0x6F};
 static_assert(sizeof kFallbackSlot == offsetof(QualifierSlot, data) + 1);
+
+// A slot is the fallback when it holds the fallback's bytes and nothing after them: a
+// qualifier of its own that happens to begin so goes on with other bytes.
+constexpr bool IsFallbackSlot(std::span<const std::uint8_t, sizeof(QualifierSlot)> slot) {
+  for (std::size_t i = 0; i < slot.size(); ++i)
+    if (slot[i] != (i < sizeof kFallbackSlot ? kFallbackSlot[i] : 0)) return false;
+  return true;
+}
 
 struct CauseBlock {
   std::uint8_t firstCount;                   // 1 to 5

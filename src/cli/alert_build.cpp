@@ -373,12 +373,8 @@ class ReadBack {
   void Slot(const char* step, const alert::CauseBlock& b, std::size_t blockAt, std::size_t s) {
     const alert::QualifierSlot& slot = b.slots[s];
     const std::size_t at = blockAt + offsetof(alert::CauseBlock, slots) + s * sizeof slot;
-    const auto* raw = reinterpret_cast<const std::uint8_t*>(&slot);
-    const bool fallback = std::equal(std::begin(alert::kFallbackSlot), std::end(alert::kFallbackSlot), raw) &&
-                          std::all_of(raw + sizeof alert::kFallbackSlot, raw + sizeof slot,
-                                      [](std::uint8_t x) { return x == 0; });
     const std::string name = "slot " + std::to_string(s);  // the kind is in the step before
-    if (fallback)
+    if (alert::IsFallbackSlot(bytes_.subspan(at).first<sizeof slot>()))
       Add(step, name + " is the fallback slot: the qualifier record or its 45 data bytes could not be read", at,
           QORDD_DIAG_QUALIFIER_UNREADABLE);
     else if (slot.encoding == QORDD_QUALIFIER_TEXT && slot.length == 0)

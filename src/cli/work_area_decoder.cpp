@@ -365,10 +365,7 @@ class Walker {
     s.within = slot;
     std::vector<std::string> lost;
     s.children = Walk(work_area::kQualifierSlot, slot, lost);
-    // As the builder fills a slot for a qualifier it could not read.
-    const auto& fallback = alert::kFallbackSlot;
-    if (std::equal(std::begin(fallback), std::end(fallback), area_.begin() + static_cast<std::ptrdiff_t>(slot)) &&
-        AllZero(Bytes(slot + sizeof fallback, kQualifierSlotSize - sizeof fallback)))
+    if (alert::IsFallbackSlot(Bytes(slot, kQualifierSlotSize).first<kQualifierSlotSize>()))
       s.note = "the fallback slot: the qualifier could not be read";
     return s;
   }
