@@ -2,6 +2,7 @@
 
 #include "alert/build_steps.h"
 #include "alert/diagnostic.h"
+#include "alert/subvector_layout.h"
 #include "qordd/alert_diagnostics.h"
 #include "support/byte_order.h"
 
@@ -22,23 +23,26 @@ std::uint8_t SlotOf(std::uint8_t key) {
   return slot;
 }
 
-// The alert type and description code of a 0x92 subvector replace the header's. Its
-// bytes 4 to 6 are taken whatever its length: they lie within the work area.
+// The alert type and description code of a 0x92 subvector replace the header's. They
+// are taken whatever its length: they lie within the work area.
+static_assert(offsetof(AlertWorkArea, subvectorData) + kSubvectorDataSize + generic::kTaken <= kWorkAreaSize);
 void TakeGenericAlertData(AlertWorkArea& w, const std::uint8_t* sv) {
-  w.alertType = sv[4];
-  w.descriptionCode[0] = sv[6];  // host order, as the header's: turned high byte first with it
-  w.descriptionCode[1] = sv[5];
+  w.alertType = sv[generic::kType];
+  // Host order, as the header's: turned high byte first with it.
+  w.descriptionCode[0] = sv[generic::kDescription + 1];
+  w.descriptionCode[1] = sv[generic::kDescription];
 }
 
 // The probable causes of a 0x93 subvector replace the header's, in host order.
 void TakeProbableCauses(AlertWorkArea& w, const std::uint8_t* sv, std::uint8_t length) {
-  int count = (static_cast<int>(length) - 2) / 2;
+  constexpr int kHead = kSubvectorHead;
+  int count = (static_cast<int>(length) - kHead) / 2;
   if (count > static_cast<int>(kCodePoints)) count = kCodePoints;
   if (count < 0) count = 0;
   w.probableCauseCount = static_cast<std::uint8_t>(count);
   for (int i = 0; i < count; ++i) {
-    w.probableCauses[2 * i] = sv[2 + 2 * i + 1];
-    w.probableCauses[2 * i + 1] = sv[2 + 2 * i];
+    w.probableCauses[2 * i] = sv[kHead + 2 * i + 1];
+    w.probableCauses[2 * i + 1] = sv[kHead + 2 * i];
   }
 }
 
@@ -47,7 +51,7 @@ void TakeProbableCauses(AlertWorkArea& w, const std::uint8_t* sv, std::uint8_t l
 int ScanSubvector(std::uint16_t position, AlertWorkArea& w, std::uint8_t length) {
   const std::uint8_t* sv = reinterpret_cast<const std::uint8_t*>(&w) + offsetof(AlertWorkArea, subvectorData) +
                            position;
-  const std::uint8_t key = sv[1];
+  const std::uint8_t key = sv[kSubvectorKeyAt];
   const std::uint8_t slot = SlotOf(key);
   if (slot != kSlotCount) {
     if (key == kGenericAlertData) TakeGenericAlertData(w, sv);
@@ -69,15 +73,15 @@ void ScanSubvectors(AlertWorkArea& w) {
   // The intake took whole subvectors only; the walk ends where they end, without
   // reading what lies beyond the subvector data.
   while (left > 0) {
-    const std::uint8_t length = w.subvectorData[position];
-    if (length == 0) break;
-    if (length > left) {
+    const SubvectorStep step = StepAt(w.subvectorData, position, left);
+    if (step.fit == SubvectorFit::kEnd) break;
+    if (step.fit == SubvectorFit::kOverruns) {
       AlertDiagnostic(QORDD_DIAG_SUBVECTOR_OVERRUN, position);
       break;
     }
-    if (ScanSubvector(position, w, length) == 0) AlertDiagnostic(QORDD_DIAG_OTHER_LIST_FULL, position);
-    position = static_cast<std::uint16_t>(position + length);
-    left = static_cast<std::uint16_t>(left - length);
+    if (ScanSubvector(position, w, step.length) == 0) AlertDiagnostic(QORDD_DIAG_OTHER_LIST_FULL, position);
+    position = static_cast<std::uint16_t>(position + step.length);
+    left = static_cast<std::uint16_t>(left - step.length);
   }
 }
 

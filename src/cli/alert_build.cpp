@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "alert/builder.h"
+#include "alert/subvector_layout.h"
 #include "alert/work_area.h"
 #include "cli/alert_code_points.h"
 #include "cli/hex_text.h"
@@ -117,10 +118,11 @@ class ReadBack {
     const std::size_t length = std::min<std::size_t>(alert::Get16(w_.subvectorLength), alert::kSubvectorDataSize);
     std::size_t p = 0, left = length, others = 0;
     std::vector<Met> met;
-    while (p < alert::kSubvectorDataSize && w_.subvectorData[p] != 0 && w_.subvectorData[p] <= left) {
-      met.push_back({p, w_.subvectorData[p], Byte(kDataAt + p + 1)});
-      left -= w_.subvectorData[p];
-      p += met.back().length;
+    alert::SubvectorStep next;
+    while ((next = alert::StepAt(w_.subvectorData, p, left)).fit == alert::SubvectorFit::kWhole) {
+      met.push_back({p, next.length, Byte(kDataAt + p + alert::kSubvectorKeyAt)});
+      left -= next.length;
+      p += next.length;
     }
     Add("subvector_data",
         length == 0 ? "no subvector data taken"
@@ -147,10 +149,10 @@ class ReadBack {
       if (m.key == QORDD_SUBVECTOR_GENERIC_ALERT) generic_ = m;
       if (m.key == QORDD_SUBVECTOR_PROBABLE_CAUSES) probable_ = m;
     }
-    if (p < alert::kSubvectorDataSize && w_.subvectorData[p] > left)
+    if (next.fit == alert::SubvectorFit::kOverruns)
       Add("subvector",
-          "the length byte " + std::to_string(w_.subvectorData[p]) + " at data +" + std::to_string(p) +
-              " exceeds the " + std::to_string(left) + " bytes left: the scan ends there",
+          "the length byte " + std::to_string(next.length) + " at data +" + std::to_string(p) + " exceeds the " +
+              std::to_string(left) + " bytes left: the scan ends there",
           kDataAt + p, QORDD_DIAG_SUBVECTOR_OVERRUN, static_cast<std::uint16_t>(p));
   }
 
@@ -166,11 +168,12 @@ class ReadBack {
     }
   }
 
-  // The alert type and description code the last 0x92 subvector gave: its bytes 4, 5
-  // and 6, whatever its length, as the scan takes them.
-  std::uint8_t GenericType() const { return Byte(kDataAt + generic_->at + 4); }
+  // The alert type and description code the last 0x92 subvector gave, whatever its
+  // length, as the scan takes them.
+  std::uint8_t GenericType() const { return Byte(kDataAt + generic_->at + alert::generic::kType); }
   unsigned GenericDescription() const {
-    return static_cast<unsigned>(Byte(kDataAt + generic_->at + 5) << 8 | Byte(kDataAt + generic_->at + 6));
+    const std::size_t at = kDataAt + generic_->at + alert::generic::kDescription;
+    return static_cast<unsigned>(Byte(at) << 8 | Byte(at + 1));
   }
 
   // A header field the 0x92 subvector can give: the subvector's when it gave one, else
@@ -215,7 +218,8 @@ class ReadBack {
     const bool isDefault = count == 1 &&
                            support::Load16(w_.probableCauses, support::kHighFirst) == alert::kDefaultProbableCause;
     if (probable_) {
-      const std::size_t given = probable_->length >= 2 ? (probable_->length - 2) / 2 : 0;
+      const std::size_t head = alert::kSubvectorHead;
+      const std::size_t given = probable_->length >= head ? (probable_->length - head) / 2 : 0;
       if (given == 0)
         return Add("probable_causes", shown + ": the default, since the 0x93 subvector holds no code point", at);
       return Add("probable_causes",

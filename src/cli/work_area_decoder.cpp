@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "alert/builder.h"
+#include "alert/subvector_layout.h"
 #include "cli/alert_code_points.h"
 #include "cli/decoder.h"
 #include "cli/hex_text.h"
@@ -418,16 +419,18 @@ class Walker {
     return i;
   }
 
-  // The subvector at +p of the subvector data at `start`, `l` its length byte, of
-  // `used` bytes the data's length counts.
-  Item Subvector(std::size_t start, std::size_t p, std::size_t l, std::size_t used) const {
+  // The subvector at +p of the subvector data at `start`, `step` its length byte and
+  // what it says, of `used` bytes the data's length counts.
+  Item Subvector(std::size_t start, std::size_t p, alert::SubvectorStep step, std::size_t used) const {
+    const std::size_t l = step.length;
+    const bool headed = l >= alert::kSubvectorHead;
     Item sv = Child("subvector", "subvector at data +" + std::to_string(p), start + p, std::min(l, used - p));
-    const std::uint8_t key = l >= 2 ? Byte(start + p + 1) : 0;
-    sv.shown = l >= 2 ? Printf("key 0x%02x", key) + ", length " + std::to_string(l) : "length " + std::to_string(l);
-    if (const char* keyName = l >= 2 ? alert_names::SubvectorLabel(key) : nullptr) sv.note = keyName;
+    const std::uint8_t key = headed ? Byte(start + p + alert::kSubvectorKeyAt) : 0;
+    sv.shown = headed ? Printf("key 0x%02x", key) + ", length " + std::to_string(l) : "length " + std::to_string(l);
+    if (const char* keyName = headed ? alert_names::SubvectorLabel(key) : nullptr) sv.note = keyName;
     DecodeSubvector(Bytes(start + p, sv.length), start + p, base_, sv);
-    if (l < 2) sv.anomalies.push_back("a subvector has at least its length and key bytes");
-    if (p + l > used)
+    if (!headed) sv.anomalies.push_back("a subvector has at least its length and key bytes");
+    if (step.fit == alert::SubvectorFit::kOverruns)
       sv.anomalies.push_back("claims " + std::to_string(l) + " bytes, the data has " + std::to_string(used - p) +
                              " left");
     return sv;
@@ -439,15 +442,16 @@ class Walker {
     if (length > f.width)
       item.anomalies.push_back("its length " + std::to_string(length) + " exceeds " + std::to_string(f.width));
     const std::size_t start = structAt + f.offset;
+    const auto data = Bytes(start, used);
     std::size_t p = 0;
     while (p < used) {
-      const std::size_t l = Byte(start + p);
-      if (l == 0) {
+      const alert::SubvectorStep step = alert::StepAt(data, p, used - p);
+      if (step.fit == alert::SubvectorFit::kEnd) {
         item.anomalies.push_back("a zero length byte at +" + std::to_string(p) + " inside the data's length");
         break;
       }
-      item.children.push_back(Subvector(start, p, l, used));
-      p += l;
+      item.children.push_back(Subvector(start, p, step, used));
+      p += step.length;
     }
     const std::size_t n = item.children.size();
     item.shown = std::to_string(used) + " bytes, " + std::to_string(n) + " subvector" + (n == 1 ? "" : "s");
@@ -474,7 +478,8 @@ class Walker {
     const std::size_t p = within - dataStart;
     e.note += ", subvector data +" + std::to_string(p);
     if (p + 1 < dataLength)
-      e.note += Printf(": key 0x%02x", Byte(within + 1)) + ", length " + std::to_string(Byte(within));
+      e.note += Printf(": key 0x%02x", Byte(within + alert::kSubvectorKeyAt)) + ", length " +
+                std::to_string(Byte(within));
     return e;
   }
 
@@ -508,8 +513,10 @@ class Walker {
       return;
     }
     item.shown = "length " + std::to_string(l);
-    if (l < 2 || bytes[1] != key)
-      item.anomalies.push_back(Printf("holds key 0x%02x", l >= 2 ? bytes[1] : 0u) + Printf(", not 0x%02x", key));
+    const bool headed = l >= alert::kSubvectorHead;
+    const unsigned held = headed ? bytes[alert::kSubvectorKeyAt] : 0u;
+    if (!headed || held != key)
+      item.anomalies.push_back(Printf("holds key 0x%02x", held) + Printf(", not 0x%02x", key));
     else
       DecodeSubvector(bytes.first(l), structAt + f.offset, base_, item);
     if (item.dump.empty() && !item.anomalies.empty()) item.dump.assign(bytes.begin(), bytes.begin() + l);
