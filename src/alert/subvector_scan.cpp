@@ -12,9 +12,6 @@ namespace {
 
 constexpr std::uint8_t kGenericAlertData = QORDD_SUBVECTOR_GENERIC_ALERT;
 constexpr std::uint8_t kProbableCauses = QORDD_SUBVECTOR_PROBABLE_CAUSES;
-constexpr std::uint8_t kUserCauses = QORDD_SUBVECTOR_USER_CAUSES;
-constexpr std::uint8_t kInstallCauses = QORDD_SUBVECTOR_INSTALL_CAUSES;
-constexpr std::uint8_t kFailureCauses = QORDD_SUBVECTOR_FAILURE_CAUSES;
 
 // The slot of a key, or kSlotCount when the key has none.
 std::uint8_t SlotOf(std::uint8_t key) {
@@ -56,7 +53,7 @@ int ScanSubvector(std::uint16_t position, AlertWorkArea& w, std::uint8_t length)
   if (slot != kSlotCount) {
     if (key == kGenericAlertData) TakeGenericAlertData(w, sv);
     if (key == kProbableCauses) TakeProbableCauses(w, sv, length);
-    if (key == kUserCauses || key == kInstallCauses || key == kFailureCauses) NoteCauseKind(w, key);
+    if (CauseKindByKey(key) != nullptr) NoteCauseKind(w, key);
     std::memcpy(w.slots[slot], sv, length);
     return 1;
   }
@@ -98,12 +95,13 @@ void NoteCauseKind(AlertWorkArea& w, std::uint8_t key) {
 
 void DefaultFailureCause(AlertWorkArea& w) {
   if (w.slots[kSlot96][0] != 0) return;  // the caller's failure causes subvector stands
-  CauseBlock& b = w.failureCauses;
+  const CauseKind& failure = CauseKindByKind(QORDD_CAUSE_FAILURE);
+  CauseBlock& b = BlockOf(w, failure);
   b.firstCount = 1;
-  support::Store16<0>(b.firstList, kFailureCauseDefaults.first);
+  support::Store16<0>(b.firstList, failure.defaults.first);
   b.secondCount = 1;
-  support::Store16<0>(b.secondList, kFailureCauseDefaults.second);
-  NoteCauseKind(w, kFailureCauses);
+  support::Store16<0>(b.secondList, failure.defaults.second);
+  NoteCauseKind(w, failure.key);
 }
 
 }  // namespace alert

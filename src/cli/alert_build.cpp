@@ -270,13 +270,11 @@ class ReadBack {
     }
     Add("cause_records", Plural(records, "cause record", "cause records") + " given", at);
     bool any = false;
-    for (std::uint8_t key :
-         {QORDD_SUBVECTOR_USER_CAUSES, QORDD_SUBVECTOR_INSTALL_CAUSES, QORDD_SUBVECTOR_FAILURE_CAUSES}) {
-      const std::size_t blockAt = BlockAt(key);
-      const auto block = bytes_.subspan(blockAt, sizeof(alert::CauseBlock));
+    for (const alert::CauseKind& k : alert::kCauseKinds) {
+      const auto block = bytes_.subspan(k.at, sizeof(alert::CauseBlock));
       if (std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0; })) continue;
       any = true;
-      CauseBlock(key, blockAt);
+      CauseBlock(k);
     }
     if (!any)
       Add("cause_records",
@@ -298,24 +296,16 @@ class ReadBack {
         value);
   }
 
-  static std::size_t BlockAt(std::uint8_t key) {
-    switch (key) {
-      case QORDD_SUBVECTOR_USER_CAUSES: return offsetof(Area, userCauses);
-      case QORDD_SUBVECTOR_INSTALL_CAUSES: return offsetof(Area, installCauses);
-      default: return offsetof(Area, failureCauses);
-    }
-  }
-
   // Code point n of a cause block (0 to 4 the first list, 5 to 9 the second), as stored: host order.
   static std::uint16_t Point(const alert::CauseBlock& b, std::size_t n) {
     const std::uint8_t* list = n < kCodePoints ? b.firstList : b.secondList;
     return support::Load16(std::span<const std::uint8_t>(list, 2 * kCodePoints), 2 * (n % kCodePoints)).value();
   }
 
-  void CauseBlock(std::uint8_t key, std::size_t blockAt) {
-    const alert::CauseBlock& b = key == QORDD_SUBVECTOR_USER_CAUSES      ? w_.userCauses
-                                 : key == QORDD_SUBVECTOR_INSTALL_CAUSES ? w_.installCauses
-                                                                         : w_.failureCauses;
+  void CauseBlock(const alert::CauseKind& k) {
+    const alert::CauseBlock& b = alert::BlockOf(w_, k);
+    const std::uint8_t key = k.key;
+    const std::size_t blockAt = k.at;
     const names::Named* named = names::Find(names::kSubvectors, key);
     const char* step = named ? named->name : "causes";
     const std::string kind = names::SubvectorLabel(key);
@@ -327,12 +317,13 @@ class ReadBack {
     for (std::size_t i = 0; i < second; ++i) text += (i ? ", " : " ") + HexWord(Point(b, kCodePoints + i));
     text += "; " + Plural(b.qualifierCount, "qualifier", "qualifiers") + " declared";
     Add(step, text, blockAt);
-    const alert::CauseDefaults d = names::CauseDefaultsOf(key);
+    const alert::CauseDefaults d = k.defaults;
     if (first == 1 && Point(b, 0) == d.first)
-      Add(step, kind + ": cause " + HexWord(d.first) + " is the default an empty list gets", blockAt + 3);
+      Add(step, kind + ": cause " + HexWord(d.first) + " is the default an empty list gets",
+          blockAt + offsetof(alert::CauseBlock, firstList));
     if (second == 1 && Point(b, kCodePoints) == d.second)
       Add(step, kind + ": recommended action " + HexWord(d.second) + " is the default an empty list gets",
-          blockAt + 13);
+          blockAt + offsetof(alert::CauseBlock, secondList));
     Qualifiers(step, kind, b, blockAt, first, second);
   }
 

@@ -42,13 +42,9 @@ bool AllZero(std::span<const std::uint8_t> b) {
   return std::all_of(b.begin(), b.end(), [](std::uint8_t x) { return x == 0; });
 }
 
+// What a cause kind's key is called; null for a key that is no cause kind's.
 const char* CauseName(std::uint8_t key) {
-  switch (key) {
-    case QORDD_SUBVECTOR_USER_CAUSES: return "user causes";
-    case QORDD_SUBVECTOR_INSTALL_CAUSES: return "install causes";
-    case QORDD_SUBVECTOR_FAILURE_CAUSES: return "failure causes";
-    default: return nullptr;
-  }
+  return alert::CauseKindByKey(key) != nullptr ? alert_names::SubvectorLabel(key) : nullptr;
 }
 
 // Where slot j of code point n of the cause block at `causeBlock` lies.
@@ -60,13 +56,6 @@ std::string Joined(const std::string& a, const std::string& b) { return a.empty(
 
 std::string Above(unsigned count, unsigned most) {
   return "the count " + std::to_string(count) + " is above " + std::to_string(most);
-}
-
-// The cause key of the cause block at `at` in the work area.
-std::uint8_t CauseKeyAt(std::size_t at) {
-  if (at == offsetof(Area, userCauses)) return QORDD_SUBVECTOR_USER_CAUSES;
-  if (at == offsetof(Area, installCauses)) return QORDD_SUBVECTOR_INSTALL_CAUSES;
-  return QORDD_SUBVECTOR_FAILURE_CAUSES;
 }
 
 // A failure cause block as the build fills it when the caller gave no cause: one code
@@ -341,7 +330,7 @@ class Walker {
       point.shown = HexWord(v);
       point.value = v;
       point.note = alert_names::QualifierRule(v);
-      const alert::CauseDefaults defaults = alert_names::CauseDefaultsOf(CauseKeyAt(structAt));
+      const alert::CauseDefaults defaults = alert::CauseKindAt(structAt).defaults;
       if (count == 1 && v == (first == 0 ? defaults.first : defaults.second))
         point.note += "; also the default of an empty list";
       for (unsigned j = 0; j < kSlotsPerCodePoint; ++j) {
@@ -374,7 +363,8 @@ class Walker {
   void Cause(const Field& f, std::size_t structAt, Item& item) {
     const std::size_t at = structAt + f.offset;
     const auto bytes = Bytes(at, f.width);
-    item.label += Printf(" (0x%02x)", f.aux);
+    const alert::CauseKind& kind = alert::CauseKindAt(at);
+    item.label += Printf(" (0x%02x)", kind.key);
     if (AllZero(bytes)) {
       item.shown = "all zero";
       item.note = "not given and no default";
@@ -383,7 +373,7 @@ class Walker {
     item.children = Walk(work_area::kCauseBlock, at, item.anomalies);
     if (item.children.size() > 4)  // both lists decoded
       item.shown = "first " + item.children[3].shown + "; second " + item.children[4].shown;
-    if (f.aux == QORDD_SUBVECTOR_FAILURE_CAUSES && IsDefaultFailureCause(bytes))
+    if (kind.kind == QORDD_CAUSE_FAILURE && IsDefaultFailureCause(bytes))
       item.note = "the default failure cause: no cause records were given and no 0x96 subvector was met";
   }
 
