@@ -86,8 +86,8 @@ class ReadBack {
   bool Abandoned() {
     if (w_.alertType != 0 || w_.probableCauseCount != 0 || support::Load16(w_.descriptionCode) != 0) return false;
     Add("block",
-        "abandoned before the block's header was taken: fewer than 25 bytes were readable at the block; only the "
-        "clearing step's fields are set",
+        "abandoned before the block's header was taken: fewer than " + std::to_string(sizeof(qordd_alert_header)) +
+            " bytes were readable at the block; only the clearing step's fields are set",
         offsetof(Area, alertType), QORDD_DIAG_BLOCK_TOO_SHORT);
     return true;
   }
@@ -102,12 +102,13 @@ class ReadBack {
       const std::string form = Form();
       return Add("block",
                  std::string(form == "GA" ? "a GA block" : "an " + form + " block: it brings no cause records") +
-                     (form == "IN" ? " (block flag 0x49)" : ""),
+                     (form == "IN" ? " (block flag " + Hex2(alert::kInBlockFlag) + ")" : ""),
                  offsetof(Area, blockFlag));
     }
     const std::uint8_t host = w_.hostTextArea[alert::host::kFlag.at];
     if (w_.blockFlag == alert::kInBlockFlag && host != alert::kInBlockFlag)
-      Add("block", "an IN block (block flag 0x49): it brings no cause records", offsetof(Area, blockFlag));
+      Add("block", "an IN block (block flag " + Hex2(alert::kInBlockFlag) + "): it brings no cause records",
+          offsetof(Area, blockFlag));
     else
       Add("block", "a GA or AP block: the block flag is the host text area's (" + Hex2(host) + ")",
           offsetof(Area, blockFlag));
@@ -231,15 +232,16 @@ class ReadBack {
       const unsigned given = block_->probable_cause_count;
       if (given > kCodePoints)
         return Add("probable_causes",
-                   shown + ": the default, since the block gave " + std::to_string(given) + ", more than 5", at,
-                   QORDD_DIAG_PROBABLE_CAUSE_COUNT, static_cast<std::uint16_t>(given));
+                   shown + ": the default, since the block gave " + std::to_string(given) + ", more than " +
+                       std::to_string(QORDD_MAX_PROBABLE_CAUSES),
+                   at, QORDD_DIAG_PROBABLE_CAUSE_COUNT, static_cast<std::uint16_t>(given));
       return Add("probable_causes", shown + (given == 0 ? ": the default, since the block gave none" : ": the block's"),
                  at);
     }
     if (isDefault)
       return Add("probable_causes",
-                 shown + ": the block's, or the default when the block gave none or more than 5 (" +
-                     HexWord(QORDD_DIAG_PROBABLE_CAUSE_COUNT) + ")",
+                 shown + ": the block's, or the default when the block gave none or more than " +
+                     std::to_string(QORDD_MAX_PROBABLE_CAUSES) + " (" + HexWord(QORDD_DIAG_PROBABLE_CAUSE_COUNT) + ")",
                  at);
     Add("probable_causes", shown + ": the block's", at);
   }
@@ -255,7 +257,8 @@ class ReadBack {
         none = "the block declares " + Plural(declared, "cause record", "cause records") + ", which an " + Form() +
                " block does not bring";
       } else if (declared > QORDD_MAX_CAUSE_RECORDS) {
-        none = "the block declares " + std::to_string(declared) + " cause records, more than 3: none taken";
+        none = "the block declares " + std::to_string(declared) + " cause records, more than " +
+               std::to_string(QORDD_MAX_CAUSE_RECORDS) + ": none taken";
         code = QORDD_DIAG_CAUSE_RECORD_COUNT;
         value = static_cast<std::uint16_t>(declared);
       }
@@ -264,8 +267,8 @@ class ReadBack {
     if (records == 0) {
       const std::string none = w_.blockFlag == alert::kInBlockFlag
                                    ? "no cause records: the block's form brings none"
-                                   : "no cause records given (or more than 3 declared: " +
-                                         HexWord(QORDD_DIAG_CAUSE_RECORD_COUNT) + ")";
+                                   : "no cause records given (or more than " + std::to_string(QORDD_MAX_CAUSE_RECORDS) +
+                                         " declared: " + HexWord(QORDD_DIAG_CAUSE_RECORD_COUNT) + ")";
       return NoCauseRecords(none, at, {}, {});
     }
     Add("cause_records", Plural(records, "cause record", "cause records") + " given", at);
@@ -370,13 +373,17 @@ class ReadBack {
     const std::size_t at = blockAt + offsetof(alert::CauseBlock, slots) + s * sizeof slot;
     const std::string name = "slot " + std::to_string(s);  // the kind is in the step before
     if (alert::IsFallbackSlot(bytes_.subspan(at).first<sizeof slot>()))
-      Add(step, name + " is the fallback slot: the qualifier record or its 45 data bytes could not be read", at,
-          QORDD_DIAG_QUALIFIER_UNREADABLE);
+      Add(step,
+          name + " is the fallback slot: the qualifier record or its " + std::to_string(QORDD_QUALIFIER_DATA_REACH) +
+              " data bytes could not be read",
+          at, QORDD_DIAG_QUALIFIER_UNREADABLE);
     else if (slot.encoding == QORDD_QUALIFIER_TEXT && slot.length == 0)
       Add(step, name + ": the qualifier's text has no NUL within its readable bytes", at, QORDD_DIAG_TEXT_UNTERMINATED);
     else if (slot.encoding != 0 && slot.encoding != alert::kEbcdicTextEncoding)
-      Add(step, name + ": the qualifier's type " + Hex2(slot.encoding) + " is neither 0 nor 1", at,
-          QORDD_DIAG_QUALIFIER_TYPE, slot.encoding);
+      Add(step,
+          name + ": the qualifier's type " + Hex2(slot.encoding) + " is neither " +
+              std::to_string(QORDD_QUALIFIER_BYTES) + " nor " + std::to_string(QORDD_QUALIFIER_TEXT),
+          at, QORDD_DIAG_QUALIFIER_TYPE, slot.encoding);
   }
 
   void Kinds() {

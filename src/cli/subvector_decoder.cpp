@@ -110,12 +110,16 @@ void Description(const View& v, Item& sv) {
   sv.children.push_back(std::move(d));
 }
 
+// Where the alert ID number lies, as the notes name it.
+std::string IdBytes() { return "bytes " + std::to_string(kIdAt) + " to " + std::to_string(kIdEnd - 1); }
+
 void GenericAlertData(const View& v, Item& sv) {
   const std::size_t length = v.bytes.size();
   if (length < kGenericAlertTaken) {
-    sv.anomalies.push_back(
-        "shorter than the 7 bytes that hold the alert type and description code: the builder took "
-        "its bytes 4 to 6 from what follows it");
+    sv.anomalies.push_back("shorter than the " + std::to_string(kGenericAlertTaken) +
+                           " bytes that hold the alert type and description code: the builder took its bytes " +
+                           std::to_string(kTypeAt) + " to " + std::to_string(kGenericAlertTaken - 1) +
+                           " from what follows it");
   }
   if (v.Has(kFlagsAt + kFlagsSize)) Flags(v, sv);
   if (v.Has(kTypeAt + 1)) AlertType(v, sv);
@@ -127,9 +131,10 @@ void GenericAlertData(const View& v, Item& sv) {
     id.value = n;
     sv.children.push_back(std::move(id));
   } else if (length > kIdAt) {
-    sv.anomalies.push_back("its alert ID number (bytes 7 to 10) is cut short at " + std::to_string(length) + " bytes");
+    sv.anomalies.push_back("its alert ID number (" + IdBytes() + ") is cut short at " + std::to_string(length) +
+                           " bytes");
   } else if (length == kIdAt) {
-    sv.note = Joined(sv.note, "; ", "no alert ID number (bytes 7 to 10)");
+    sv.note = Joined(sv.note, "; ", "no alert ID number (" + IdBytes() + ")");
   }
   if (length > kIdEnd) {
     Item more = v.Field("more", "bytes after the alert ID number", kIdEnd, length - kIdEnd);

@@ -164,9 +164,9 @@ class Walker {
     const std::uint8_t type = Byte(structAt + f.offset);
     item.note = alert_names::AlertTypeLabel(type);
     if (type == 0)
-      item.anomalies.push_back(
-          "0 is no alert type: a complete build stores 1 for it, and only a build abandoned before it took the "
-          "block's header leaves 0");
+      item.anomalies.push_back("0 is no alert type: a complete build stores " +
+                               std::to_string(alert::kDefaultAlertType) +
+                               " for it, and only a build abandoned before it took the block's header leaves 0");
     if (type == alert::kDefaultAlertType)
       item.note = Joined(item.note, "also the default, when neither block nor 0x92 gave one");
   }
@@ -176,7 +176,9 @@ class Walker {
     item.shown = HexWord(v);
     item.value = v;
     item.note = alert_names::DescriptionClass(static_cast<std::uint16_t>(v));
-    if (v == 0) item.anomalies.push_back("0 is no description code: a complete build stores 0x2100 for it");
+    if (v == 0)
+      item.anomalies.push_back("0 is no description code: a complete build stores " +
+                               HexWord(alert::kDefaultDescription) + " for it");
     if (v == alert::kDefaultDescription)
       item.note = Joined(item.note, "also the default, when neither block nor 0x92 gave one");
   }
@@ -217,8 +219,8 @@ class Walker {
     else if (!hostKnown || Byte(kHostFlag) == flag)
       item.note = "from the host text area: a GA or AP block";
     else
-      item.anomalies.push_back("neither the host text area's flag (" + Printf("0x%02x", Byte(kHostFlag)) +
-                               ") nor 0x49 for an IN block");
+      item.anomalies.push_back("neither the host text area's flag (" + Printf("0x%02x", Byte(kHostFlag)) + ") nor " +
+                               Printf("0x%02x", alert::kInBlockFlag) + " for an IN block");
   }
 
   void EbcdicField(const Field& f, std::size_t structAt, Item& item) { Ebcdic(FieldBytes(f, structAt), item); }
@@ -394,7 +396,9 @@ class Walker {
     }
     item.shown = std::to_string(filled) + " of " + std::to_string(kQualifierSlots) + " filled";
     item.value = filled;
-    item.note = "slot 3n + j holds qualifier j of code point n (n 0 to 4 the first list, 5 to 9 the second)";
+    item.note = "slot " + std::to_string(kSlotsPerCodePoint) + "n + j holds qualifier j of code point n (n 0 to " +
+                std::to_string(kCodePoints - 1) + " the first list, " + std::to_string(kCodePoints) + " to " +
+                std::to_string(2 * kCodePoints - 1) + " the second)";
     if (!item.children.empty()) item.note += "; the slots below belong to no counted code point";
   }
 
