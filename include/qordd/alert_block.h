@@ -36,12 +36,11 @@ enum qordd_qualifier_type {
   QORDD_QUALIFIER_TEXT = 1   /* the data is a NUL-terminated text, converted to EBCDIC */
 };
 
-/* Subvector keys of the alert's own fields and of the cause kinds. A subvector is a
- * length byte counting the whole subvector, a key byte and the body; a length byte of
- * zero ends the subvector data. */
+/* Subvector keys of the alert's own fields and of the cause kinds. A subvector is its
+ * head (qordd_subvector_head), then its body. */
 enum qordd_subvector_key {
-  QORDD_SUBVECTOR_GENERIC_ALERT = 0x92,   /* alert type and description code */
-  QORDD_SUBVECTOR_PROBABLE_CAUSES = 0x93, /* probable cause code points */
+  QORDD_SUBVECTOR_GENERIC_ALERT = 0x92,   /* qordd_generic_alert_data */
+  QORDD_SUBVECTOR_PROBABLE_CAUSES = 0x93, /* probable cause code points after the head, high byte first */
   QORDD_SUBVECTOR_USER_CAUSES = 0x94,
   QORDD_SUBVECTOR_INSTALL_CAUSES = 0x95,
   QORDD_SUBVECTOR_FAILURE_CAUSES = 0x96
@@ -79,6 +78,23 @@ typedef struct qordd_qualifier_record {
   qordd_far_ptr data; /* QORDD_QUALIFIER_DATA_REACH bytes must be readable here */
 } qordd_qualifier_record;
 
+/* What every subvector begins with. */
+typedef struct qordd_subvector_head {
+  uint8_t length; /* the whole subvector's bytes, these two included; 0 ends the subvector data */
+  uint8_t key;    /* enum qordd_subvector_key, or any other key */
+} qordd_subvector_head;
+
+/* The generic alert data subvector (QORDD_SUBVECTOR_GENERIC_ALERT). The builder takes
+ * its alert type and description code in place of the header's, from these offsets
+ * whatever the subvector's length; the alert ID number is optional. */
+typedef struct qordd_generic_alert_data {
+  qordd_subvector_head head;
+  uint8_t flags[2]; /* high byte first */
+  uint8_t alert_type;
+  uint8_t description[2]; /* the alert description code, high byte first */
+  uint8_t alert_id[4];    /* the alert ID number, high byte first */
+} qordd_generic_alert_data;
+
 #pragma pack(pop)
 
 QORDD_LAYOUT_CHECK(alert_header_size, sizeof(qordd_alert_header) == 25);
@@ -103,6 +119,15 @@ QORDD_LAYOUT_CHECK(qualifier_record_size, sizeof(qordd_qualifier_record) == 6);
 QORDD_LAYOUT_CHECK(qualifier_record_id, offsetof(qordd_qualifier_record, id) == 0);
 QORDD_LAYOUT_CHECK(qualifier_record_type, offsetof(qordd_qualifier_record, type) == 1);
 QORDD_LAYOUT_CHECK(qualifier_record_data, offsetof(qordd_qualifier_record, data) == 2);
+
+QORDD_LAYOUT_CHECK(subvector_head_size, sizeof(qordd_subvector_head) == 2);
+QORDD_LAYOUT_CHECK(subvector_head_key, offsetof(qordd_subvector_head, key) == 1);
+
+QORDD_LAYOUT_CHECK(generic_alert_data_size, sizeof(qordd_generic_alert_data) == 11);
+QORDD_LAYOUT_CHECK(generic_alert_data_flags, offsetof(qordd_generic_alert_data, flags) == 2);
+QORDD_LAYOUT_CHECK(generic_alert_data_alert_type, offsetof(qordd_generic_alert_data, alert_type) == 4);
+QORDD_LAYOUT_CHECK(generic_alert_data_description, offsetof(qordd_generic_alert_data, description) == 5);
+QORDD_LAYOUT_CHECK(generic_alert_data_alert_id, offsetof(qordd_generic_alert_data, alert_id) == 7);
 
 #ifdef __cplusplus
 }

@@ -36,19 +36,6 @@ struct QualifierData {
 };
 static_assert(sizeof(QualifierData) == 1 + kQualifierData);
 
-struct CauseKind {
-  std::uint8_t key;
-  CauseBlock AlertWorkArea::*block;
-  CauseDefaults defaults;
-};
-// By kind byte: failure, user, install causes.
-constexpr CauseKind kKinds[] = {{QORDD_SUBVECTOR_FAILURE_CAUSES, &AlertWorkArea::failureCauses, kFailureCauseDefaults},
-                                {QORDD_SUBVECTOR_USER_CAUSES, &AlertWorkArea::userCauses, kUserCauseDefaults},
-                                {QORDD_SUBVECTOR_INSTALL_CAUSES, &AlertWorkArea::installCauses, kInstallCauseDefaults}};
-static_assert(kKinds[QORDD_CAUSE_FAILURE].key == QORDD_SUBVECTOR_FAILURE_CAUSES &&
-              kKinds[QORDD_CAUSE_USER].key == QORDD_SUBVECTOR_USER_CAUSES &&
-              kKinds[QORDD_CAUSE_INSTALL].key == QORDD_SUBVECTOR_INSTALL_CAUSES);
-
 // Into a slot already cleared.
 void Fallback(QualifierSlot& s) { std::memcpy(&s, kFallbackSlot, sizeof kFallbackSlot); }
 
@@ -202,9 +189,9 @@ int BuildCauseBlocks(const AlertHeader& header, AlertWorkArea& w) {
       AlertDiagnostic(QORDD_DIAG_CAUSE_KIND, kind);
       kind = QORDD_CAUSE_FAILURE;
     }
-    const CauseKind& k = kKinds[kind];
+    const CauseKind& k = CauseKindByKind(kind);
     NoteCauseKind(w, k.key);
-    FillCauseBlock(w.*k.block, r, k.defaults);
+    FillCauseBlock(BlockOf(w, k), r, k.defaults);
   }
   return 1;
 }

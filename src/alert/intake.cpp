@@ -4,6 +4,7 @@
 
 #include "alert/build_steps.h"
 #include "alert/diagnostic.h"
+#include "alert/subvector_layout.h"
 #include "qordd/alert_diagnostics.h"
 #include "qordd/probe_block.h"
 #include "support/byte_order.h"
@@ -113,8 +114,9 @@ void TakeSubvectorData(const AlertHeader& h, AlertWorkArea& w) {
   // Whole subvectors only, up to the first length byte of zero or the end of the reach.
   while (const std::optional<std::uint8_t> length = position < limit ? std::optional(w.subvectorData[position])
                                                                      : data.Byte(position)) {
-    if (*length == 0) break;
-    if (position + *length > limit) {
+    const SubvectorFit fit = FitOf(*length, limit - position);
+    if (fit == SubvectorFit::kEnd) break;
+    if (fit == SubvectorFit::kOverruns) {
       AlertDiagnostic(QORDD_DIAG_SUBVECTOR_BEYOND_LIMIT, static_cast<std::uint16_t>(position + *length));
       break;
     }

@@ -5,6 +5,9 @@
 // layout has no padding and no alignment of its own.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <new>
+#include <span>
 
 #include "qordd/alert_block.h"
 #include "support/byte_order.h"
@@ -39,6 +42,14 @@ static_assert(offsetof(QualifierSlot, length) == 3 && offsetof(QualifierSlot, da
 // 0 and one byte of data, an EBCDIC question mark; the rest of the slot stays zero.
 inline constexpr std::uint8_t kFallbackSlot[] = {0x11, 0x00, 0x00, 0x01, 0x6F};
 static_assert(sizeof kFallbackSlot == offsetof(QualifierSlot, data) + 1);
+
+// A slot is the fallback when it holds the fallback's bytes and nothing after them: a
+// qualifier of its own that happens to begin so goes on with other bytes.
+constexpr bool IsFallbackSlot(std::span<const std::uint8_t, sizeof(QualifierSlot)> slot) {
+  for (std::size_t i = 0; i < slot.size(); ++i)
+    if (slot[i] != (i < sizeof kFallbackSlot ? kFallbackSlot[i] : 0)) return false;
+  return true;
+}
 
 struct CauseBlock {
   std::uint8_t firstCount;                   // 1 to 5
@@ -172,6 +183,64 @@ static_assert(
     sizeof AlertWorkArea::text25 == host::kText25.size && sizeof AlertWorkArea::text54 == host::kText54.size &&
     sizeof AlertWorkArea::text354 == host::kText354.size && sizeof AlertWorkArea::text489 == host::kText489.size &&
     sizeof AlertWorkArea::text513 == host::kText513.size && sizeof AlertWorkArea::text522 == host::kText522.size);
+
+// The cause blocks, in the order they lie in the work area: the kind byte of the
+// caller's cause records each is filled from, the key it files as, where it lies and
+// the code points its empty lists get. The builder fills the blocks by it, and the
+// readers of a work area name them by it.
+struct CauseKind {
+  std::uint8_t kind;  // enum qordd_cause_kind
+  std::uint8_t key;
+  std::size_t at;  // of its CauseBlock in the work area
+  CauseDefaults defaults;
+};
+// clang-format off
+inline constexpr CauseKind kCauseKinds[] = {
+    {QORDD_CAUSE_USER, QORDD_SUBVECTOR_USER_CAUSES, offsetof(AlertWorkArea, userCauses), kUserCauseDefaults},
+    {QORDD_CAUSE_INSTALL, QORDD_SUBVECTOR_INSTALL_CAUSES, offsetof(AlertWorkArea, installCauses), kInstallCauseDefaults},
+    {QORDD_CAUSE_FAILURE, QORDD_SUBVECTOR_FAILURE_CAUSES, offsetof(AlertWorkArea, failureCauses), kFailureCauseDefaults}};
+// clang-format on
+
+// The row of a kind byte the builder takes, QORDD_CAUSE_INSTALL at most.
+constexpr const CauseKind& CauseKindByKind(std::uint8_t kind) {
+  std::size_t row = 0;
+  while (row + 1 < std::size(kCauseKinds) && kCauseKinds[row].kind != kind) ++row;
+  return kCauseKinds[row];
+}
+// The row of a subvector key; null for a key that is no cause kind's.
+constexpr const CauseKind* CauseKindByKey(std::uint8_t key) {
+  for (const CauseKind& k : kCauseKinds)
+    if (k.key == key) return &k;
+  return nullptr;
+}
+// The row of the cause block at `at` in the work area, where one of them begins.
+constexpr const CauseKind& CauseKindAt(std::size_t at) {
+  std::size_t row = 0;
+  while (row + 1 < std::size(kCauseKinds) && kCauseKinds[row].at != at) ++row;
+  return kCauseKinds[row];
+}
+
+// Every kind the builder takes has its row, the blocks lie one after another in the
+// rows' order, and no two rows share a key.
+constexpr bool CauseKindsInOrder() {
+  for (std::uint8_t kind = 0; kind <= QORDD_CAUSE_INSTALL; ++kind)
+    if (CauseKindByKind(kind).kind != kind) return false;
+  for (std::size_t row = 1; row < std::size(kCauseKinds); ++row) {
+    if (kCauseKinds[row].at != kCauseKinds[row - 1].at + sizeof(CauseBlock)) return false;
+    for (std::size_t other = 0; other < row; ++other)
+      if (kCauseKinds[other].key == kCauseKinds[row].key) return false;
+  }
+  return std::size(kCauseKinds) == QORDD_CAUSE_INSTALL + 1;
+}
+static_assert(CauseKindsInOrder());
+
+// The cause block of a row in a work area.
+inline CauseBlock& BlockOf(AlertWorkArea& w, const CauseKind& k) {
+  return *std::launder(reinterpret_cast<CauseBlock*>(reinterpret_cast<std::uint8_t*>(&w) + k.at));
+}
+inline const CauseBlock& BlockOf(const AlertWorkArea& w, const CauseKind& k) {
+  return *std::launder(reinterpret_cast<const CauseBlock*>(reinterpret_cast<const std::uint8_t*>(&w) + k.at));
+}
 
 // The one work area, in the driver's data segment, and its far address there.
 inline AlertWorkArea& Work() { return support::InDataSegment<AlertWorkArea, support::layout::kAlertWorkArea>(); }

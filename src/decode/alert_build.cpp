@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "alert/builder.h"
+#include "alert/subvector_layout.h"
 #include "alert/work_area.h"
 #include "decode/alert_code_points.h"
 #include "qordd/alert_diagnostics.h"
@@ -85,8 +86,8 @@ class ReadBack {
   bool Abandoned() {
     if (w_.alertType != 0 || w_.probableCauseCount != 0 || support::Load16(w_.descriptionCode) != 0) return false;
     Add("block",
-        "abandoned before the block's header was taken: fewer than 25 bytes were readable at the block; only the "
-        "clearing step's fields are set",
+        "abandoned before the block's header was taken: fewer than " + std::to_string(sizeof(qordd_alert_header)) +
+            " bytes were readable at the block; only the clearing step's fields are set",
         offsetof(Area, alertType), QORDD_DIAG_BLOCK_TOO_SHORT);
     return true;
   }
@@ -101,12 +102,13 @@ class ReadBack {
       const std::string form = Form();
       return Add("block",
                  std::string(form == "GA" ? "a GA block" : "an " + form + " block: it brings no cause records") +
-                     (form == "IN" ? " (block flag 0x49)" : ""),
+                     (form == "IN" ? " (block flag " + Hex2(alert::kInBlockFlag) + ")" : ""),
                  offsetof(Area, blockFlag));
     }
     const std::uint8_t host = w_.hostTextArea[alert::host::kFlag.at];
     if (w_.blockFlag == alert::kInBlockFlag && host != alert::kInBlockFlag)
-      Add("block", "an IN block (block flag 0x49): it brings no cause records", offsetof(Area, blockFlag));
+      Add("block", "an IN block (block flag " + Hex2(alert::kInBlockFlag) + "): it brings no cause records",
+          offsetof(Area, blockFlag));
     else
       Add("block", "a GA or AP block: the block flag is the host text area's (" + Hex2(host) + ")",
           offsetof(Area, blockFlag));
@@ -117,10 +119,11 @@ class ReadBack {
     const std::size_t length = std::min<std::size_t>(alert::Get16(w_.subvectorLength), alert::kSubvectorDataSize);
     std::size_t p = 0, left = length, others = 0;
     std::vector<Met> met;
-    while (p < alert::kSubvectorDataSize && w_.subvectorData[p] != 0 && w_.subvectorData[p] <= left) {
-      met.push_back({p, w_.subvectorData[p], Byte(kDataAt + p + 1)});
-      left -= w_.subvectorData[p];
-      p += met.back().length;
+    alert::SubvectorStep next;
+    while ((next = alert::StepAt(w_.subvectorData, p, left)).fit == alert::SubvectorFit::kWhole) {
+      met.push_back({p, next.length, Byte(kDataAt + p + alert::kSubvectorKeyAt)});
+      left -= next.length;
+      p += next.length;
     }
     Add("subvector_data",
         length == 0 ? "no subvector data taken"
@@ -147,10 +150,10 @@ class ReadBack {
       if (m.key == QORDD_SUBVECTOR_GENERIC_ALERT) generic_ = m;
       if (m.key == QORDD_SUBVECTOR_PROBABLE_CAUSES) probable_ = m;
     }
-    if (p < alert::kSubvectorDataSize && w_.subvectorData[p] > left)
+    if (next.fit == alert::SubvectorFit::kOverruns)
       Add("subvector",
-          "the length byte " + std::to_string(w_.subvectorData[p]) + " at data +" + std::to_string(p) +
-              " exceeds the " + std::to_string(left) + " bytes left: the scan ends there",
+          "the length byte " + std::to_string(next.length) + " at data +" + std::to_string(p) + " exceeds the " +
+              std::to_string(left) + " bytes left: the scan ends there",
           kDataAt + p, QORDD_DIAG_SUBVECTOR_OVERRUN, static_cast<std::uint16_t>(p));
   }
 
@@ -166,11 +169,12 @@ class ReadBack {
     }
   }
 
-  // The alert type and description code the last 0x92 subvector gave: its bytes 4, 5
-  // and 6, whatever its length, as the scan takes them.
-  std::uint8_t GenericType() const { return Byte(kDataAt + generic_->at + 4); }
+  // The alert type and description code the last 0x92 subvector gave, whatever its
+  // length, as the scan takes them.
+  std::uint8_t GenericType() const { return Byte(kDataAt + generic_->at + alert::generic::kType); }
   unsigned GenericDescription() const {
-    return static_cast<unsigned>(Byte(kDataAt + generic_->at + 5) << 8 | Byte(kDataAt + generic_->at + 6));
+    const std::size_t at = kDataAt + generic_->at + alert::generic::kDescription;
+    return static_cast<unsigned>(Byte(at) << 8 | Byte(at + 1));
   }
 
   // A header field the 0x92 subvector can give: the subvector's when it gave one, else
@@ -215,7 +219,8 @@ class ReadBack {
     const bool isDefault = count == 1 &&
                            support::Load16(w_.probableCauses, support::kHighFirst) == alert::kDefaultProbableCause;
     if (probable_) {
-      const std::size_t given = probable_->length >= 2 ? (probable_->length - 2) / 2 : 0;
+      const std::size_t head = alert::kSubvectorHead;
+      const std::size_t given = probable_->length >= head ? (probable_->length - head) / 2 : 0;
       if (given == 0)
         return Add("probable_causes", shown + ": the default, since the 0x93 subvector holds no code point", at);
       return Add("probable_causes",
@@ -227,15 +232,16 @@ class ReadBack {
       const unsigned given = block_->probable_cause_count;
       if (given > kCodePoints)
         return Add("probable_causes",
-                   shown + ": the default, since the block gave " + std::to_string(given) + ", more than 5", at,
-                   QORDD_DIAG_PROBABLE_CAUSE_COUNT, static_cast<std::uint16_t>(given));
+                   shown + ": the default, since the block gave " + std::to_string(given) + ", more than " +
+                       std::to_string(QORDD_MAX_PROBABLE_CAUSES),
+                   at, QORDD_DIAG_PROBABLE_CAUSE_COUNT, static_cast<std::uint16_t>(given));
       return Add("probable_causes", shown + (given == 0 ? ": the default, since the block gave none" : ": the block's"),
                  at);
     }
     if (isDefault)
       return Add("probable_causes",
-                 shown + ": the block's, or the default when the block gave none or more than 5 (" +
-                     HexWord(QORDD_DIAG_PROBABLE_CAUSE_COUNT) + ")",
+                 shown + ": the block's, or the default when the block gave none or more than " +
+                     std::to_string(QORDD_MAX_PROBABLE_CAUSES) + " (" + HexWord(QORDD_DIAG_PROBABLE_CAUSE_COUNT) + ")",
                  at);
     Add("probable_causes", shown + ": the block's", at);
   }
@@ -251,7 +257,8 @@ class ReadBack {
         none = "the block declares " + Plural(declared, "cause record", "cause records") + ", which an " + Form() +
                " block does not bring";
       } else if (declared > QORDD_MAX_CAUSE_RECORDS) {
-        none = "the block declares " + std::to_string(declared) + " cause records, more than 3: none taken";
+        none = "the block declares " + std::to_string(declared) + " cause records, more than " +
+               std::to_string(QORDD_MAX_CAUSE_RECORDS) + ": none taken";
         code = QORDD_DIAG_CAUSE_RECORD_COUNT;
         value = static_cast<std::uint16_t>(declared);
       }
@@ -260,19 +267,17 @@ class ReadBack {
     if (records == 0) {
       const std::string none = w_.blockFlag == alert::kInBlockFlag
                                    ? "no cause records: the block's form brings none"
-                                   : "no cause records given (or more than 3 declared: " +
-                                         HexWord(QORDD_DIAG_CAUSE_RECORD_COUNT) + ")";
+                                   : "no cause records given (or more than " + std::to_string(QORDD_MAX_CAUSE_RECORDS) +
+                                         " declared: " + HexWord(QORDD_DIAG_CAUSE_RECORD_COUNT) + ")";
       return NoCauseRecords(none, at, {}, {});
     }
     Add("cause_records", Plural(records, "cause record", "cause records") + " given", at);
     bool any = false;
-    for (std::uint8_t key :
-         {QORDD_SUBVECTOR_USER_CAUSES, QORDD_SUBVECTOR_INSTALL_CAUSES, QORDD_SUBVECTOR_FAILURE_CAUSES}) {
-      const std::size_t blockAt = BlockAt(key);
-      const auto block = bytes_.subspan(blockAt, sizeof(alert::CauseBlock));
+    for (const alert::CauseKind& k : alert::kCauseKinds) {
+      const auto block = bytes_.subspan(k.at, sizeof(alert::CauseBlock));
       if (std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0; })) continue;
       any = true;
-      CauseBlock(key, blockAt);
+      CauseBlock(k);
     }
     if (!any)
       Add("cause_records",
@@ -294,24 +299,16 @@ class ReadBack {
         value);
   }
 
-  static std::size_t BlockAt(std::uint8_t key) {
-    switch (key) {
-      case QORDD_SUBVECTOR_USER_CAUSES: return offsetof(Area, userCauses);
-      case QORDD_SUBVECTOR_INSTALL_CAUSES: return offsetof(Area, installCauses);
-      default: return offsetof(Area, failureCauses);
-    }
-  }
-
   // Code point n of a cause block (0 to 4 the first list, 5 to 9 the second), as stored: host order.
   static std::uint16_t Point(const alert::CauseBlock& b, std::size_t n) {
     const std::uint8_t* list = n < kCodePoints ? b.firstList : b.secondList;
     return support::Load16(std::span<const std::uint8_t>(list, 2 * kCodePoints), 2 * (n % kCodePoints)).value();
   }
 
-  void CauseBlock(std::uint8_t key, std::size_t blockAt) {
-    const alert::CauseBlock& b = key == QORDD_SUBVECTOR_USER_CAUSES      ? w_.userCauses
-                                 : key == QORDD_SUBVECTOR_INSTALL_CAUSES ? w_.installCauses
-                                                                         : w_.failureCauses;
+  void CauseBlock(const alert::CauseKind& k) {
+    const alert::CauseBlock& b = alert::BlockOf(w_, k);
+    const std::uint8_t key = k.key;
+    const std::size_t blockAt = k.at;
     const names::Named* named = names::Find(names::kSubvectors, key);
     const char* step = named ? named->name : "causes";
     const std::string kind = names::SubvectorLabel(key);
@@ -323,12 +320,13 @@ class ReadBack {
     for (std::size_t i = 0; i < second; ++i) text += (i ? ", " : " ") + HexWord(Point(b, kCodePoints + i));
     text += "; " + Plural(b.qualifierCount, "qualifier", "qualifiers") + " declared";
     Add(step, text, blockAt);
-    const alert::CauseDefaults d = names::CauseDefaultsOf(key);
+    const alert::CauseDefaults d = k.defaults;
     if (first == 1 && Point(b, 0) == d.first)
-      Add(step, kind + ": cause " + HexWord(d.first) + " is the default an empty list gets", blockAt + 3);
+      Add(step, kind + ": cause " + HexWord(d.first) + " is the default an empty list gets",
+          blockAt + offsetof(alert::CauseBlock, firstList));
     if (second == 1 && Point(b, kCodePoints) == d.second)
       Add(step, kind + ": recommended action " + HexWord(d.second) + " is the default an empty list gets",
-          blockAt + 13);
+          blockAt + offsetof(alert::CauseBlock, secondList));
     Qualifiers(step, kind, b, blockAt, first, second);
   }
 
@@ -373,19 +371,19 @@ class ReadBack {
   void Slot(const char* step, const alert::CauseBlock& b, std::size_t blockAt, std::size_t s) {
     const alert::QualifierSlot& slot = b.slots[s];
     const std::size_t at = blockAt + offsetof(alert::CauseBlock, slots) + s * sizeof slot;
-    const auto* raw = reinterpret_cast<const std::uint8_t*>(&slot);
-    const bool fallback = std::equal(std::begin(alert::kFallbackSlot), std::end(alert::kFallbackSlot), raw) &&
-                          std::all_of(raw + sizeof alert::kFallbackSlot, raw + sizeof slot,
-                                      [](std::uint8_t x) { return x == 0; });
     const std::string name = "slot " + std::to_string(s);  // the kind is in the step before
-    if (fallback)
-      Add(step, name + " is the fallback slot: the qualifier record or its 45 data bytes could not be read", at,
-          QORDD_DIAG_QUALIFIER_UNREADABLE);
+    if (alert::IsFallbackSlot(bytes_.subspan(at).first<sizeof slot>()))
+      Add(step,
+          name + " is the fallback slot: the qualifier record or its " + std::to_string(QORDD_QUALIFIER_DATA_REACH) +
+              " data bytes could not be read",
+          at, QORDD_DIAG_QUALIFIER_UNREADABLE);
     else if (slot.encoding == QORDD_QUALIFIER_TEXT && slot.length == 0)
       Add(step, name + ": the qualifier's text has no NUL within its readable bytes", at, QORDD_DIAG_TEXT_UNTERMINATED);
     else if (slot.encoding != 0 && slot.encoding != alert::kEbcdicTextEncoding)
-      Add(step, name + ": the qualifier's type " + Hex2(slot.encoding) + " is neither 0 nor 1", at,
-          QORDD_DIAG_QUALIFIER_TYPE, slot.encoding);
+      Add(step,
+          name + ": the qualifier's type " + Hex2(slot.encoding) + " is neither " +
+              std::to_string(QORDD_QUALIFIER_BYTES) + " nor " + std::to_string(QORDD_QUALIFIER_TEXT),
+          at, QORDD_DIAG_QUALIFIER_TYPE, slot.encoding);
   }
 
   void Kinds() {

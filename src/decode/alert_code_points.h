@@ -95,15 +95,6 @@ inline std::string QualifierRule(std::uint16_t codePoint) {
   return takes == 0 ? "takes no qualifier" : "takes " + std::to_string(takes) + " qualifier" + (takes > 1 ? "s" : "");
 }
 
-// The default code points of each cause kind's block, by the key of the kind.
-inline constexpr alert::CauseDefaults CauseDefaultsOf(std::uint8_t key) {
-  switch (key) {
-    case QORDD_SUBVECTOR_USER_CAUSES: return alert::kUserCauseDefaults;
-    case QORDD_SUBVECTOR_INSTALL_CAUSES: return alert::kInstallCauseDefaults;
-    default: return alert::kFailureCauseDefaults;
-  }
-}
-
 // What an alert type is called; empty for a type without a name here.
 inline std::string AlertTypeLabel(std::uint8_t type) {
   const Named* n = Find(kAlertTypes, type);

@@ -196,10 +196,11 @@ void DecodeAlertWorkArea(const Entry& e, Item& item) {
   item.note = WorkAreaSummary(data);
   const bool cutByRecord = e.length - kHeader > data.size();  // told at the entry already
   if (data.size() < kWorkAreaSize && !cutByRecord)
-    item.anomalies.push_back("work area of " + std::to_string(data.size()) +
-                             " bytes, short of 9511: decoded as far as it goes");
+    item.anomalies.push_back("work area of " + std::to_string(data.size()) + " bytes, short of " +
+                             std::to_string(kWorkAreaSize) + ": decoded as far as it goes");
   else if (data.size() > kWorkAreaSize)
-    item.anomalies.push_back(std::to_string(data.size() - kWorkAreaSize) + " bytes beyond the 9511-byte work area");
+    item.anomalies.push_back(std::to_string(data.size() - kWorkAreaSize) + " bytes beyond the " +
+                             std::to_string(kWorkAreaSize) + "-byte work area");
   item.children = DecodeWorkArea(data, item.offset + kHeader, item.anomalies);
 }
 

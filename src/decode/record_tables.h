@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "alert/work_area.h"
 #include "decode/declared_table.h"
 #include "qordd/qordd.h"
 
@@ -120,12 +121,52 @@ struct CodeInfo {
   ValueKind value;
 };
 
+// A meaning put together at compile time from its words and the declared numbers it
+// names, so that it says what the driver does: MeaningText<Meaning(...)> is the text.
+struct ComposedMeaning {
+  char text[128]{};
+  std::size_t size = 0;
+
+  constexpr void Add(const char* words) {
+    while (*words != '\0') text[size++] = *words++;
+  }
+  // A code point, as the tool writes one: "0x" and four hexadecimal digits.
+  struct CodePoint {
+    std::uint16_t value;
+  };
+  constexpr void Add(CodePoint c) {
+    Add("0x");
+    for (int shift = 12; shift >= 0; shift -= 4) text[size++] = "0123456789abcdef"[c.value >> shift & 0xF];
+  }
+  constexpr void Add(std::size_t number) {
+    char digits[20]{};
+    std::size_t n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number != 0);
+    while (n > 0) text[size++] = digits[--n];
+  }
+};
+template <typename... Parts>
+consteval ComposedMeaning Meaning(Parts... parts) {
+  ComposedMeaning m;
+  (m.Add(parts), ...);
+  m.text[m.size] = '\0';  // a meaning too long for the text fails the build here
+  return m;
+}
+// The text lives as long as the program: a template parameter object.
+template <ComposedMeaning M>
+inline constexpr const char* MeaningText = M.text;
+
 // The error entries' codes: a check of a caller's block that failed.
 inline constexpr CodeInfo kErrorCodes[] = {
     {QORDD_ERROR_PRODUCT_ID_BLOCK, "product id block: eye-catcher neither PI nor PX; section abandoned",
      ValueKind::EyeCatcher},
     {QORDD_ERROR_MESSAGE_BLOCK, "message block: eye-catcher not MG; section abandoned", ValueKind::EyeCatcher},
-    {QORDD_ERROR_INSERT_COUNT, "message block: insert count above 9; inserts and optional text abandoned",
+    {QORDD_ERROR_INSERT_COUNT,
+     MeaningText<Meaning("message block: insert count above ", QORDD_MAX_INSERTS,
+                         "; inserts and optional text abandoned")>,
      ValueKind::Number},
     {QORDD_ERROR_ERROR_BLOCK, "error block: eye-catcher not ER; section abandoned", ValueKind::EyeCatcher},
     {QORDD_ERROR_ERROR_TEXT_BLOCK, "error text sub-block: eye-catcher not SS; the text is skipped",
@@ -133,9 +174,16 @@ inline constexpr CodeInfo kErrorCodes[] = {
     {QORDD_ERROR_DATA_BLOCK, "data block: eye-catcher not DS; section abandoned", ValueKind::EyeCatcher},
     {QORDD_ERROR_UNNAMED_TYPE_A, "data block: type A with no name; the type becomes R", ValueKind::Number},
     {QORDD_ERROR_DATA_TYPE, "data block: type letter not A, R or C; the type becomes C", ValueKind::Number},
-    {QORDD_ERROR_ITEM_COUNT, "data block: item count above 300; 300 items formatted", ValueKind::Number},
-    {QORDD_ERROR_NAME_KIND, "data item: name kind above 2; the item is skipped", ValueKind::Number},
-    {QORDD_ERROR_DATA_KIND, "data item: data kind above 1; the rest of the item is skipped", ValueKind::Number},
+    {QORDD_ERROR_ITEM_COUNT,
+     MeaningText<Meaning("data block: item count above ", QORDD_MAX_DATA_ITEMS, "; ", QORDD_MAX_DATA_ITEMS,
+                         " items formatted")>,
+     ValueKind::Number},
+    {QORDD_ERROR_NAME_KIND,
+     MeaningText<Meaning("data item: name kind above ", QORDD_NAME_KIND_LAST, "; the item is skipped")>,
+     ValueKind::Number},
+    {QORDD_ERROR_DATA_KIND,
+     MeaningText<Meaning("data item: data kind above ", QORDD_DATA_KIND_TEXT, "; the rest of the item is skipped")>,
+     ValueKind::Number},
     {QORDD_ERROR_ALERT_BLOCK, "alert block: eye-catcher none of GA, IN, AP; section abandoned", ValueKind::EyeCatcher},
 };
 
@@ -145,29 +193,55 @@ inline constexpr CodeInfo kDiagnosticCodes[] = {
      "subvector without a slot met a full other-subvector list (value: its offset in the data)", ValueKind::Number},
     {QORDD_DIAG_SUBVECTOR_OVERRUN, "subvector length exceeds the bytes left in the subvector data (value: its offset)",
      ValueKind::Number},
-    {QORDD_DIAG_TEXT_TOO_LONG, "qualifier text longer than 44 characters; 44 taken (value: its length)",
+    {QORDD_DIAG_TEXT_TOO_LONG,
+     MeaningText<Meaning("qualifier text longer than ", QORDD_MAX_QUALIFIER_DATA, " characters; ",
+                         QORDD_MAX_QUALIFIER_DATA, " taken (value: its length)")>,
      ValueKind::Number},
     {QORDD_DIAG_TEXT_UNTERMINATED, "qualifier text has no NUL within its readable bytes (value: data offset word)",
      ValueKind::Number},
-    {QORDD_DIAG_DATA_TOO_LONG, "qualifier data length above 44; 44 taken (value: the length byte)", ValueKind::Number},
-    {QORDD_DIAG_QUALIFIER_TYPE, "qualifier type neither 0 nor 1 (value: the type)", ValueKind::Number},
-    {QORDD_DIAG_QUALIFIER_UNREADABLE,
-     "qualifier record or its 45 data bytes not readable; fallback slot (value: record offset word)",
+    {QORDD_DIAG_DATA_TOO_LONG,
+     MeaningText<Meaning("qualifier data length above ", QORDD_MAX_QUALIFIER_DATA, "; ", QORDD_MAX_QUALIFIER_DATA,
+                         " taken (value: the length byte)")>,
      ValueKind::Number},
-    {QORDD_DIAG_FIRST_COUNT, "first code point list count above 5; 5 taken", ValueKind::Number},
-    {QORDD_DIAG_SECOND_COUNT, "second code point list count above 5; 5 taken", ValueKind::Number},
-    {QORDD_DIAG_QUALIFIER_COUNT, "qualifier count above 30; none taken", ValueKind::Number},
+    {QORDD_DIAG_QUALIFIER_TYPE,
+     MeaningText<Meaning("qualifier type neither ", QORDD_QUALIFIER_BYTES, " nor ", QORDD_QUALIFIER_TEXT,
+                         " (value: the type)")>,
+     ValueKind::Number},
+    {QORDD_DIAG_QUALIFIER_UNREADABLE,
+     MeaningText<Meaning("qualifier record or its ", QORDD_QUALIFIER_DATA_REACH,
+                         " data bytes not readable; fallback slot (value: record offset word)")>,
+     ValueKind::Number},
+    {QORDD_DIAG_FIRST_COUNT,
+     MeaningText<Meaning("first code point list count above ", QORDD_MAX_CODE_POINTS, "; ", QORDD_MAX_CODE_POINTS,
+                         " taken")>,
+     ValueKind::Number},
+    {QORDD_DIAG_SECOND_COUNT,
+     MeaningText<Meaning("second code point list count above ", QORDD_MAX_CODE_POINTS, "; ", QORDD_MAX_CODE_POINTS,
+                         " taken")>,
+     ValueKind::Number},
+    {QORDD_DIAG_QUALIFIER_COUNT, MeaningText<Meaning("qualifier count above ", QORDD_MAX_QUALIFIERS, "; none taken")>,
+     ValueKind::Number},
     {QORDD_DIAG_QUALIFIERS_UNREADABLE, "qualifier records not readable; every qualifier gets the fallback slot",
      ValueKind::Number},
     {QORDD_DIAG_QUALIFIERS_LEFT_OVER, "qualifiers left over after both lists (value: left over * 256 + declared)",
      ValueKind::Number},
-    {QORDD_DIAG_BLOCK_TOO_SHORT, "fewer than 25 readable bytes at the alert block; build abandoned (value: the count)",
+    {QORDD_DIAG_BLOCK_TOO_SHORT,
+     MeaningText<Meaning("fewer than ", sizeof(qordd_alert_header),
+                         " readable bytes at the alert block; build abandoned (value: the count)")>,
      ValueKind::Number},
     {QORDD_DIAG_EYE_CATCHER, "alert block eye-catcher none of GA, IN, AP; build abandoned", ValueKind::EyeCatcher},
-    {QORDD_DIAG_PROBABLE_CAUSE_COUNT, "probable cause count above 5; default code point 0x1001", ValueKind::Number},
-    {QORDD_DIAG_CAUSE_RECORD_COUNT, "cause record count above 3; default failure cause", ValueKind::Number},
-    {QORDD_DIAG_CAUSE_KIND, "cause kind above 2; taken as failure causes", ValueKind::Number},
-    {QORDD_DIAG_CAUSE_RECORD_UNREADABLE, "fewer than 28 readable bytes at a cause record; skipped (value: its index)",
+    {QORDD_DIAG_PROBABLE_CAUSE_COUNT,
+     MeaningText<Meaning("probable cause count above ", QORDD_MAX_PROBABLE_CAUSES, "; default code point ",
+                         ComposedMeaning::CodePoint{alert::kDefaultProbableCause})>,
+     ValueKind::Number},
+    {QORDD_DIAG_CAUSE_RECORD_COUNT,
+     MeaningText<Meaning("cause record count above ", QORDD_MAX_CAUSE_RECORDS, "; default failure cause")>,
+     ValueKind::Number},
+    {QORDD_DIAG_CAUSE_KIND, MeaningText<Meaning("cause kind above ", QORDD_CAUSE_INSTALL, "; taken as failure causes")>,
+     ValueKind::Number},
+    {QORDD_DIAG_CAUSE_RECORD_UNREADABLE,
+     MeaningText<Meaning("fewer than ", sizeof(qordd_cause_record),
+                         " readable bytes at a cause record; skipped (value: its index)")>,
      ValueKind::Number},
     {QORDD_DIAG_CAUSE_ARRAY_UNREADABLE,
      "cause record address array not readable; no cause taken (value: array offset word)", ValueKind::Number},

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "alert/subvector_layout.h"
 #include "decode/alert_code_points.h"
 #include "text/hex_text.h"
 
@@ -13,14 +14,17 @@ namespace {
 
 namespace names = alert_names;
 
-// The generic alert data: length, key, flags (2 bytes), alert type, description code
-// (2 bytes, high byte first), then the alert ID number (4 bytes).
-constexpr std::size_t kFlagsAt = 2, kTypeAt = 4, kDescriptionAt = 5, kIdAt = 7, kIdEnd = 11;
-// The builder takes the alert type and description code from bytes 4 to 6 whatever
-// the subvector's length.
-constexpr std::size_t kGenericAlertTaken = kDescriptionAt + 2;
+// The generic alert data's fields; the builder takes the alert type and description
+// code whatever the subvector's length.
+constexpr std::size_t kFlagsAt = alert::generic::kFlags, kTypeAt = alert::generic::kType;
+constexpr std::size_t kDescriptionAt = alert::generic::kDescription;
+constexpr std::size_t kIdAt = alert::generic::kId, kIdEnd = alert::generic::kEnd;
+constexpr std::size_t kGenericAlertTaken = alert::generic::kTaken;
+constexpr std::size_t kFlagsSize = sizeof alert::GenericAlertData::flags;
+constexpr std::size_t kDescriptionSize = sizeof alert::GenericAlertData::description;
 // Subvectors and subfields alike begin with their length and key bytes.
-constexpr std::size_t kHead = 2;
+constexpr std::size_t kHead = alert::kSubvectorHead;
+constexpr std::size_t kKeyAt = alert::kSubvectorKeyAt;
 constexpr std::size_t kMostProbableCauses = alert::kCodePoints;
 
 std::string Printf(const char* fmt, unsigned long v) {
@@ -74,7 +78,7 @@ Item CodePoints(const View& v, const char* name, std::string label, std::size_t 
 }
 
 void Flags(const View& v, Item& sv) {
-  Item f = v.Field("flags", "flags", kFlagsAt, 2);
+  Item f = v.Field("flags", "flags", kFlagsAt, kFlagsSize);
   const unsigned flags = v.HighFirst(kFlagsAt);
   f.shown = HexWord(flags);
   f.value = flags;
@@ -96,7 +100,7 @@ void AlertType(const View& v, Item& sv) {
 }
 
 void Description(const View& v, Item& sv) {
-  Item d = v.Field("description_code", "alert description code", kDescriptionAt, 2);
+  Item d = v.Field("description_code", "alert description code", kDescriptionAt, kDescriptionSize);
   const unsigned code = v.HighFirst(kDescriptionAt);
   d.shown = HexWord(code);
   d.value = code;
@@ -106,16 +110,20 @@ void Description(const View& v, Item& sv) {
   sv.children.push_back(std::move(d));
 }
 
+// Where the alert ID number lies, as the notes name it.
+std::string IdBytes() { return "bytes " + std::to_string(kIdAt) + " to " + std::to_string(kIdEnd - 1); }
+
 void GenericAlertData(const View& v, Item& sv) {
   const std::size_t length = v.bytes.size();
   if (length < kGenericAlertTaken) {
-    sv.anomalies.push_back(
-        "shorter than the 7 bytes that hold the alert type and description code: the builder took "
-        "its bytes 4 to 6 from what follows it");
+    sv.anomalies.push_back("shorter than the " + std::to_string(kGenericAlertTaken) +
+                           " bytes that hold the alert type and description code: the builder took its bytes " +
+                           std::to_string(kTypeAt) + " to " + std::to_string(kGenericAlertTaken - 1) +
+                           " from what follows it");
   }
-  if (v.Has(kFlagsAt + 2)) Flags(v, sv);
+  if (v.Has(kFlagsAt + kFlagsSize)) Flags(v, sv);
   if (v.Has(kTypeAt + 1)) AlertType(v, sv);
-  if (v.Has(kDescriptionAt + 2)) Description(v, sv);
+  if (v.Has(kDescriptionAt + kDescriptionSize)) Description(v, sv);
   if (v.Has(kIdEnd)) {
     Item id = v.Field("alert_id", "alert ID number", kIdAt, kIdEnd - kIdAt);
     const unsigned long n = static_cast<unsigned long>(v.HighFirst(kIdAt)) << 16 | v.HighFirst(kIdAt + 2);
@@ -123,9 +131,10 @@ void GenericAlertData(const View& v, Item& sv) {
     id.value = n;
     sv.children.push_back(std::move(id));
   } else if (length > kIdAt) {
-    sv.anomalies.push_back("its alert ID number (bytes 7 to 10) is cut short at " + std::to_string(length) + " bytes");
+    sv.anomalies.push_back("its alert ID number (" + IdBytes() + ") is cut short at " + std::to_string(length) +
+                           " bytes");
   } else if (length == kIdAt) {
-    sv.note = Joined(sv.note, "; ", "no alert ID number (bytes 7 to 10)");
+    sv.note = Joined(sv.note, "; ", "no alert ID number (" + IdBytes() + ")");
   }
   if (length > kIdEnd) {
     Item more = v.Field("more", "bytes after the alert ID number", kIdEnd, length - kIdEnd);
@@ -148,7 +157,7 @@ void ProbableCauses(const View& v, Item& sv) {
 
 // A subfield of a cause subvector at `p`: its code points, or its bytes.
 Item CauseSubfield(const View& v, std::size_t p, std::size_t length) {
-  const std::uint8_t key = v.bytes[p + 1];
+  const std::uint8_t key = v.bytes[p + kKeyAt];
   const names::Named* named = names::Find(names::kCauseSubfields, key);
   Item f = v.Field(named ? named->name : "subfield", named ? named->label : Printf("subfield 0x%02lx", key), p, length);
   if (key == names::kCauseCodePoints || key == names::kRecommendedActions) {
@@ -195,7 +204,7 @@ void DecodeSubvector(std::span<const std::uint8_t> bytes, std::size_t at, std::s
   sv.value = Hex(bytes);
   const View v{bytes, at, base};
   if (bytes.size() < kHead) return Undecoded(v, sv);
-  switch (bytes[1]) {
+  switch (bytes[kKeyAt]) {
     case QORDD_SUBVECTOR_GENERIC_ALERT: return GenericAlertData(v, sv);
     case QORDD_SUBVECTOR_PROBABLE_CAUSES: return ProbableCauses(v, sv);
     case QORDD_SUBVECTOR_USER_CAUSES:

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "alert/builder.h"
+#include "alert/subvector_layout.h"
 #include "decode/alert_code_points.h"
 #include "decode/decoder.h"
 #include "decode/subvector_decoder.h"
@@ -41,13 +42,9 @@ bool AllZero(std::span<const std::uint8_t> b) {
   return std::all_of(b.begin(), b.end(), [](std::uint8_t x) { return x == 0; });
 }
 
+// What a cause kind's key is called; null for a key that is no cause kind's.
 const char* CauseName(std::uint8_t key) {
-  switch (key) {
-    case QORDD_SUBVECTOR_USER_CAUSES: return "user causes";
-    case QORDD_SUBVECTOR_INSTALL_CAUSES: return "install causes";
-    case QORDD_SUBVECTOR_FAILURE_CAUSES: return "failure causes";
-    default: return nullptr;
-  }
+  return alert::CauseKindByKey(key) != nullptr ? alert_names::SubvectorLabel(key) : nullptr;
 }
 
 // Where slot j of code point n of the cause block at `causeBlock` lies.
@@ -59,13 +56,6 @@ std::string Joined(const std::string& a, const std::string& b) { return a.empty(
 
 std::string Above(unsigned count, unsigned most) {
   return "the count " + std::to_string(count) + " is above " + std::to_string(most);
-}
-
-// The cause key of the cause block at `at` in the work area.
-std::uint8_t CauseKeyAt(std::size_t at) {
-  if (at == offsetof(Area, userCauses)) return QORDD_SUBVECTOR_USER_CAUSES;
-  if (at == offsetof(Area, installCauses)) return QORDD_SUBVECTOR_INSTALL_CAUSES;
-  return QORDD_SUBVECTOR_FAILURE_CAUSES;
 }
 
 // A failure cause block as the build fills it when the caller gave no cause: one code
@@ -174,9 +164,9 @@ class Walker {
     const std::uint8_t type = Byte(structAt + f.offset);
     item.note = alert_names::AlertTypeLabel(type);
     if (type == 0)
-      item.anomalies.push_back(
-          "0 is no alert type: a complete build stores 1 for it, and only a build abandoned before it took the "
-          "block's header leaves 0");
+      item.anomalies.push_back("0 is no alert type: a complete build stores " +
+                               std::to_string(alert::kDefaultAlertType) +
+                               " for it, and only a build abandoned before it took the block's header leaves 0");
     if (type == alert::kDefaultAlertType)
       item.note = Joined(item.note, "also the default, when neither block nor 0x92 gave one");
   }
@@ -186,7 +176,9 @@ class Walker {
     item.shown = HexWord(v);
     item.value = v;
     item.note = alert_names::DescriptionClass(static_cast<std::uint16_t>(v));
-    if (v == 0) item.anomalies.push_back("0 is no description code: a complete build stores 0x2100 for it");
+    if (v == 0)
+      item.anomalies.push_back("0 is no description code: a complete build stores " +
+                               HexWord(alert::kDefaultDescription) + " for it");
     if (v == alert::kDefaultDescription)
       item.note = Joined(item.note, "also the default, when neither block nor 0x92 gave one");
   }
@@ -227,8 +219,8 @@ class Walker {
     else if (!hostKnown || Byte(kHostFlag) == flag)
       item.note = "from the host text area: a GA or AP block";
     else
-      item.anomalies.push_back("neither the host text area's flag (" + Printf("0x%02x", Byte(kHostFlag)) +
-                               ") nor 0x49 for an IN block");
+      item.anomalies.push_back("neither the host text area's flag (" + Printf("0x%02x", Byte(kHostFlag)) + ") nor " +
+                               Printf("0x%02x", alert::kInBlockFlag) + " for an IN block");
   }
 
   void EbcdicField(const Field& f, std::size_t structAt, Item& item) { Ebcdic(FieldBytes(f, structAt), item); }
@@ -340,7 +332,7 @@ class Walker {
       point.shown = HexWord(v);
       point.value = v;
       point.note = alert_names::QualifierRule(v);
-      const alert::CauseDefaults defaults = alert_names::CauseDefaultsOf(CauseKeyAt(structAt));
+      const alert::CauseDefaults defaults = alert::CauseKindAt(structAt).defaults;
       if (count == 1 && v == (first == 0 ? defaults.first : defaults.second))
         point.note += "; also the default of an empty list";
       for (unsigned j = 0; j < kSlotsPerCodePoint; ++j) {
@@ -365,10 +357,7 @@ class Walker {
     s.within = slot;
     std::vector<std::string> lost;
     s.children = Walk(work_area::kQualifierSlot, slot, lost);
-    // As the builder fills a slot for a qualifier it could not read.
-    const auto& fallback = alert::kFallbackSlot;
-    if (std::equal(std::begin(fallback), std::end(fallback), area_.begin() + static_cast<std::ptrdiff_t>(slot)) &&
-        AllZero(Bytes(slot + sizeof fallback, kQualifierSlotSize - sizeof fallback)))
+    if (alert::IsFallbackSlot(Bytes(slot, kQualifierSlotSize).first<kQualifierSlotSize>()))
       s.note = "the fallback slot: the qualifier could not be read";
     return s;
   }
@@ -376,7 +365,8 @@ class Walker {
   void Cause(const Field& f, std::size_t structAt, Item& item) {
     const std::size_t at = structAt + f.offset;
     const auto bytes = Bytes(at, f.width);
-    item.label += Printf(" (0x%02x)", f.aux);
+    const alert::CauseKind& kind = alert::CauseKindAt(at);
+    item.label += Printf(" (0x%02x)", kind.key);
     if (AllZero(bytes)) {
       item.shown = "all zero";
       item.note = "not given and no default";
@@ -385,7 +375,7 @@ class Walker {
     item.children = Walk(work_area::kCauseBlock, at, item.anomalies);
     if (item.children.size() > 4)  // both lists decoded
       item.shown = "first " + item.children[3].shown + "; second " + item.children[4].shown;
-    if (f.aux == QORDD_SUBVECTOR_FAILURE_CAUSES && IsDefaultFailureCause(bytes))
+    if (kind.kind == QORDD_CAUSE_FAILURE && IsDefaultFailureCause(bytes))
       item.note = "the default failure cause: no cause records were given and no 0x96 subvector was met";
   }
 
@@ -406,7 +396,9 @@ class Walker {
     }
     item.shown = std::to_string(filled) + " of " + std::to_string(kQualifierSlots) + " filled";
     item.value = filled;
-    item.note = "slot 3n + j holds qualifier j of code point n (n 0 to 4 the first list, 5 to 9 the second)";
+    item.note = "slot " + std::to_string(kSlotsPerCodePoint) + "n + j holds qualifier j of code point n (n 0 to " +
+                std::to_string(kCodePoints - 1) + " the first list, " + std::to_string(kCodePoints) + " to " +
+                std::to_string(2 * kCodePoints - 1) + " the second)";
     if (!item.children.empty()) item.note += "; the slots below belong to no counted code point";
   }
 
@@ -421,16 +413,18 @@ class Walker {
     return i;
   }
 
-  // The subvector at +p of the subvector data at `start`, `l` its length byte, of
-  // `used` bytes the data's length counts.
-  Item Subvector(std::size_t start, std::size_t p, std::size_t l, std::size_t used) const {
+  // The subvector at +p of the subvector data at `start`, `step` its length byte and
+  // what it says, of `used` bytes the data's length counts.
+  Item Subvector(std::size_t start, std::size_t p, alert::SubvectorStep step, std::size_t used) const {
+    const std::size_t l = step.length;
+    const bool headed = l >= alert::kSubvectorHead;
     Item sv = Child("subvector", "subvector at data +" + std::to_string(p), start + p, std::min(l, used - p));
-    const std::uint8_t key = l >= 2 ? Byte(start + p + 1) : 0;
-    sv.shown = l >= 2 ? Printf("key 0x%02x", key) + ", length " + std::to_string(l) : "length " + std::to_string(l);
-    if (const char* keyName = l >= 2 ? alert_names::SubvectorLabel(key) : nullptr) sv.note = keyName;
+    const std::uint8_t key = headed ? Byte(start + p + alert::kSubvectorKeyAt) : 0;
+    sv.shown = headed ? Printf("key 0x%02x", key) + ", length " + std::to_string(l) : "length " + std::to_string(l);
+    if (const char* keyName = headed ? alert_names::SubvectorLabel(key) : nullptr) sv.note = keyName;
     DecodeSubvector(Bytes(start + p, sv.length), start + p, base_, sv);
-    if (l < 2) sv.anomalies.push_back("a subvector has at least its length and key bytes");
-    if (p + l > used)
+    if (!headed) sv.anomalies.push_back("a subvector has at least its length and key bytes");
+    if (step.fit == alert::SubvectorFit::kOverruns)
       sv.anomalies.push_back("claims " + std::to_string(l) + " bytes, the data has " + std::to_string(used - p) +
                              " left");
     return sv;
@@ -442,15 +436,16 @@ class Walker {
     if (length > f.width)
       item.anomalies.push_back("its length " + std::to_string(length) + " exceeds " + std::to_string(f.width));
     const std::size_t start = structAt + f.offset;
+    const auto data = Bytes(start, used);
     std::size_t p = 0;
     while (p < used) {
-      const std::size_t l = Byte(start + p);
-      if (l == 0) {
+      const alert::SubvectorStep step = alert::StepAt(data, p, used - p);
+      if (step.fit == alert::SubvectorFit::kEnd) {
         item.anomalies.push_back("a zero length byte at +" + std::to_string(p) + " inside the data's length");
         break;
       }
-      item.children.push_back(Subvector(start, p, l, used));
-      p += l;
+      item.children.push_back(Subvector(start, p, step, used));
+      p += step.length;
     }
     const std::size_t n = item.children.size();
     item.shown = std::to_string(used) + " bytes, " + std::to_string(n) + " subvector" + (n == 1 ? "" : "s");
@@ -477,7 +472,8 @@ class Walker {
     const std::size_t p = within - dataStart;
     e.note += ", subvector data +" + std::to_string(p);
     if (p + 1 < dataLength)
-      e.note += Printf(": key 0x%02x", Byte(within + 1)) + ", length " + std::to_string(Byte(within));
+      e.note += Printf(": key 0x%02x", Byte(within + alert::kSubvectorKeyAt)) + ", length " +
+                std::to_string(Byte(within));
     return e;
   }
 
@@ -511,8 +507,10 @@ class Walker {
       return;
     }
     item.shown = "length " + std::to_string(l);
-    if (l < 2 || bytes[1] != key)
-      item.anomalies.push_back(Printf("holds key 0x%02x", l >= 2 ? bytes[1] : 0u) + Printf(", not 0x%02x", key));
+    const bool headed = l >= alert::kSubvectorHead;
+    const unsigned held = headed ? bytes[alert::kSubvectorKeyAt] : 0u;
+    if (!headed || held != key)
+      item.anomalies.push_back(Printf("holds key 0x%02x", held) + Printf(", not 0x%02x", key));
     else
       DecodeSubvector(bytes.first(l), structAt + f.offset, base_, item);
     if (item.dump.empty() && !item.anomalies.empty()) item.dump.assign(bytes.begin(), bytes.begin() + l);

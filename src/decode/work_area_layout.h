@@ -27,7 +27,7 @@ enum class Kind {
   Reserved,             // never written: zero
   CodePointsHighFirst,  // two bytes each; the count is the byte at `aux`
   CodePointsHost,       // two bytes each, low byte first; the count is the byte at `aux`
-  CauseBlock,           // for the cause key `aux`
+  CauseBlock,           // of the cause kind alert::kCauseKinds places there
   QualifierSlots,       // thirty slots of 48 bytes
   QualifierEncoding,
   QualifierData,  // its length is the byte at `aux`, its encoding the byte at offset 1
@@ -97,11 +97,9 @@ inline constexpr Field kWorkArea[] = {
      QORDD_CLI_AT(Area, probableCauseCount)},
     {"cause_record_count", "cause records declared", QORDD_CLI_FIELD(Area, causeRecordCount), Kind::CountUpTo,
      QORDD_MAX_CAUSE_RECORDS},
-    {"user_causes", "user causes", QORDD_CLI_FIELD(Area, userCauses), Kind::CauseBlock, QORDD_SUBVECTOR_USER_CAUSES},
-    {"install_causes", "install causes", QORDD_CLI_FIELD(Area, installCauses), Kind::CauseBlock,
-     QORDD_SUBVECTOR_INSTALL_CAUSES},
-    {"failure_causes", "failure causes", QORDD_CLI_FIELD(Area, failureCauses), Kind::CauseBlock,
-     QORDD_SUBVECTOR_FAILURE_CAUSES},
+    {"user_causes", "user causes", QORDD_CLI_FIELD(Area, userCauses), Kind::CauseBlock},
+    {"install_causes", "install causes", QORDD_CLI_FIELD(Area, installCauses), Kind::CauseBlock},
+    {"failure_causes", "failure causes", QORDD_CLI_FIELD(Area, failureCauses), Kind::CauseBlock},
     {"subvector_length", "subvector data length", QORDD_CLI_FIELD(Area, subvectorLength), Kind::Word},
     {"subvector_data", "subvector data", QORDD_CLI_FIELD(Area, subvectorData), Kind::SubvectorData,
      QORDD_CLI_AT(Area, subvectorLength)},
@@ -168,6 +166,14 @@ constexpr bool Covers(const Field (&fields)[N], std::uint32_t size) {
 static_assert(Covers(kWorkArea, kSize));
 static_assert(Covers(kCauseBlock, kCauseBlockSize));
 static_assert(Covers(kQualifierSlot, kQualifierSlotSize));
+
+// Each cause block of the table lies where a row of alert::kCauseKinds places one.
+constexpr bool CauseBlocksHaveTheirKinds() {
+  for (const Field& f : kWorkArea)
+    if (f.kind == Kind::CauseBlock && alert::CauseKindAt(f.offset).at != f.offset) return false;
+  return true;
+}
+static_assert(CauseBlocksHaveTheirKinds());
 static_assert(sizeof(Area::slots) == alert::kSlotCount * kSlotSize);
 
 }  // namespace cli::work_area

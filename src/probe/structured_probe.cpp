@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <limits>
 #include <map>
 
 #include "qordd/qordd.h"
@@ -311,9 +312,12 @@ Layout::Id Subvectors(Layout& l, const Node& n) {
     }
     const std::uint32_t key = s.Required("key").Number(0xFF);
     const Bytes body = s.Field("data") ? s.Required("data").Hex() : Bytes{};
-    if (body.size() > 253)
-      s.Required("data").Fail("at most 253 bytes: a subvector, with its length and key, is at most 255");
-    Put8(data, static_cast<std::uint32_t>(body.size() + 2));
+    constexpr std::size_t kHead = sizeof(qordd_subvector_head);
+    constexpr std::size_t kMost = std::numeric_limits<decltype(qordd_subvector_head::length)>::max();
+    if (body.size() > kMost - kHead)
+      s.Required("data").Fail("at most " + std::to_string(kMost - kHead) +
+                              " bytes: a subvector, with its length and key, is at most " + std::to_string(kMost));
+    Put8(data, static_cast<std::uint32_t>(body.size() + kHead));
     Put8(data, key);
     data.insert(data.end(), body.begin(), body.end());
   }

@@ -155,6 +155,49 @@ TEST(ReadBack, TellsABuildAbandonedBeforeTheHeader) {
   EXPECT_EQ(r.exit, 1);  // a work area with no alert type is not one a complete build leaves
 }
 
+// A GA block whose one cause record (failure causes, code point 0xA000, one qualifier)
+// points at qualifier records that cannot be read whole: the builder fills slot 0 with
+// its fallback, which both the read-back and the decoded work area name.
+struct UnreadableCase {
+  const char* what;
+  std::string qualifiers;  // the cause record's pointer to its qualifier records
+  std::string records;     // what lies at 0108:0060
+};
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.what; }
+
+class UnreadableQualifier : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableQualifier, FillsTheFallbackSlotWhichTheReadBackAndTheDecoderName) {
+  const UnreadableCase& c = GetParam();
+  const auto probe = Write("unreadable.json", R"({"clock": "1993-03-05T09:07:02.04", "segments": [
+      {"selector": "0x0100", "data": "20 00 08 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 08 01 02 00 08 01"},
+      {"selector": "0x0108", "data": [
+        {"at": "0x0000", "bytes": "74 00 50 58 50 00"},
+        {"at": "0x0010", "bytes": "40 00 08 01"},
+        {"at": "0x0020", "bytes": "47 41 01 00 00 00 00 00 00 00 00 00 00 00 00 00 01 10 00 08 01 00 00 00 00"},
+        {"at": "0x0040", "bytes": "00 01 a0 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 )" +
+                                                  c.qualifiers + R"("},
+        {"at": "0x0060", "bytes": ")" + c.records +
+                                                  R"("}]}],
+      "call": {"probe": "0100:0000"}})");
+  const Ran r = Qordd("format --diagnostics " + probe.string());
+  EXPECT_NE(r.out.find("\n  failure causes: code point 0 (0xa000) takes qualifier record 0 into slot 0\n"
+                       "  slot 0 is the fallback slot: the qualifier record or its 45 data bytes could not be read "
+                       "[0x070f]\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(" slot 0 (code point 0, qualifier 0) [the fallback slot: the qualifier could not be read]\n"),
+            std::string::npos)
+      << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableQualifier,
+                         ::testing::Values(UnreadableCase{"records_at_null", "00 00 00 00", "00"},
+                                           UnreadableCase{"data_at_null", "60 00 08 01", "07 00 00 00 00 00"}),
+                         [](const ::testing::TestParamInfo<UnreadableCase>& param) {
+                           return std::string(param.param.what);
+                         });
+
 TEST(ReadBack, IsShownOnlyWhenAskedAndOnlyForAnAlertWorkArea) {
   const auto probe = Write("probe.json", Probe(R"({"form": "GA", "type": 2})"));
   const auto record = Scratch() / "record.bin";

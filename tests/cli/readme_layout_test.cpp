@@ -83,6 +83,14 @@ const Layout kLayouts[] = {
     {"qordd_qualifier_record",
      sizeof(qordd_qualifier_record),
      {FIELD(qordd_qualifier_record, id), FIELD(qordd_qualifier_record, type), FIELD(qordd_qualifier_record, data)}},
+    {"qordd_subvector_head",
+     sizeof(qordd_subvector_head),
+     {FIELD(qordd_subvector_head, length), FIELD(qordd_subvector_head, key)}},
+    {"qordd_generic_alert_data",
+     sizeof(qordd_generic_alert_data),
+     {FIELD(qordd_generic_alert_data, head), FIELD(qordd_generic_alert_data, flags),
+      FIELD(qordd_generic_alert_data, alert_type), FIELD(qordd_generic_alert_data, description),
+      FIELD(qordd_generic_alert_data, alert_id)}},
 };
 
 #undef FIELD

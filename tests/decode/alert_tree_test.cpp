@@ -3,12 +3,14 @@
 // the anomaly marked there (or that none is).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "alert/work_area.h"
+#include "decode/alert_build.h"
 #include "decode/decoder.h"
 #include "support/byte_order.h"
 
@@ -340,5 +342,52 @@ TEST(AlertTree, SlotsAreLabelledByWhatTheirSubvectorIs) {
   }
   for (const cli::Item& i : items) EXPECT_TRUE(i.Sound()) << i.name;  // the build's work area, as it is
 }
+
+// Slot 0 of the failure causes, owned by the code point 0xA000 of a cause record with one
+// qualifier: it is the fallback slot only when it holds the fallback's bytes and nothing
+// after them, whatever it begins with.
+struct FallbackCase {
+  const char* what;
+  Bytes slot;  // its first bytes; the rest stays zero
+  std::size_t extraAt = 0;
+  bool fallback;
+};
+void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.what; }
+
+class FallbackSlot : public ::testing::TestWithParam<FallbackCase> {};
+
+TEST_P(FallbackSlot, IsTheFallbacksBytesAndNothingAfterThem) {
+  const FallbackCase& c = GetParam();
+  Area w = Built();
+  w.causeRecordCount = 1;
+  w.failureCauses.qualifierCount = 1;
+  support::Store16(w.failureCauses.firstList, 0xA000);
+  auto* slot = reinterpret_cast<std::uint8_t*>(&w.failureCauses.slots[0]);
+  std::memcpy(slot, c.slot.data(), c.slot.size());
+  if (c.extraAt != 0) slot[c.extraAt] = 0x01;
+
+  const auto items = Decode(w);
+  const cli::Item* item = At(items, {"failure_causes", "first_list", "code_point", "qualifier_slot"});
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->note.find("the fallback slot") != std::string::npos, c.fallback) << item->note;
+
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&w);
+  const auto steps = cli::ReadBackBuild(std::span(bytes, sizeof w));
+  const bool named = std::any_of(steps.begin(), steps.end(), [](const cli::BuildStep& s) {
+    return s.text == "slot 0 is the fallback slot: the qualifier record or its 45 data bytes could not be read";
+  });
+  EXPECT_EQ(named, c.fallback);
+}
+
+const Bytes kFallback(std::begin(alert::kFallbackSlot), std::end(alert::kFallbackSlot));
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FallbackSlot,
+    ::testing::Values(FallbackCase{"the_fallback", kFallback, 0, true},
+                      FallbackCase{"a_second_data_byte", kFallback, sizeof alert::kFallbackSlot, false},
+                      FallbackCase{"the_last_data_byte", kFallback, sizeof(alert::QualifierSlot) - 1, false},
+                      FallbackCase{"another_identifier", {0x12, 0x00, 0x00, 0x01, 0x6F}, 0, false},
+                      FallbackCase{"another_data_byte", {0x11, 0x00, 0x00, 0x01, 0x70}, 0, false}),
+    [](const ::testing::TestParamInfo<FallbackCase>& param) { return std::string(param.param.what); });
 
 }  // namespace
