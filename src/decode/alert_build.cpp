@@ -12,6 +12,7 @@
 #include "qordd/alert_diagnostics.h"
 #include "support/byte_order.h"
 #include "text/hex_text.h"
+#include "text/words.h"
 #include "text/text_style.h"
 
 namespace cli {
@@ -29,10 +30,6 @@ std::string Hex2(unsigned v) {
   char b[8];
   std::snprintf(b, sizeof b, "0x%02x", v & 0xFF);
   return b;
-}
-
-std::string Plural(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::string Named(const std::string& what, const std::string& name) {

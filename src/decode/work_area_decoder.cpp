@@ -12,6 +12,7 @@
 #include "support/byte_order.h"
 #include "support/ebcdic.h"
 #include "text/hex_text.h"
+#include "text/words.h"
 
 namespace cli {
 
@@ -51,8 +52,6 @@ const char* CauseName(std::uint8_t key) {
 std::size_t SlotAt(std::size_t causeBlock, unsigned n, unsigned j) {
   return causeBlock + kQualifierSlotsAt + (kSlotsPerCodePoint * n + j) * kQualifierSlotSize;
 }
-
-std::string Joined(const std::string& a, const std::string& b) { return a.empty() ? b : b.empty() ? a : a + "; " + b; }
 
 std::string Above(unsigned count, unsigned most) {
   return "the count " + std::to_string(count) + " is above " + std::to_string(most);
