@@ -12,8 +12,8 @@
 #include "qordd/alert_diagnostics.h"
 #include "support/byte_order.h"
 #include "text/hex_text.h"
-#include "text/words.h"
 #include "text/text_style.h"
+#include "text/words.h"
 
 namespace cli {
 
