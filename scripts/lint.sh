@@ -52,7 +52,22 @@ check_formatting() {
   return $found
 }
 
-checks=(check_layering check_formatting)
+# Every source file of src/ is named in docs/architecture.md's map of the tree, so that
+# the map holds every file's job and a new file cannot come without its row.
+check_architecture_map() {
+  local found=0 file name stem tick='`'
+  while IFS= read -r file; do
+    name=${file##*/}
+    stem=${name%%.*}
+    if ! grep -qE "${tick}${stem}[./${tick}]" docs/architecture.md; then
+      echo "$file: not named in docs/architecture.md's map of the tree"
+      found=1
+    fi
+  done < <(git ls-files src | grep -E '\.(h|cpp|c|in)$')
+  return $found
+}
+
+checks=(check_layering check_formatting check_architecture_map)
 
 failed=0
 for check in "${checks[@]}"; do
