@@ -6,22 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/module.h"
 #include "record/record_buffer.h"
 
 namespace testing_support {
 
 DriverMachine::DriverMachine(bool initialize) {
-  auto loaded = platform::LoadDriver(machine, driver::Module());
-  EXPECT_TRUE(loaded.has_value());
-  if (loaded) driver = *loaded;
-  auto attached = machine.AttachDD("$QORDD$$");
-  EXPECT_TRUE(attached.has_value());
-  if (attached) idc = *attached;
-  if (initialize) {
-    platform::RequestPacket init(machine, platform::request::kInit);
-    EXPECT_EQ(platform::SendInit(machine, driver, init), 0x0100);
-  }
+  if (const char* why = Boot(initialize)) ADD_FAILURE() << why;
 }
 
 std::string Entry::Text() const {

@@ -1,12 +1,14 @@
 #pragma once
 // A fresh stand-in machine per test with the driver loaded into it, the test's own
-// thread bound to it, and (unless asked otherwise) the INIT request sent.
+// thread bound to it, and (unless asked otherwise) the INIT request sent; a failure to
+// boot fails the test.
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "common/caller_blocks.h"
+#include "host/booted_machine.h"
 #include "platform/caller_memory.h"
 #include "platform/loader.h"
 #include "platform/machine.h"
@@ -14,13 +16,8 @@
 
 namespace testing_support {
 
-struct DriverMachine {
+struct DriverMachine : host::BootedMachine {
   explicit DriverMachine(bool initialize = true);
-
-  platform::Machine machine;
-  platform::Machine::Binding thread{machine, machine.KernelProcess()};
-  platform::LoadedDriver driver;
-  platform::IdcAttachment idc{};
 };
 
 // One record entry as a reader sees it.
