@@ -47,11 +47,9 @@ struct Submission {
   std::uint16_t status = 0xEEEE;
   bool argumentsIntact = false;
 };
-// A calling driver's call of the report entry, from the running thread.
+// A calling driver's call of the report entry, from the running thread, with a status
+// of its own read back from memory.
 Submission Submit(const platform::IdcAttachment& idc, platform::CallerMemory& memory, std::uint16_t function,
                   std::uint32_t number, platform::FarPtr probeBlock);
-// The same with a status pointer of the caller's choosing, read back from memory.
-platform::IdcResult CallReportEntry(const platform::IdcAttachment& idc, std::uint16_t function, std::uint32_t number,
-                                    platform::FarPtr probeBlock, platform::FarPtr submitStatus);
 
 }  // namespace testing_support
