@@ -1,7 +1,6 @@
 #include "delivery.h"
 
-#include "platform/loader.h"
-#include "probes.h"
+#include "host/report_call.h"
 
 namespace bench {
 
@@ -12,27 +11,22 @@ Delivery::Delivery(World& w, platform::FarPtr probeBlock)
       status_(statusMemory_.Reserve(4)),
       statusBytes_(statusMemory_.Bytes().data()),
       reader_(w.machine, w.driver) {
-  thread_ = std::thread([this] {
-    platform::Machine::Binding t(w_.machine, reader_.Proc());
-    readerId_ = t.Id();
+  thread_.Start([this] {
     while (!stop_) reader_.Read();
   });
-  while (readerId_ == 0) std::this_thread::yield();
 }
 
 Delivery::~Delivery() {
   Settle();
   stop_ = true;
-  Next();  // wakes the reader for its last read
-  thread_.join();
+  Next();  // wakes the reader for its last read, and the thread ends when it is done
 }
 
-void Delivery::Settle() { w_.machine.WaitUntilBlocked(readerId_); }
+void Delivery::Settle() { w_.machine.WaitUntilBlocked(thread_.Id()); }
 
 std::uint16_t Delivery::Next() {
   Settle();
-  const ReportWords args = SubmitWords(number_++, probeBlock_, status_);
-  platform::CallIdc(w_.idc, args.words);
+  host::CallReportEntry(w_.idc, QORDD_FUNCTION_SUBMIT_PROBE, number_++, probeBlock_, status_);
   // The driver wrote the status on this thread, inside the call.
   const std::byte* word = statusBytes_ + status_.offset + 2;
   return static_cast<std::uint16_t>(std::to_integer<unsigned>(word[0]) | std::to_integer<unsigned>(word[1]) << 8);

@@ -4,8 +4,8 @@
 // probe each time the reader has blocked in its next read.
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
+#include "host/bound_thread.h"
 #include "platform/caller_memory.h"
 #include "platform/far_ptr.h"
 #include "platform/reading_process.h"
@@ -37,10 +37,9 @@ class Delivery {
   platform::FarPtr status_;
   const std::byte* statusBytes_;
   platform::ReadingProcess reader_;
-  std::atomic<platform::ThreadId> readerId_{0};
   std::atomic<bool> stop_{false};
   std::uint32_t number_ = kFirstNumber;
-  std::thread thread_;
+  host::BoundThread thread_{w_.machine, reader_.Proc()};  // last: it ends before the reader goes
 };
 
 }  // namespace bench

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/report_call.h"
 #include "probe/json_input.h"
 #include "probe/probe_file.h"
 #include "record/formatter.h"
@@ -13,13 +14,12 @@
 
 namespace bench {
 
+using host::FarOf;
 using platform::CallerMemory;
 using platform::FarPtr;
 using Bytes = std::vector<std::uint8_t>;
 
 static_assert(std::endian::native == std::endian::little, "the blocks' numbers are low byte first, as the host's");
-
-qordd_far_ptr FarOf(FarPtr p) { return qordd_far(p.selector, p.offset); }
 
 qordd_probe_block ProbeBlockOf(FarPtr probeText, FarPtr productId, FarPtr data) {
   qordd_probe_block b{};
@@ -152,14 +152,6 @@ PlacedProbe PlaceRawItemsProbe(platform::Machine& machine, int items, std::uint3
       ProbeBlockOf(head.PutText("disk driver: state dump"), ProductId(head), DataBlock(head, name, dataItems))));
   p.number = probeNumber;
   return p;
-}
-
-ReportWords SubmitWords(std::uint32_t number, FarPtr probeBlock, FarPtr submitStatus) {
-  const qordd_report_arguments a = qordd_submit_arguments(number, FarOf(probeBlock), FarOf(submitStatus));
-  ReportWords words;
-  static_assert(sizeof words.words == sizeof a);
-  std::memcpy(words.words, &a, sizeof a);
-  return words;
 }
 
 }  // namespace bench

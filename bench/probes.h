@@ -13,8 +13,6 @@
 
 namespace bench {
 
-qordd_far_ptr FarOf(platform::FarPtr p);
-
 // A probe block with a probe text and a product identification, and the sections given.
 qordd_probe_block ProbeBlockOf(platform::FarPtr probeText, platform::FarPtr productId, platform::FarPtr data = {});
 
@@ -51,11 +49,5 @@ PlacedProbe PlaceFullRecordProbe(platform::Machine& machine, int items, std::uin
 
 // A probe whose data block carries `items` raw items (1 to 300) of `length` bytes each.
 PlacedProbe PlaceRawItemsProbe(platform::Machine& machine, int items, std::uint32_t length, std::uint32_t probeNumber);
-
-// The seven argument words of the report entry for a probe.
-struct ReportWords {
-  std::uint16_t words[QORDD_REPORT_ARGUMENT_WORDS];
-};
-ReportWords SubmitWords(std::uint32_t number, platform::FarPtr probeBlock, platform::FarPtr submitStatus);
 
 }  // namespace bench

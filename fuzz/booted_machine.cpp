@@ -3,10 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/module.h"
-#include "platform/requests.h"
-#include "qordd/report_entry.h"
-
 namespace fuzzing {
 
 void Broken(const char* target, const char* what) {
@@ -15,12 +11,7 @@ void Broken(const char* target, const char* what) {
 }
 
 BootedMachine::BootedMachine(const char* target) : target_(target) {
-  const auto booted = platform::Boot(machine, driver::Module());
-  if (!booted) Broken(target_, "the driver did not load");
-  driver = *booted;
-  const auto attached = machine.AttachDD(QORDD_DEVICE_NAME);
-  if (!attached) Broken(target_, "no IDC entry");
-  idc = *attached;
+  if (const char* why = Boot()) Broken(target_, why);
   // Frozen, so that every input's record carries the same date and time.
   machine.SetFixedTime({});
   RecordRest();

@@ -9,23 +9,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/loader.h"
+#include "host/booted_machine.h"
 #include "platform/machine.h"
 
 namespace fuzzing {
 
 [[noreturn]] void Broken(const char* target, const char* what);
 
-class BootedMachine {
+class BootedMachine : public host::BootedMachine {
  public:
   explicit BootedMachine(const char* target);
-  BootedMachine(const BootedMachine&) = delete;
-  BootedMachine& operator=(const BootedMachine&) = delete;
-
-  platform::Machine machine;
-  platform::Machine::Binding thread{machine, machine.KernelProcess()};
-  platform::LoadedDriver driver;
-  platform::IdcAttachment idc{};
 
   // Takes what the machine holds now as its state at rest, the LDT of `process` (a
   // reading process of the target's) among it.

@@ -3,16 +3,12 @@
 // a READ that finds no record blocks, as the real reader does, until a probe is
 // accepted. The fuzzer's thread hands it one READ at a time and synchronises on the
 // stand-in's state (the reader blocked in the driver) or on the READ having returned;
-// never on time. Each side looks a little while before it sleeps: a handoff between
-// two threads that both sleep costs more than the call the fuzzer makes, and the
-// fuzzer makes thousands a second. The sleeps decide; the looks only save them.
-#include <atomic>
-#include <condition_variable>
+// never on time. Each side looks a little while before it sleeps, as the fuzzer makes
+// thousands of calls a second.
 #include <cstdint>
-#include <mutex>
 #include <optional>
-#include <thread>
 
+#include "host/bound_thread.h"
 #include "platform/loader.h"
 #include "platform/machine.h"
 #include "platform/reading_process.h"
@@ -22,9 +18,6 @@ namespace fuzzing {
 class ReaderThread {
  public:
   ReaderThread(platform::Machine& machine, const platform::LoadedDriver& driver);
-  ~ReaderThread();
-  ReaderThread(const ReaderThread&) = delete;
-  ReaderThread& operator=(const ReaderThread&) = delete;
 
   platform::Process& Proc() { return process_.Proc(); }
   platform::ReadingProcess& Process() { return process_; }
@@ -35,23 +28,13 @@ class ReaderThread {
   // Waits until the READ under way is blocked in the driver or has returned; its result
   // when it has returned, nothing while it waits for a record.
   std::optional<platform::ReadingProcess::ReadResult> Settle();
-  // The same for a READ that a call has just woken: it waits for it to return first.
+  // The same for a READ that a call has just woken: it looks for it to return first.
   std::optional<platform::ReadingProcess::ReadResult> SettleWoken();
 
  private:
-  void Loop();
-
-  platform::Machine& machine_;
   platform::ReadingProcess process_;
-  std::mutex mutex_;
-  std::condition_variable handed_;
-  bool stop_ = false;
-  std::atomic<bool> requested_{false};
-  std::optional<std::uint16_t> count_;
-  std::atomic<bool> returned_{false};
-  platform::ReadingProcess::ReadResult result_;
-  platform::ThreadId id_ = 0;
-  std::thread thread_;
+  platform::ReadingProcess::ReadResult result_;  // of the last READ, once it has returned
+  host::BoundThread thread_;                     // last: it ends before the process goes
 };
 
 }  // namespace fuzzing

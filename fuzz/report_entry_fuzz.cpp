@@ -13,7 +13,6 @@
 // has received the last record and is not in a READ, so the next input's READ releases
 // it and waits, as on a machine just booted (where no record waits either).
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +24,7 @@
 #include "fuzz/outcomes.h"
 #include "fuzz/reader_thread.h"
 #include "handoff/handover_state.h"
+#include "host/report_call.h"
 #include "platform/caller_memory.h"
 #include "platform/loader.h"
 #include "platform/reading_process.h"
@@ -41,8 +41,6 @@ static_assert(std::endian::native == std::endian::little);
 
 [[noreturn]] void Broken(const char* what) { fuzzing::Broken(kTarget, what); }
 
-qordd_far_ptr FarOf(platform::FarPtr p) { return qordd_far(p.selector, p.offset); }
-
 // A layout's bytes, for caller memory.
 template <typename Layout>
 std::span<const std::uint8_t> BytesOf(const Layout& layout) {
@@ -55,17 +53,6 @@ Layout LayoutAt(const void* bytes) {
   Layout layout;
   std::memcpy(&layout, bytes, sizeof layout);
   return layout;
-}
-
-// The report entry's seven words, as they lie on the caller's stack.
-std::array<std::uint16_t, QORDD_REPORT_ARGUMENT_WORDS> ArgumentWords(std::uint16_t function, std::uint32_t number,
-                                                                     platform::FarPtr probe, platform::FarPtr status) {
-  qordd_report_arguments a = qordd_submit_arguments(number, FarOf(probe), FarOf(status));
-  a.function = function;  // any code: the entry must refuse all but one
-  std::array<std::uint16_t, QORDD_REPORT_ARGUMENT_WORDS> words;
-  static_assert(sizeof words == sizeof a);
-  std::memcpy(words.data(), &a, sizeof a);
-  return words;
 }
 
 // The machine, its reader and the target's own probe, for the whole run.
@@ -82,8 +69,8 @@ struct World {
     const platform::FarPtr text = own.PutText("release");
     const platform::FarPtr product = own.PutText("PXQORDD");
     qordd_probe_block block{};  // alert, message, data and error null
-    block.probe_text = FarOf(text);
-    block.product_id = FarOf(product);
+    block.probe_text = host::FarOf(text);
+    block.product_id = host::FarOf(product);
     ownBlock = own.Put(BytesOf(block));
     ownStatus = own.Reserve(kStatusSize);
     booted.RecordRest(&reader.Proc());
@@ -167,7 +154,7 @@ void Rest(World& w, std::optional<platform::ReadingProcess::ReadResult> read, st
   if (!read) {
     std::span<std::byte> status = w.own.Bytes().subspan(w.ownStatus.offset, kStatusSize);
     std::memset(status.data(), 0xEE, kStatusSize);
-    platform::CallIdc(w.booted.idc, ArgumentWords(QORDD_FUNCTION_SUBMIT_PROBE, 0, w.ownBlock, w.ownStatus));
+    host::CallReportEntry(w.booted.idc, QORDD_FUNCTION_SUBMIT_PROBE, 0, w.ownBlock, w.ownStatus);
     const auto answer = LayoutAt<qordd_submit_status>(status.data());
     if (answer.reserved != 0 || answer.status != QORDD_STATUS_ACCEPTED) {
       Broken("the target's own probe was not accepted");
@@ -209,7 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (w.reader.Settle()) Broken("a READ returned with no record handed over");
 
     const auto before = image.Snapshot();
-    const auto r = platform::CallIdc(w.booted.idc, ArgumentWords(function, number, probe, status));
+    // Any function code: the entry must refuse all but one.
+    const auto r = host::CallReportEntry(w.booted.idc, function, number, probe, status);
     // Once the reader has returned from its READ, or is still blocked in it, it touches
     // nothing the checks read. A record handed over has woken it.
     const bool handed = RecordHandedOver();

@@ -2,8 +2,21 @@
 
 namespace host {
 
-BoundThread::BoundThread(platform::Machine& machine, platform::Process& process)
-    : machine_(machine), process_(process) {
+namespace {
+
+template <typename Ready>
+bool LookAWhile(int looks, Ready ready) {
+  for (int i = 0; i < looks; ++i) {
+    if (ready()) return true;
+    std::this_thread::yield();
+  }
+  return ready();
+}
+
+}  // namespace
+
+BoundThread::BoundThread(platform::Machine& machine, platform::Process& process, int looks)
+    : machine_(machine), process_(process), looks_(looks) {
   thread_ = std::thread([this] { Loop(); });
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [&] { return id_ != 0; });
@@ -27,6 +40,8 @@ void BoundThread::Loop() {
   }
   changed_.notify_all();
   for (;;) {
+    // Only this thread adds to done_: more handed than done is work not yet begun.
+    LookAWhile(looks_, [&] { return stop_ || handed_ != done_; });
     std::function<void()> fn;
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -56,13 +71,21 @@ void BoundThread::Start(std::function<void()> fn) {
 }
 
 void BoundThread::Finish() {
+  if (LookForDone()) return;
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [&] { return done_ == handed_; });
 }
 
-bool BoundThread::Done() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return done_ == handed_;
+bool BoundThread::Done() const { return done_ == handed_; }
+
+bool BoundThread::WaitUntilDoneOrBlocked() {
+  LookAWhile(looks_, [&] { return Done() || machine_.IsBlocked(id_); });
+  machine_.WaitUntilBlockedOr(id_, [&] { return Done(); });
+  return Done();
+}
+
+bool BoundThread::LookForDone() {
+  return LookAWhile(looks_, [&] { return Done(); });
 }
 
 }  // namespace host

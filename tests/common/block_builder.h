@@ -10,15 +10,12 @@
 #include <vector>
 
 #include "platform/far_ptr.h"
-#include "qordd/far_ptr.h"
 
 namespace testing_support {
 
 // The declared layouts hold their numbers low byte first, as the host does: a filled
 // structure's bytes are the block's bytes.
 static_assert(std::endian::native == std::endian::little, "the blocks' numbers are low byte first, as the host's");
-
-inline qordd_far_ptr FarOf(platform::FarPtr p) { return qordd_far(p.selector, p.offset); }
 
 // The two letters of a block's eye-catcher.
 inline void SetEyeCatcher(char (&eye)[2], const char* letters) { std::memcpy(eye, letters, 2); }

@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include "host/report_call.h"
+
 namespace testing_support {
+
+using host::FarOf;
 
 Block ProbeBlock(const ProbePointers& probe) {
   qordd_probe_block b{};

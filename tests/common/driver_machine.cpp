@@ -2,26 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 
-#include "driver/module.h"
+#include "host/report_call.h"
 #include "record/record_buffer.h"
 
 namespace testing_support {
 
 DriverMachine::DriverMachine(bool initialize) {
-  auto loaded = platform::LoadDriver(machine, driver::Module());
-  EXPECT_TRUE(loaded.has_value());
-  if (loaded) driver = *loaded;
-  auto attached = machine.AttachDD("$QORDD$$");
-  EXPECT_TRUE(attached.has_value());
-  if (attached) idc = *attached;
-  if (initialize) {
-    platform::RequestPacket init(machine, platform::request::kInit);
-    EXPECT_EQ(platform::SendInit(machine, driver, init), 0x0100);
-  }
+  if (const char* why = Boot(initialize)) ADD_FAILURE() << why;
 }
 
 std::string Entry::Text() const {
@@ -102,20 +92,10 @@ platform::FarPtr PutProbeBlock(platform::CallerMemory& memory, const ProbePointe
   return memory.Put(ProbeBlock(probe).bytes);
 }
 
-platform::IdcResult CallReportEntry(const platform::IdcAttachment& idc, std::uint16_t function, std::uint32_t number,
-                                    platform::FarPtr probeBlock, platform::FarPtr submitStatus) {
-  qordd_report_arguments arguments = qordd_submit_arguments(number, FarOf(probeBlock), FarOf(submitStatus));
-  arguments.function = function;  // tests call with other codes too
-  std::array<std::uint16_t, QORDD_REPORT_ARGUMENT_WORDS> words;
-  static_assert(sizeof words == sizeof arguments);
-  std::memcpy(words.data(), &arguments, sizeof arguments);
-  return platform::CallIdc(idc, words);
-}
-
 Submission Submit(const platform::IdcAttachment& idc, platform::CallerMemory& memory, std::uint16_t function,
                   std::uint32_t number, platform::FarPtr probeBlock) {
   const platform::FarPtr status = memory.Put(Block::Of(qordd_submit_status{0xEEEE, 0xEEEE}).bytes);
-  const platform::IdcResult r = CallReportEntry(idc, function, number, probeBlock, status);
+  const platform::IdcResult r = host::CallReportEntry(idc, function, number, probeBlock, status);
   qordd_submit_status s;
   std::memcpy(&s, memory.Bytes().data() + status.offset, sizeof s);
   Submission out;

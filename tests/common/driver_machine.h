@@ -1,12 +1,14 @@
 #pragma once
 // A fresh stand-in machine per test with the driver loaded into it, the test's own
-// thread bound to it, and (unless asked otherwise) the INIT request sent.
+// thread bound to it, and (unless asked otherwise) the INIT request sent; a failure to
+// boot fails the test.
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "common/caller_blocks.h"
+#include "host/booted_machine.h"
 #include "platform/caller_memory.h"
 #include "platform/loader.h"
 #include "platform/machine.h"
@@ -14,13 +16,8 @@
 
 namespace testing_support {
 
-struct DriverMachine {
+struct DriverMachine : host::BootedMachine {
   explicit DriverMachine(bool initialize = true);
-
-  platform::Machine machine;
-  platform::Machine::Binding thread{machine, machine.KernelProcess()};
-  platform::LoadedDriver driver;
-  platform::IdcAttachment idc{};
 };
 
 // One record entry as a reader sees it.
@@ -50,11 +47,9 @@ struct Submission {
   std::uint16_t status = 0xEEEE;
   bool argumentsIntact = false;
 };
-// A calling driver's call of the report entry, from the running thread.
+// A calling driver's call of the report entry, from the running thread, with a status
+// of its own read back from memory.
 Submission Submit(const platform::IdcAttachment& idc, platform::CallerMemory& memory, std::uint16_t function,
                   std::uint32_t number, platform::FarPtr probeBlock);
-// The same with a status pointer of the caller's choosing, read back from memory.
-platform::IdcResult CallReportEntry(const platform::IdcAttachment& idc, std::uint16_t function, std::uint32_t number,
-                                    platform::FarPtr probeBlock, platform::FarPtr submitStatus);
 
 }  // namespace testing_support

@@ -3,54 +3,10 @@
 namespace testing_support {
 
 ReaderThread::ReaderThread(DriverMachine& dm, std::uint32_t bufferSize)
-    : process(dm.machine, dm.driver, bufferSize), dm_(dm) {
-  thread_ = std::thread([this] { Loop(); });
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return id_ != 0; });
-}
-
-ReaderThread::~ReaderThread() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  changed_.notify_all();
-  thread_.join();
-}
-
-void ReaderThread::Loop() {
-  platform::Machine::Binding self(dm_.machine, process.Proc());
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    id_ = self.Id();
-    stack_ = self.ThisCpu().stackSelector;
-  }
-  changed_.notify_all();
-  for (;;) {
-    std::function<void(platform::ReadingProcess&)> fn;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return stop_ || done_ < work_.size(); });
-      if (done_ == work_.size()) return;
-      fn = work_[done_];
-    }
-    fn(process);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++done_;
-    }
-    changed_.notify_all();
-    dm_.machine.Notify();
-  }
-}
+    : process(dm.machine, dm.driver, bufferSize), dm_(dm), thread_(dm.machine, process.Proc()) {}
 
 void ReaderThread::Do(std::function<void(platform::ReadingProcess&)> fn) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    work_.push_back(std::move(fn));
-    ++handed_;
-  }
-  changed_.notify_all();
+  thread_.Start([this, fn = std::move(fn)] { fn(process); });
 }
 
 void ReaderThread::Read(std::optional<std::uint16_t> count) { ReadBetween(nullptr, nullptr, count); }
@@ -70,9 +26,12 @@ void ReaderThread::ReadBetween(std::function<void()> before, std::function<void(
       const auto buffer = p.Buffer();
       r.entries = ParseRecord(reinterpret_cast<const std::uint8_t*>(buffer.data()), r.read.count);
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    results_.push_back(std::move(r));
-    resultCount_ = results_.size();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      results_.push_back(std::move(r));
+      resultCount_ = results_.size();
+    }
+    changed_.notify_all();
   });
 }
 
@@ -88,15 +47,10 @@ std::size_t ReaderThread::ResultCount() {
 }
 
 bool ReaderThread::WaitUntilBlockedOrResults(std::size_t n) {
-  dm_.machine.WaitUntilBlockedOr(id_, [&] { return resultCount_ >= n; });
+  dm_.machine.WaitUntilBlockedOr(Id(), [&] { return resultCount_ >= n; });
   return resultCount_ >= n;
 }
 
-void ReaderThread::WaitUntilBlocked() { dm_.machine.WaitUntilBlocked(id_); }
-
-void ReaderThread::Drain() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return done_ == handed_; });
-}
+void ReaderThread::WaitUntilBlocked() { dm_.machine.WaitUntilBlocked(Id()); }
 
 }  // namespace testing_support

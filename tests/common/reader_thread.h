@@ -6,10 +6,10 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "common/driver_machine.h"
+#include "host/bound_thread.h"
 #include "platform/reading_process.h"
 
 namespace testing_support {
@@ -17,7 +17,6 @@ namespace testing_support {
 class ReaderThread {
  public:
   explicit ReaderThread(DriverMachine& dm, std::uint32_t bufferSize = platform::ReadingProcess::kDefaultBuffer);
-  ~ReaderThread();
 
   platform::ReadingProcess process;
 
@@ -40,26 +39,20 @@ class ReaderThread {
   bool WaitUntilBlockedOrResults(std::size_t n);
   // Waits until the thread is blocked in the driver.
   void WaitUntilBlocked();
-  platform::ThreadId Id() const { return id_; }
-  std::uint16_t StackSelector() const { return stack_; }
+  platform::ThreadId Id() const { return thread_.Id(); }
+  std::uint16_t StackSelector() const { return thread_.StackSelector(); }
   // Waits until everything handed to the thread has been done.
-  void Drain();
+  void Drain() { thread_.Finish(); }
 
  private:
-  void Loop();
   void ReadBetween(std::function<void()> before, std::function<void()> after, std::optional<std::uint16_t> count);
 
   DriverMachine& dm_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::function<void(platform::ReadingProcess&)>> work_;
-  std::size_t done_ = 0, handed_ = 0;
+  std::condition_variable changed_;  // a result added
   std::vector<Result> results_;
   std::atomic<std::size_t> resultCount_{0};
-  bool stop_ = false;
-  platform::ThreadId id_ = 0;
-  std::uint16_t stack_ = 0;
-  std::thread thread_;
+  host::BoundThread thread_;  // last: it ends, what it was handed done, before the rest goes
 };
 
 }  // namespace testing_support

@@ -8,6 +8,7 @@
 
 #include "common/driver_machine.h"
 #include "common/reader_thread.h"
+#include "host/report_call.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST(DeliveryEndToEnd, EveryAcceptedProbeIsDeliveredOnceInTheOrderOfAcceptance) 
       for (int i = 0; i < kProbesEach; ++i) {
         const std::uint32_t number = static_cast<std::uint32_t>(d) << 16 | static_cast<std::uint32_t>(i);
         for (;;) {
-          const auto r = testing_support::CallReportEntry(*idc, 1, number, probe, status);
+          const auto r = host::CallReportEntry(*idc, 1, number, probe, status);
           const int s = statusWord();
           if (s == 0) {
             std::lock_guard<std::mutex> lock(mutex);

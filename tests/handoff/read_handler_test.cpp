@@ -8,6 +8,7 @@
 #include "common/driver_machine.h"
 #include "common/reader_thread.h"
 #include "handoff/handover_state.h"
+#include "host/report_call.h"
 #include "record/record_buffer.h"
 
 namespace {
@@ -199,7 +200,7 @@ TEST_F(Delivery, EveryMappingForAReadIsReleased) {
   });
   const FarPtr status = mem.Reserve(4);
   for (int i = 0; i < kReads; ++i) {
-    while (testing_support::CallReportEntry(dm.idc, 1, static_cast<std::uint32_t>(i), probe, status),
+    while (host::CallReportEntry(dm.idc, 1, static_cast<std::uint32_t>(i), probe, status),
            std::to_integer<int>(mem.Bytes()[status.offset + 2]) != 0)
       std::this_thread::yield();  // the reader has not released the last record yet
   }

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <atomic>
 #include <thread>
 #include <vector>
 
 #include "common/driver_machine.h"
 #include "handoff/handover_state.h"
+#include "host/report_call.h"
 #include "platform/cpu.h"
 #include "record/record_buffer.h"
 #include "support/data_segment.h"
@@ -17,8 +17,8 @@
 
 namespace {
 
+using host::CallReportEntry;
 using platform::FarPtr;
-using testing_support::CallReportEntry;
 using testing_support::CurrentRecord;
 using testing_support::DriverMachine;
 using testing_support::Entry;
@@ -140,9 +140,8 @@ TEST_F(ReportEntry, TheCallerKeepsItsArgumentsSavedRegistersAndInterruptFlag) {
   regs.si = 0x2222;
   regs.di = 0x3333;
   regs.bp = 0x4444;
-  const std::array<std::uint16_t, 7> words = {1, 5, 0, probe.offset, probe.selector, status.offset, status.selector};
   platform::DisableInterrupts();
-  const auto r = platform::CallIdc(dm.idc, words, regs);
+  const auto r = platform::CallIdc(dm.idc, host::ReportWords(1, 5, probe, status), regs);
   EXPECT_FALSE(platform::InterruptsEnabled())
       << "an accepted call made with interrupts disabled, as at interrupt time, returns with them disabled";
   EXPECT_TRUE(r.argumentsIntact);

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "host/bound_thread.h"
 #include "platform/caller_memory.h"
 #include "platform/kernel_objects.h"
 #include "platform/machine.h"
-#include "process_thread.h"
 #include "queue/channel_record.h"
 
 namespace queue_testing {
@@ -23,7 +23,7 @@ struct Party {
 
   platform::Process& proc;
   platform::CallerMemory memory;
-  ProcessThread thread;  // last: it ends before the memory goes
+  host::BoundThread thread;  // last: it ends before the memory goes
 };
 
 class Parties {

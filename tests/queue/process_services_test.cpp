@@ -14,10 +14,10 @@
 namespace {
 
 using namespace platform::dos;
+using host::BoundThread;
 using platform::FarPtr;
 using queue_testing::Parties;
 using queue_testing::Party;
-using queue_testing::ProcessThread;
 
 FarPtr Plus(FarPtr p, std::uint16_t n) { return FarPtr{static_cast<std::uint16_t>(p.offset + n), p.selector}; }
 
@@ -164,7 +164,7 @@ TEST_F(Services, TheCreatorsCloseRemovesTheQueueForEveryone) {
 
 TEST_F(Services, AReaderSleepsOutsideTheKernelAndWakesWhenItsQueueGoes) {
   ASSERT_EQ(qa.Create("\\QUEUES\\S"), kNoError);
-  ProcessThread second(parties.machine, a.proc);  // another thread of the owner
+  BoundThread second(parties.machine, a.proc);  // another thread of the owner
   const std::uint16_t handle = qa.Handle();
   std::uint16_t rc = 0xFFFF;
   a.thread.Start([&] {

@@ -10,6 +10,7 @@
 
 #include "common/driver_machine.h"
 #include "common/reader_thread.h"
+#include "host/report_call.h"
 #include "reliability/full_probe.h"
 
 namespace {
@@ -51,7 +52,7 @@ TEST(Soak, RecordCyclesLeaveNothingBehind) {
     platform::CallerMemory mem(dm.machine, {.size = 4096});
     const platform::FarPtr probe = testing_support::PutFullProbe(mem, "soak");
     const platform::FarPtr status = mem.Reserve(4);
-    while (testing_support::CallReportEntry(dm.idc, 1, static_cast<std::uint32_t>(i), probe, status),
+    while (host::CallReportEntry(dm.idc, 1, static_cast<std::uint32_t>(i), probe, status),
            std::to_integer<int>(mem.Bytes()[status.offset + 2]) != 0)
       std::this_thread::yield();
   }

@@ -11,6 +11,7 @@
 
 #include "common/driver_machine.h"
 #include "common/reader_thread.h"
+#include "host/report_call.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(Stress, EveryAcceptedProbeIsDeliveredOnceInOrderWhileTheReaderIsInterrupted
       for (int i = 0; i < kProbesEach; ++i) {
         const std::uint32_t number = static_cast<std::uint32_t>(d) << 16 | static_cast<std::uint32_t>(i);
         for (;;) {
-          const auto r = testing_support::CallReportEntry(dm.idc, 1, number, probe, status);
+          const auto r = host::CallReportEntry(dm.idc, 1, number, probe, status);
           const int s = std::to_integer<int>(mem.Bytes()[status.offset + 2]);
           if (s == 0) {
             std::lock_guard<std::mutex> lock(mutex);
