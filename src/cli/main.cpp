@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/help_format.h"
 #include "text/problem.h"
+#include "text/signals.h"
 #include "version.h"
 
 namespace {
@@ -134,6 +135,9 @@ int Dispatch(int argc, char** argv) {
     std::fputs("Run with --help for more information.\n", stderr);
     return cli::kExitBadInput;
   }
+  // A run's summary and log matter when its reader goes away; the others end quietly
+  // on a closed pipe, as a filter piped into `head` does.
+  cli::TakeSignals(r->parsed() ? cli::BrokenPipe::kFails : cli::BrokenPipe::kEnds);
   if (f->parsed()) return cli::Format(format);
   if (d->parsed()) return cli::Decode(decode);
   if (v->parsed()) return cli::View(view);
