@@ -1,11 +1,15 @@
 #include "text/console.h"
 
+#include <limits.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "text/signals.h"
 
 namespace cli {
 
@@ -42,12 +46,49 @@ bool Console::Print(const std::string& text) {
   if (!out_) return true;
   // Text on a terminal would run into the line; elsewhere the line stays as it is.
   if (sharesTerminal_) Clear();
+  if (givesUp_) return WriteUnlessStopped(text);
   // A fully buffered stream (a file, a pipe) reports a full disk or a closed
   // descriptor only when it flushes, so the flush is what tells.
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0)
     failure_ = errno != 0 ? std::strerror(errno) : "the write failed";
   return failure_.empty();
+}
+
+void Console::GiveUpOnStop() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  givesUp_ = true;
+}
+
+// Past the stream's buffer (empty: every Print flushes it), straight to its descriptor,
+// so that a write blocked on a full pipe is never retried after the signal cut it.
+// Each piece is written once poll says the stream takes more: a pipe with room takes
+// PIPE_BUF bytes without blocking.
+bool Console::WriteUnlessStopped(const std::string& text) {
+  if (stopped_) return false;
+  errno = 0;
+  if (std::fflush(out_) != 0) {
+    failure_ = errno != 0 ? std::strerror(errno) : "the write failed";
+    return false;
+  }
+  const int fd = ::fileno(out_);
+  for (std::size_t at = 0; at < text.size();) {
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {StopOnSignal::Descriptor(), POLLIN, 0}};
+    if (!StopOnSignal::Stopped()) ::poll(fds, 2, -1);
+    if (StopOnSignal::Stopped()) {
+      stopped_ = true;
+      return false;
+    }
+    if (!(fds[0].revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL))) continue;
+    const ssize_t n = ::write(fd, text.data() + at, std::min<std::size_t>(text.size() - at, PIPE_BUF));
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) {
+      failure_ = std::strerror(errno);
+      return false;
+    }
+    at += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 bool Console::ProgressDue() const { return progress_ && Clock::now().time_since_epoch().count() >= dueAt_; }

@@ -22,8 +22,14 @@ class Console {
   // line goes, or null for none.
   Console(std::FILE* out, std::FILE* progress);
 
-  // False when the text, or anything before it, could not be written.
+  // False when the text, or anything before it, could not be written, or (after
+  // GiveUpOnStop) a stop cut it short.
   bool Print(const std::string& text);
+  // From now on a write gives up once SIGINT or SIGTERM is noted (while a StopOnSignal
+  // lives), however slowly its reader reads: the text is written in pieces, each only
+  // once the stream takes it or the stop comes. A stop is no failure; what it cut short
+  // stays cut, and nothing more is printed.
+  void GiveUpOnStop();
   // True when a progress line drawn now would be drawn: there is one and the last was
   // drawn some tens of milliseconds ago or cleared since. Costs a clock read, so that
   // its callers build the line only when it is shown.
@@ -40,6 +46,7 @@ class Console {
   static constexpr Clock::duration kProgressEvery = std::chrono::milliseconds(50);
 
   void Clear();
+  bool WriteUnlessStopped(const std::string& text);
 
   mutable std::mutex mutex_;
   std::FILE* out_;
@@ -47,6 +54,8 @@ class Console {
   bool sharesTerminal_;  // text and the progress line go to terminals: text clears the line
   std::size_t width_;    // the progress line's most characters: a wrapped line would not clear
   bool shown_ = false;
+  bool givesUp_ = false;
+  bool stopped_ = false;
   std::string failure_;
   std::atomic<Clock::rep> dueAt_{0};  // when the line may be drawn again
 };
