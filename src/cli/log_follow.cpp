@@ -6,14 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
-#include <vector>
 
 #include "cli/commands.h"
 #include "decode/decoder.h"
@@ -21,7 +18,6 @@
 #include "decode/record_log.h"
 #include "render/outcome_render.h"
 #include "render/render.h"
-#include "support/byte_order.h"
 #include "text/input_file.h"
 #include "text/problem.h"
 #include "text/signals.h"
@@ -102,8 +98,7 @@ class OpenLog : public FollowedFile {
     if (S_ISDIR(st.st_mode)) throw InputError("", "is a directory");
     if (S_ISFIFO(st.st_mode))
       throw InputError("", "a FIFO cannot be followed: --follow reads a record log file as it grows");
-    if (!S_ISREG(st.st_mode))
-      throw InputError("", "not a regular file: --follow reads a record log file as it grows");
+    if (!S_ISREG(st.st_mode)) throw InputError("", "not a regular file: --follow reads a record log file as it grows");
     device_ = st.st_dev;
     inode_ = st.st_ino;
     return true;
@@ -150,13 +145,9 @@ class Follower {
       if (StopOnSignal::Stopped()) return Outcome::kStopped;
       FollowState::Step s = state_.Next(log_);
       switch (s.kind) {
-        case FollowState::Kind::kWait:
-          return Outcome::kWaits;
-        case FollowState::Kind::kUnusable:
-          throw InputError("", s.told);
-        case FollowState::Kind::kTell:
-          Tell({path_, s.told});
-          break;
+        case FollowState::Kind::kWait: return Outcome::kWaits;
+        case FollowState::Kind::kUnusable: throw InputError("", s.told);
+        case FollowState::Kind::kTell: Tell({path_, s.told}); break;
         case FollowState::Kind::kReopen:
           Tell({path_, s.told});
           log_.Close();  // gone again before it opens: waited for like a log not made yet
@@ -166,10 +157,10 @@ class Follower {
           // Text opens each log, and each time it starts over, with its heading, as
           // `decode` does; JSON Lines and the anomaly lines have none.
           if (!options_.jsonl && !options_.selection.Anomalies())
-            out_.Print(std::string(headed_ ? "\n" : "") +
-                       Heading("record log: version " + std::to_string(kLogVersion) +
-                               ", followed as records are appended") +
-                       "\n");
+            out_.Print(
+                std::string(headed_ ? "\n" : "") +
+                Heading("record log: version " + std::to_string(kLogVersion) + ", followed as records are appended") +
+                "\n");
           headed_ = true;
           break;
         case FollowState::Kind::kRecord:

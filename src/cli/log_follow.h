@@ -2,10 +2,12 @@
 // `qordd decode --follow LOG`: each record of a record log shown as it is appended,
 // until the user ends it with SIGINT or SIGTERM. The records already there come first,
 // then each one that `run --log` appends, as soon as it is whole: a record half-written
-// waits for the rest. A log that does not exist yet is waited for; one that is emptied
-// or replaced (a new run) is followed again from its header, and that is told on
-// standard error. Changes are woken on through inotify on the log's folder, or, where
-// that cannot be had (or QORDD_FOLLOW_POLL is set), by looking every few milliseconds.
+// waits for the rest. A log that does not exist yet is waited for; one cut back to a
+// record shown goes on from there, one emptied or replaced (a new run) is followed
+// again from its header, and each is told on standard error (FollowState tells them
+// apart). Changes are woken on through inotify on the log's folder, or, where that
+// cannot be had (or QORDD_FOLLOW_POLL is set), by looking every few milliseconds.
+// SIGINT and SIGTERM end it at once, in a catch-up or a write that waits for its reader.
 #include <string>
 
 #include "cli/log_decode.h"
@@ -23,7 +25,7 @@ inline constexpr int kFollowBackstopMs = 1000;
 // with the same options (JSON only as JSON Lines: no document frames a log that
 // grows); answers the exit status: done once a signal ends it, not done when the
 // output could not be written. A file that is no record log, or of a version this
-// tool does not read, is an InputError.
+// tool does not read, or a file that is not a regular file (a FIFO), is an InputError.
 int FollowLog(const std::string& path, const LogDecodeOptions& options, Console& out);
 
 }  // namespace cli

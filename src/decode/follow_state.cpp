@@ -23,7 +23,7 @@ int HeaderHolds(FollowedFile& file) {
   if (file.ReadAt(0, header, sizeof header) != sizeof header) return -1;
   return std::equal(std::begin(kLogMagic), std::end(kLogMagic), header,
                     [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; }) &&
-         support::Load32(header, sizeof kLogMagic) == kLogVersion
+                 support::Load32(header, sizeof kLogMagic) == kLogVersion
              ? 1
              : 0;
 }
@@ -63,13 +63,11 @@ FollowState::Step FollowState::Next(FollowedFile& file) {
         broken_ = false;
         if (!header_) continue;  // nothing was taken: the header is read anew
         return Told(Kind::kTell, "cut back to the end of " + record + ": what followed was not written whole");
-      case Change::kEmptied:
-        StartOver();
-        return Told(Kind::kTell, "emptied: following it again from its header");
+      case Change::kEmptied: StartOver(); return Told(Kind::kTell, "emptied: following it again from its header");
       case Change::kRewritten:
         StartOver();
-        return Told(Kind::kTell, "replaced in place (" + record +
-                                     " is not what it was): following the new log from its header");
+        return Told(Kind::kTell,
+                    "replaced in place (" + record + " is not what it was): following the new log from its header");
     }
   }
 }
@@ -102,8 +100,8 @@ FollowState::Step FollowState::Take() {
     if (tail_.size() < kLogHeader) return {};
     const std::uint32_t version = *support::Load32(tail_, sizeof kLogMagic);
     if (version != kLogVersion)
-      return Told(Kind::kUnusable, "a record log of version " + std::to_string(version) +
-                                       "; this tool reads version " + std::to_string(kLogVersion));
+      return Told(Kind::kUnusable, "a record log of version " + std::to_string(version) + "; this tool reads version " +
+                                       std::to_string(kLogVersion));
     header_ = true;
     end_ = kLogHeader;
     return Told(Kind::kHeading, "");

@@ -39,8 +39,8 @@ class FollowState {
   };
   struct Step {
     Kind kind = Kind::kWait;
-    std::uint64_t index = 0;   // from 1 since the log's header
-    std::uint64_t offset = 0;  // of the record's length field
+    std::uint64_t index = 0;              // from 1 since the log's header
+    std::uint64_t offset = 0;             // of the record's length field
     std::span<const std::uint8_t> bytes;  // the record's, valid until the next call
     std::string told;
   };

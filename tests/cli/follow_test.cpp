@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,9 +30,13 @@ constexpr auto kGuard = std::chrono::seconds(10);
 // The follower as a process of its own, its standard output and error read through pipes.
 class Following {
  public:
-  Following(const std::vector<std::string>& args, bool poll) {
+  // `pipeBytes`, when given, makes the pipe of its standard output that small.
+  Following(const std::vector<std::string>& args, bool poll, int pipeBytes = 0) {
     int toOut[2], toErr[2];
     EXPECT_EQ(pipe2(toOut, O_CLOEXEC), 0);
+    if (pipeBytes > 0) {
+      EXPECT_EQ(fcntl(toOut[0], F_SETPIPE_SZ, pipeBytes), pipeBytes);
+    }
     EXPECT_EQ(pipe2(toErr, O_CLOEXEC), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -77,14 +82,36 @@ class Following {
   }
 
   // Sends `signal` and reads both pipes to their end; the exit status, or -1 when it
-  // did not exit of itself.
+  // did not exit of itself (it is killed once the guard's deadline passes).
   int Stop(int signal) {
     kill(pid_, signal);
+    return Ended();
+  }
+  // Reads both pipes to their end, then reaps the follower; -1 as Stop.
+  int Ended() {
     Until([] { return false; });
+    if (fds_[0] >= 0 || fds_[1] >= 0) kill(pid_, SIGKILL);
     int status = 0;
     waitpid(pid_, &status, 0);
     reaped_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Stops the follower where it is (SIGSTOP) and waits until it is stopped; goes on.
+  void Pause() {
+    kill(pid_, SIGSTOP);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid_, &status, WUNTRACED), pid_);
+    EXPECT_TRUE(WIFSTOPPED(status));
+  }
+  void Resume() { kill(pid_, SIGCONT); }
+
+  // Waits, reading nothing, until the follower wrote to its standard output: with a
+  // pipe of one page, its next write waits for a reader that does not read. False past
+  // the guard's deadline.
+  bool UntilWritten() {
+    pollfd p = {fds_[0], POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kGuard).count())) == 1;
   }
 
   std::string out, err;
@@ -123,12 +150,16 @@ enum class Change {
   Append,   // bytes written at its end, in one write
   Empty,    // cut to nothing, then the bytes written, as a new run opens it
   Replace,  // another file with the bytes renamed over it
+  CutBack,  // its last `cut` bytes cut off, as the log's writer does after a failed append
 };
 
 struct Step {
   Change change;
   std::string bytes;
-  std::size_t shown;  // records shown in all once the follower has caught up
+  std::size_t shown;       // records shown in all once the follower has caught up
+  bool paused = false;     // the follower is stopped (SIGSTOP) while the log changes
+  std::size_t cut = 0;     // CutBack: how many bytes
+  std::string waits = {};  // what the follower tells of the change, waited for
 };
 
 struct FollowCase {
@@ -136,6 +167,7 @@ struct FollowCase {
   std::vector<std::string> flags = {};
   bool created = true;  // the log exists (empty) before the follower starts
   bool poll = false;
+  std::string before = {};  // what the log holds before the follower starts
   std::vector<Step> steps;
   std::string told = {};  // standard error, after "qordd: LOG: " on each line
   int signal = SIGTERM;
@@ -179,6 +211,19 @@ const FollowCase kCases[] = {
      .told = "record 2 at offset " + std::to_string(kOne.size()) +
              ": claims 70000 bytes, more than a record can be; waiting for the log to start over\n"
              "emptied: following it again from its header\n"},
+    {.what = "a new run that regrows the log past its old size while the follower is stopped",
+     .steps = {{Change::Append, kOne + kTwo, 2},
+               {.change = Change::Empty,
+                .bytes = LogHeader() + kThree + kTwo + Framed(kAlert) + kThree,
+                .shown = 6,
+                .paused = true}},
+     .told = "replaced in place (record 2 is not what it was): following the new log from its header\n"},
+    {.what = "a log cut back after a failed append shows nothing again",
+     .before = kOne + kTwo + kThree + kTwo + kThree + Framed(kAlert).substr(0, 30),
+     .steps = {{Change::Append, "", 5},
+               {.change = Change::CutBack, .bytes = "", .shown = 5, .cut = 30, .waits = "cut back"},
+               {Change::Append, kTwo, 6}},
+     .told = "cut back to the end of record 5: what followed was not written whole\n"},
 };
 
 // What `decode` shows of a log's records, one block each (the blank line between
@@ -213,6 +258,11 @@ void Apply(const fs::path& log, const Step& s) {
   }
   const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | (s.change == Change::Empty ? O_TRUNC : 0), 0644);
   ASSERT_GE(fd, 0);
+  if (s.change == Change::CutBack) {
+    struct stat st {};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    ASSERT_EQ(ftruncate(fd, st.st_size - static_cast<off_t>(s.cut)), 0);
+  }
   ASSERT_EQ(write(fd, s.bytes.data(), s.bytes.size()), static_cast<ssize_t>(s.bytes.size()));
   close(fd);
 }
@@ -223,13 +273,13 @@ TEST_P(Follow, ShowsEachWholeRecordAsItIsAppended) {
   const FollowCase& c = GetParam();
   const fs::path log = Scratch() / "run.log";
   fs::remove(log);
-  if (c.created) Apply(log, {Change::Append, "", 0});
+  if (c.created) Apply(log, {Change::Append, c.before, 0});
 
   // What decode shows of the records, epoch after epoch of the log, each epoch under
   // its heading; a heading and the first record after it are shown together.
   const std::string heading = "record log: version 1, followed as records are appended\n";
   std::vector<std::string> expected;
-  std::string epoch;
+  std::string epoch = c.before;
   const auto endEpoch = [&] {
     std::vector<std::string> blocks = Blocks(epoch, c.flags);
     blocks.front() = (expected.empty() ? "" : "\n") + heading + blocks.front();
@@ -237,7 +287,8 @@ TEST_P(Follow, ShowsEachWholeRecordAsItIsAppended) {
     epoch.clear();
   };
   for (const Step& s : c.steps) {
-    if (s.change != Change::Append) endEpoch();
+    if (s.change == Change::CutBack) epoch.resize(epoch.size() - s.cut);
+    if (s.change == Change::Empty || s.change == Change::Replace) endEpoch();
     epoch += s.bytes;
   }
   endEpoch();
@@ -249,7 +300,12 @@ TEST_P(Follow, ShowsEachWholeRecordAsItIsAppended) {
     ASSERT_TRUE(f.UntilErr("waiting for it")) << f.err;
   }
   for (const Step& s : c.steps) {
+    if (s.paused) f.Pause();
     Apply(log, s);
+    if (s.paused) f.Resume();
+    if (!s.waits.empty()) {
+      ASSERT_TRUE(f.UntilErr(s.waits)) << f.out << f.err;
+    }
     std::string shown;
     for (std::size_t i = 0; i < s.shown; ++i) shown += expected.at(i);
     ASSERT_TRUE(f.UntilOut(shown.size())) << f.out << f.err;
@@ -289,6 +345,60 @@ TEST(FollowJson, PrintsOneObjectALineWithTheRecordsOfDecode) {
   }
   EXPECT_EQ(i, 2u);
 }
+
+TEST(FollowFifo, IsRefusedAtOnceWithoutWaitingForAWriter) {
+  const fs::path fifo = Scratch() / "run.log";
+  fs::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Following f({fifo.string()}, false);
+  EXPECT_EQ(f.Ended(), 2);
+  EXPECT_EQ(f.out, "");
+  EXPECT_EQ(f.err,
+            "qordd: " + fifo.string() + ": a FIFO cannot be followed: --follow reads a record log file as it grows\n");
+}
+
+// A signal ends the follower while it catches up on a long log, reading or blocked in
+// a write to a reader that does not read: it ends done, long before the log's end.
+struct StopCase {
+  const char* what;
+  std::size_t records;     // whole records of AlertRecord() after the header
+  std::uint64_t size = 0;  // then the log made this long, sparse: its zeros are records of no bytes
+  bool reads = true;       // the test reads the follower's output until the signal
+};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.what; }
+
+class FollowStop : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(FollowStop, EndsOnSignalWhileCatchingUp) {
+  const StopCase& c = GetParam();
+  const fs::path log = Scratch() / "long.log";
+  {
+    std::ofstream out(log, std::ios::binary);
+    out << LogHeader();
+    for (std::size_t i = 0; i < c.records; ++i) out << Framed(kAlert);
+  }
+  const std::uint64_t written = fs::file_size(log);
+  if (c.size > written) fs::resize_file(log, c.size);
+  const std::uint64_t records = c.records + (c.size > written ? (c.size - written) / 4 : 0);
+
+  Following f({log.string()}, false, c.reads ? 0 : static_cast<int>(sysconf(_SC_PAGESIZE)));
+  if (c.reads) {
+    ASSERT_TRUE(f.UntilLines(1)) << f.err;
+  } else {
+    ASSERT_TRUE(f.UntilWritten()) << f.err;
+  }
+  EXPECT_EQ(f.Stop(SIGTERM), 0) << f.err;
+  EXPECT_EQ(f.err, "");
+  std::uint64_t shown = 0;
+  for (std::size_t at = f.out.find("(log offset "); at != std::string::npos; at = f.out.find("(log offset ", at + 1))
+    ++shown;
+  EXPECT_LT(shown, records);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, FollowStop,
+                         ::testing::Values(StopCase{"a sparse log of 400 MB", 1, 400u << 20},
+                                           StopCase{"a reader that does not read", 2000, 0, false}),
+                         casename::ByWhat());
 
 struct Unusable {
   const char* what;
