@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "text/standard_stream.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The mode a file created with 0666 would have had: mkstemp gives 0600.
+// The mode a file created with 0666 would have had: the temporary is made 0600.
 mode_t CreatedMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -36,6 +37,15 @@ std::string Followed(const std::string& path) {
     at = to.is_absolute() ? to.string() : (fs::path(at).parent_path() / to).string();
   }
   return at;
+}
+
+// Six letters or digits, to name a temporary by.
+std::string RandomSuffix() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937_64 random{std::random_device{}()};
+  std::string suffix(6, 'X');
+  for (char& c : suffix) c = kChars[random() % (sizeof kChars - 1)];
+  return suffix;
 }
 
 Problem CannotBeWritten(const std::string& name, int error) {
@@ -87,11 +97,19 @@ std::optional<Problem> OutputFile::Open(const std::string& path, Kind kind) {
   }
   const fs::path target(target_);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  fd_ = ::mkstemp(temporary.data());
-  if (fd_ < 0) return CannotBeWritten(name_, errno);
-  temporary_ = temporary;
-  removedOnSignal_ = std::make_unique<RemovedOnSignal>(temporary_);
+  // Each name is kept for a signal before its file is made, so that no signal comes
+  // between the file and the keeping.
+  const std::string stem = (folder / ("." + target.filename().string() + ".")).string();
+  for (int tries = 0; fd_ < 0 && tries < 100; ++tries) {
+    const std::string temporary = stem + RandomSuffix();
+    removedOnSignal_ = std::make_unique<RemovedOnSignal>(temporary);
+    fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ >= 0) temporary_ = temporary;
+    const int e = errno;
+    if (fd_ < 0) removedOnSignal_.reset();
+    if (fd_ < 0 && e != EEXIST) return CannotBeWritten(name_, e);
+  }
+  if (fd_ < 0) return CannotBeWritten(name_, EEXIST);
   // The file it replaces keeps its owner, where the user may give it, and its mode;
   // the owner first, since a change of owner clears the set-user-ID bits.
   if (there && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd_, st.st_uid, st.st_gid) != 0) {
