@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -69,10 +70,21 @@ TEST(OutputRules, AFileReplacedKeepsItsModeAndALinkIsWrittenThrough) {
       fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
     }
     fs::create_symlink("target", link);
+    // Root may give a file away: the file replaced keeps its owner then too.
+    const bool giving = ::geteuid() == 0;
+    if (giving) {
+      ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    }
 
     const Ran mode = Qordd(With(w.args, own.string()), StdoutTo(">/dev/null"));
     EXPECT_EQ(mode.exit, 0) << w.what << mode.err;
     EXPECT_EQ(ModeOf(own), 0600u) << w.what;
+    struct stat st {};
+    ::stat(own.c_str(), &st);
+    if (giving) {
+      EXPECT_EQ(st.st_uid, 65534u) << w.what;
+      EXPECT_EQ(st.st_gid, 65534u) << w.what;
+    }
     EXPECT_NE(Slurp(own), "earlier") << w.what;
 
     const Ran through = Qordd(With(w.args, link.string()), StdoutTo(">/dev/null"));
