@@ -12,8 +12,8 @@
 # the process-side library, over the stand-in's process services.
 #
 # The tool's libraries run text -> decode, probe -> host -> run -> render -> cli: text
-# (problems, exit statuses, standard streams, input files, the console, the number and
-# byte writers) depends on nothing; decode reads records and logs against the
+# (problems, exit statuses, standard streams, input and output files, the console, the
+# number and byte writers) depends on nothing; decode reads records and logs against the
 # interface and the work area's layout; probe reads probe files and scenarios; host
 # boots the driver on the stand-in and calls it as calling drivers and the reading
 # process do, for the tool, the tests, the fuzz targets and the benchmarks alike; run

@@ -8,7 +8,6 @@
 #include "cli/log_decode.h"
 #include "cli/log_follow.h"
 #include "cli/log_summary.h"
-#include "cli/output_file.h"
 #include "cli/view.h"
 #include "decode/alert_build.h"
 #include "decode/decoder.h"
@@ -22,6 +21,7 @@
 #include "run/probe_run.h"
 #include "run/scenario_run.h"
 #include "text/console.h"
+#include "text/output_file.h"
 #include "text/standard_stream.h"
 #include "text/text_style.h"
 
@@ -66,7 +66,7 @@ void UseTextStyle(const TextOptions& t, std::FILE* to) {
 // Bytes of a record or a log are no text: on a terminal they would only garble it, so
 // they are asked for in a file or a pipe, before anything runs.
 bool BytesRefusedOnTerminal(const std::optional<std::string>& output) {
-  if (!output || !IsStandardStream(*output) || !::isatty(STDOUT_FILENO)) return false;
+  if (!output || !IsStandardOutput(*output) || !::isatty(STDOUT_FILENO)) return false;
   Tell({"standard output", "is a terminal: the bytes go to a file or a pipe (redirect standard output)"});
   return true;
 }
@@ -119,7 +119,7 @@ constexpr const char* kEmitRawAlone =
 int EmitRaw(const std::string& path, const ProbeImage& image) {
   const std::string text = RawImageText(image);
   Console console(stdout, nullptr);
-  if (path == "-") {
+  if (IsStandardOutput(path)) {
     console.Print(text);
     return Finish(console, kExitDone);
   }
@@ -127,6 +127,13 @@ int EmitRaw(const std::string& path, const ProbeImage& image) {
       path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (failure) Tell(*failure);
   return failure ? kExitNotDone : kExitDone;
+}
+
+// The paths of a command that name the same file, told; before anything is written.
+bool SameFileRefused(const std::vector<CommandPath>& paths) {
+  const auto twice = SameFileTwice(paths);
+  if (twice) Tell(*twice);
+  return twice.has_value();
 }
 
 // Record 1, the one a record file or `format` holds, as the selection keeps it; one it
@@ -141,6 +148,10 @@ bool KeepSelected(const Selection& selection, Record& record) {
 
 int Format(const FormatOptions& o) {
   if (BytesRefusedOnTerminal(o.output)) return kExitBadInput;
+  std::vector<CommandPath> paths{{"the probe file", o.file, false}};
+  if (o.output) paths.push_back({"--output", *o.output, true});
+  if (o.emitRaw) paths.push_back({"--emit-raw", *o.emitRaw, true});
+  if (SameFileRefused(paths)) return kExitBadInput;
   const auto view = ViewOptions(o.json, false, o.jsonl, o.entries, o.selection, o.diagnostics);
   if (!view) return kExitBadInput;
   const auto image = ReadInput(o.file, [&] { return LoadProbeFile(o.file); });
@@ -159,7 +170,7 @@ int Format(const FormatOptions& o) {
     return kExitNotDone;
   }
   Record record = DecodeRecord(r.record);
-  std::FILE* const text = TextStream(o.quiet, o.output && IsStandardStream(*o.output));
+  std::FILE* const text = TextStream(o.quiet, o.output && IsStandardOutput(*o.output));
   UseTextStyle(o.text, text);
   Console console(text, nullptr);
   bool sound = true;
@@ -222,14 +233,15 @@ int Decode(const DecodeOptions& o) {
 
 int Run(const RunCommandOptions& o) {
   if (BytesRefusedOnTerminal(o.log) || BytesRefusedOnTerminal(o.view)) return kExitBadInput;
-  if (o.log && o.view && IsStandardStream(*o.log) && IsStandardStream(*o.view)) {
-    Tell({"--view", "standard output carries the log already (--log -)"});
-    return kExitBadInput;
-  }
+  std::vector<CommandPath> paths;
+  if (o.scenario) paths.push_back({"the scenario", *o.scenario, false});
+  if (o.log) paths.push_back({"--log", *o.log, true});
+  if (o.view) paths.push_back({"--view", *o.view, true});
+  if (SameFileRefused(paths)) return kExitBadInput;
   const auto scenario = ReadInput(o.scenario.value_or(kDefaultScenarioName), [&] { return LoadScenario(o.scenario); });
   if (!scenario) return kExitBadInput;
   std::FILE* const text = TextStream(false,
-                                     (o.log && IsStandardStream(*o.log)) || (o.view && IsStandardStream(*o.view)));
+                                     (o.log && IsStandardOutput(*o.log)) || (o.view && IsStandardOutput(*o.view)));
   UseTextStyle(o.text, text);
   Console console(text, !o.quiet && ::isatty(STDERR_FILENO) ? stderr : nullptr);
   RunOptions options;
@@ -242,6 +254,14 @@ int Run(const RunCommandOptions& o) {
                                                              : *o.scenario;
     console.Print(RunHeadingText(name, *scenario));
   }
+  // The page's file is opened before the run, as the log is, so that a page that
+  // cannot be written is told at once; its temporary waits beside it meanwhile.
+  OutputFile page;
+  if (o.view)
+    if (const auto refused = page.Open(*o.view, OutputFile::Kind::kWhole)) {
+      Tell(*refused);
+      return kExitNotDone;
+    }
   std::vector<std::vector<std::uint8_t>> delivered;
   if (printRecords || o.view)
     options.delivered = [&](const std::vector<std::uint8_t>& record, std::uint64_t index) {
@@ -254,7 +274,7 @@ int Run(const RunCommandOptions& o) {
     return kExitNotDone;
   }
   // The page of the records delivered, said to come from the log when there is one.
-  const auto unviewed = o.view ? WriteRunPage(*o.view, delivered, o.log.value_or("run")) : std::nullopt;
+  const auto unviewed = o.view ? WriteRunPage(page, delivered, o.log.value_or("run")) : std::nullopt;
   if (unviewed) Tell(*unviewed);
   console.Print(o.json ? RunJson(o.scenario, *scenario, result, options) : SummaryText(result, options));
   if (result.logStop) Tell(*result.logStop);

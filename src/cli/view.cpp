@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "cli/commands.h"
-#include "cli/output_file.h"
 #include "cli/view_page.h"
 #include "decode/decoder.h"
 #include "decode/input_source.h"
@@ -16,6 +16,7 @@
 #include "support/ebcdic.h"
 #include "text/hex_text.h"
 #include "text/input_file.h"
+#include "text/output_file.h"
 #include "text/standard_stream.h"
 
 namespace cli {
@@ -97,6 +98,16 @@ std::optional<Problem> WritePage(const std::string& path, const ViewPage& page) 
   return WriteWholeFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
+// The page written into `file`, opened already, and put in place.
+std::optional<Problem> WritePage(OutputFile& file, const ViewPage& page) {
+  const std::string text = page.Text();
+  int e = file.Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (e == 0) e = file.Commit();
+  file.Discard();
+  if (e == 0) return std::nullopt;
+  return Problem{file.Name(), std::string("cannot be written: ") + std::strerror(e)};
+}
+
 }  // namespace
 
 std::string ScriptSafe(std::string json) {
@@ -149,8 +160,15 @@ std::string ViewPage::Text() const {
 }
 
 int View(const ViewCommandOptions& o) {
-  if (IsStandardStream(o.output) && ::isatty(STDOUT_FILENO)) {
+  if (IsStandardOutput(o.output) && ::isatty(STDOUT_FILENO)) {
     Tell({"standard output", "is a terminal: the page goes to a file or a pipe (--output PAGE.html)"});
+    return kExitBadInput;
+  }
+  std::vector<CommandPath> paths;
+  for (const std::string& file : o.files) paths.push_back({"FILE", file, false});
+  paths.push_back({"--output", o.output, true});
+  if (const auto twice = SameFileTwice(paths)) {
+    Tell(*twice);
     return kExitBadInput;
   }
   ViewPage page;
@@ -171,12 +189,13 @@ int View(const ViewCommandOptions& o) {
   return cuts.empty() ? kExitDone : kExitNotDone;
 }
 
-std::optional<Problem> WriteRunPage(const std::string& path, const std::vector<std::vector<std::uint8_t>>& records,
+std::optional<Problem> WriteRunPage(OutputFile& path, const std::vector<std::vector<std::uint8_t>>& records,
                                     const std::string& file) {
   ViewPage page;
   std::uint64_t index = 0;
   for (const auto& bytes : records)
-    if (auto full = page.Add(bytes, file, {++index, std::nullopt})) return Problem{path, "not written: " + *full};
+    if (auto full = page.Add(bytes, file, {++index, std::nullopt}))
+      return Problem{path.Name(), "not written: " + *full};
   page.AddInput({{"file", file}, {"input", "run"}, {"version", nullptr}, {"records", index}, {"cut_short", nullptr}});
   return WritePage(path, page);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render/render.h"
+#include "text/output_file.h"
 #include "text/problem.h"
 
 namespace cli {
@@ -46,8 +47,9 @@ class ViewPage {
 std::string ScriptSafe(std::string json);
 
 // Writes the page of a run's delivered records, in the order delivered, each said to
-// come from `file`; the problem when it was not written.
-std::optional<Problem> WriteRunPage(const std::string& path, const std::vector<std::vector<std::uint8_t>>& records,
+// come from `file`, into `path`, opened already, and puts it in place; the problem when
+// it was not written (the temporary then removed).
+std::optional<Problem> WriteRunPage(OutputFile& path, const std::vector<std::vector<std::uint8_t>>& records,
                                     const std::string& file);
 
 }  // namespace cli

@@ -1,13 +1,11 @@
 #include "decode/record_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "support/byte_order.h"
+#include "text/output_file.h"
 #include "text/standard_stream.h"
 
 namespace cli {
@@ -93,47 +91,15 @@ std::optional<Log> ReadLog(std::span<const std::uint8_t> bytes, std::string& err
 
 namespace {
 
+// The log file, written in place as the tool writes every output file (text/output_file.h).
 class FileSink : public LogSink {
  public:
-  explicit FileSink(int fd) : fd_(fd) {}
-  ~FileSink() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileSink(const FileSink&) = delete;
-  FileSink& operator=(const FileSink&) = delete;
+  int Write(std::span<const std::uint8_t> bytes) override { return file.Write(bytes); }
+  int Truncate(std::uint64_t length) override { return file.Truncate(length); }
+  int Close() override { return file.Commit(); }
 
-  int Write(std::span<const std::uint8_t> bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return errno;
-      if (n == 0) return EIO;  // a regular file takes some bytes or answers why not
-      bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return 0;
-  }
-  int Truncate(std::uint64_t length) override { return ::ftruncate(fd_, static_cast<off_t>(length)) == 0 ? 0 : errno; }
-  int Close() override {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
+  OutputFile file;
 };
-
-// The log file, created (or emptied), or standard output; null with the reason in
-// `problem`.
-std::unique_ptr<LogSink> CreateLogFile(const std::string& path, std::optional<Problem>& problem) {
-  const int fd = IsStandardStream(path) ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
-                                        : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    problem = Problem{OutputName(path), std::string("cannot be written: ") + std::strerror(errno)};
-    return nullptr;
-  }
-  return std::make_unique<FileSink>(fd);
-}
 
 }  // namespace
 
@@ -142,9 +108,9 @@ LogWriter::~LogWriter() {
 }
 
 std::optional<Problem> LogWriter::Open(const std::string& path) {
-  std::optional<Problem> problem;
-  auto sink = CreateLogFile(path, problem);
-  return sink ? Open(std::move(sink), OutputName(path)) : problem;
+  auto sink = std::make_unique<FileSink>();
+  if (auto problem = sink->file.Open(path, OutputFile::Kind::kInPlace)) return problem;
+  return Open(std::move(sink), OutputName(path));
 }
 
 std::optional<Problem> LogWriter::Open(std::unique_ptr<LogSink> sink, const std::string& name) {
@@ -153,11 +119,12 @@ std::optional<Problem> LogWriter::Open(std::unique_ptr<LogSink> sink, const std:
   std::uint8_t header[kLogHeader];
   std::copy(std::begin(kLogMagic), std::end(kLogMagic), header);
   support::Store32(header, sizeof kLogMagic, kLogVersion);
-  if (const int e = sink_->Write(header)) {
-    sink_.reset();
-    return Problem{name_, std::string("cannot be written: ") + std::strerror(e)};
-  }
-  end_ = kLogHeader;
+  // The log is there once opened: a write that fails, the header's as a record's,
+  // stops the logging, and the run goes on to its summary.
+  if (const int e = sink_->Write(header))
+    StopAt(e);
+  else
+    end_ = kLogHeader;
   return std::nullopt;
 }
 

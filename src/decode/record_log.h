@@ -122,8 +122,10 @@ class LogWriter {
   LogWriter(const LogWriter&) = delete;
   LogWriter& operator=(const LogWriter&) = delete;
 
-  // Creates (or empties) the file, or takes standard output for "-", and writes the
-  // header; the problem when that fails.
+  // Creates (or empties) the file, or takes standard output for "-", as every output
+  // file is opened (text/output_file.h), and writes the header; the problem when the
+  // file cannot be opened. A header that cannot be written stops the logging, as a
+  // record that cannot be does (Stop()).
   std::optional<Problem> Open(const std::string& path);
   // The same on a sink of the caller's; `name` is what messages call it.
   std::optional<Problem> Open(std::unique_ptr<LogSink> sink, const std::string& name);

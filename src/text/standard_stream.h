@@ -8,8 +8,14 @@ namespace cli {
 
 inline bool IsStandardStream(std::string_view file) { return file == "-"; }
 
+// A path the tool writes that names standard output: "-", or one of the names of its
+// descriptor. Each is written as "-" is, on descriptor 1, never opened or replaced.
+inline bool IsStandardOutput(std::string_view file) {
+  return file == "-" || file == "/dev/stdout" || file == "/dev/fd/1" || file == "/proc/self/fd/1";
+}
+
 // What messages call the file: the stream by its name, since "-" says nothing there.
 inline std::string InputName(const std::string& file) { return IsStandardStream(file) ? "standard input" : file; }
-inline std::string OutputName(const std::string& file) { return IsStandardStream(file) ? "standard output" : file; }
+inline std::string OutputName(const std::string& file) { return IsStandardOutput(file) ? "standard output" : file; }
 
 }  // namespace cli

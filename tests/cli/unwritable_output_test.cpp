@@ -18,21 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace binrun;
 
-// Runs the binary with every file it writes limited to `bytes` (whole 512-byte blocks),
-// as a disk that fills would stop it: a write beyond fails with EFBIG. Its standard
-// output goes through a pipe, which the limit does not touch.
-Ran QorddWithFilesUpTo(std::size_t bytes, const std::string& args) {
-  const fs::path dir = Scratch();
-  const std::string cmd = "{ (ulimit -f " + std::to_string(bytes / 512) + " && trap '' XFSZ && exec " + QORDD_BINARY +
-                          " " + args + " 2>" + (dir / "stderr").string() + " </dev/null); echo $? >" +
-                          (dir / "exit").string() + "; } | cat >" + (dir / "stdout").string();
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  Ran r;
-  r.exit = std::stoi(Slurp(dir / "exit"));
-  r.out = Slurp(dir / "stdout");
-  r.err = Slurp(dir / "stderr");
-  return r;
-}
+// Runs the binary with every file it writes limited to `bytes`, as a disk that fills
+// would stop it: a write beyond fails with EFBIG, since the binary ignores SIGXFSZ.
+Ran QorddWithFilesUpTo(std::size_t bytes, const std::string& args) { return Qordd(args, FilesUpTo(bytes)); }
 
 // --- output that cannot be written: told in one line, and the command is not done
 

@@ -173,7 +173,7 @@ TEST(RunView, OnStandardOutput) {
   EXPECT_NE(page.err.find("summary"), std::string::npos);
   const Ran both = Qordd("run --view - --log -");
   EXPECT_EQ(both.exit, 2);
-  EXPECT_EQ(both.err, "qordd: --view: standard output carries the log already (--log -)\n");
+  EXPECT_EQ(both.err, "qordd: --view: \"-\" names the same file as --log (\"-\"): nothing was written\n");
 }
 
 }  // namespace

@@ -205,13 +205,17 @@ TEST(LogWriter, ALogThatCannotBeCutBackEndsInsideTheFailedRecordAndHoldsNoLaterO
   EXPECT_TRUE(read->cutShort) << "the part of record 2 is told as a cut, never taken for a record";
 }
 
-TEST(LogWriter, AHeaderThatCannotBeWrittenIsAnErrorAtOpen) {
+// The log was opened: a header that cannot be written stops the logging as a record
+// that cannot be does, and what of it was written is cut back.
+TEST(LogWriter, AHeaderThatCannotBeWrittenStopsTheLoggingBeforeRecord1) {
   Bytes file;
   cli::LogWriter log;
-  const auto problem = log.Open(std::make_unique<FaultySink>(file, 1), "run.log");
-  ASSERT_TRUE(problem);
-  EXPECT_EQ(problem->Line(), "run.log: cannot be written: No space left on device");
+  ASSERT_FALSE(log.Open(std::make_unique<FaultySink>(file, 1), "run.log"));
   EXPECT_FALSE(log.Append(Mask()));
+  EXPECT_EQ(log.Logged(), 0u);
+  ASSERT_TRUE(log.Stop());
+  EXPECT_EQ(log.Stop()->Line(), "run.log: logging stopped at record 1: No space left on device");
+  EXPECT_TRUE(file.empty());
 }
 
 }  // namespace
