@@ -101,9 +101,15 @@ std::optional<std::vector<std::uint8_t>> ReadRecordFile(const DecodeOptions& o, 
   std::uint8_t magic[sizeof kLogMagic];
   const std::size_t got = in.Read(magic, sizeof magic);
   if (LooksLikeLog(std::span(magic, got))) {
-    // A log read as a document is read twice; a pipe is kept on the side to be.
-    if (!view.Lines() && !in.Seekable() && !in.Spool())
-      throw InputError("", "a record log is read twice, and no temporary file could hold this one");
+    // A log read as a document is read twice; a pipe is kept on the side to be. One
+    // that cannot be is no fault of the input: not done, with why.
+    if (!view.Lines() && !in.Seekable()) {
+      if (const auto why = in.Spool()) {
+        Tell({InputName(o.file), "a record log is read twice, and it could not be copied aside: " + *why});
+        status = kExitNotDone;
+        return std::nullopt;
+      }
+    }
     status = DecodeLogFile(in, o.file, view, console);
     return std::nullopt;
   }

@@ -390,4 +390,32 @@ TEST(StandardInput, DecodeReadsARecordOrALogFromAPipe) {
   }
 }
 
+// Standard input that can be read again is read from where it stands: the bytes the
+// caller read before the tool are not the tool's. Here they are a log of their own.
+TEST(StandardInput, DecodeReadsASeekableInputFromWhereItStands) {
+  const std::string skipped = Log({kRecords[3]});
+  const fs::path both = Write("both.log", skipped + kLog), log = Write("four.log", kLog);
+  const std::string skip = "{ head -c " + std::to_string(skipped.size()) + " >/dev/null; ";
+  for (const char* args : {"", "--json", "--brief", "--jsonl", "--jsonl --entries", "--anomalies", "--summary"}) {
+    const Ran alone = binrun::Qordd("decode " + std::string(args) + " -", binrun::After("", "< " + log.string()));
+    const Ran after = binrun::Qordd("decode " + std::string(args) + " -",
+                                    binrun::After(skip, "; } < " + both.string()));
+    EXPECT_EQ(after.exit, alone.exit) << args;
+    EXPECT_EQ(after.out, alone.out) << args;
+    EXPECT_EQ(after.err, alone.err) << args;
+  }
+}
+
+// A pipe is copied aside to be read twice; when it cannot be, the reason is told and
+// nothing is decoded.
+TEST(StandardInput, APipeThatCannotBeCopiedAsideSaysWhy) {
+  const fs::path log = Write("four.log", kLog);
+  const Ran r = binrun::Qordd("decode -", binrun::After("cat " + log.string() + " | TMPDIR=/nonexistent ", ""));
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "qordd: standard input: a record log is read twice, and it could not be copied aside: no temporary file "
+            "could be made in /nonexistent: No such file or directory\n");
+}
+
 }  // namespace
