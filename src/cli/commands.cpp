@@ -161,7 +161,7 @@ int Format(const FormatOptions& o) {
   }
   const ProbeOutcome r = RunProbe(*image, o.diagnostics);
   if (r.failure) {
-    Tell({o.file, *r.failure});
+    Tell({InputName(o.file), *r.failure});
     return kExitNotDone;
   }
   Record record = DecodeRecord(r.record);
@@ -179,7 +179,7 @@ int Format(const FormatOptions& o) {
   }
   const bool written = !o.output || WriteOutput(*o.output, r);
   const auto beyond = view->selection.Beyond(1);
-  if (beyond) Tell({o.file, *beyond});
+  if (beyond) Tell({InputName(o.file), *beyond});
   // A record the decoder finds fault with was delivered, but it is not the record the
   // driver should have made: not done.
   const bool done = r.Accepted() && r.Delivered() && sound && !beyond && written;
@@ -222,7 +222,7 @@ int Decode(const DecodeOptions& o) {
       console.Print(RecordText(record, o.brief) + (o.diagnostics ? BuildStepsText(record) : ""));
   }
   const auto beyond = view->selection.Beyond(1);
-  if (beyond) Tell({o.file, *beyond});
+  if (beyond) Tell({InputName(o.file), *beyond});
   return Finish(console, ShownStatus(sound, !beyond));
 }
 

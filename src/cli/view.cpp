@@ -153,6 +153,11 @@ int View(const ViewCommandOptions& o) {
     Tell({"standard output", "is a terminal: the page goes to a file or a pipe (--output PAGE.html)"});
     return kExitBadInput;
   }
+  // Standard input is read once: named again, it would be read as empty.
+  if (std::count_if(o.files.begin(), o.files.end(), [](const std::string& f) { return IsStandardStream(f); }) > 1) {
+    Tell({InputName("-"), "is named more than once: it can be read only once"});
+    return kExitBadInput;
+  }
   ViewPage page;
   std::vector<Problem> cuts;
   for (const std::string& file : o.files) {
@@ -176,7 +181,8 @@ std::optional<Problem> WriteRunPage(const std::string& path, const std::vector<s
   ViewPage page;
   std::uint64_t index = 0;
   for (const auto& bytes : records)
-    if (auto full = page.Add(bytes, file, {++index, std::nullopt})) return Problem{path, "not written: " + *full};
+    if (auto full = page.Add(bytes, file, {++index, std::nullopt}))
+      return Problem{OutputName(path), "not written: " + *full};
   page.AddInput({{"file", file}, {"input", "run"}, {"version", nullptr}, {"records", index}, {"cut_short", nullptr}});
   return WritePage(path, page);
 }

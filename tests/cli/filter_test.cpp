@@ -83,7 +83,8 @@ TEST_P(LogFilters, ShowWhatTheySelectAndExitByWhatWasShown) {
     const Ran r = Qordd("decode --jsonl " + std::string(c.args) + " " + file, piped ? log.string() : "");
     EXPECT_EQ(r.exit, c.exit) << r.err;
     EXPECT_EQ(ShownBy(r.out), c.shown) << r.out;
-    EXPECT_EQ(r.err, c.err.empty() ? "" : "qordd: " + file + ": " + c.err + "\n");
+    const std::string name = piped ? "standard input" : file;  // messages call it by name
+    EXPECT_EQ(r.err, c.err.empty() ? "" : "qordd: " + name + ": " + c.err + "\n");
     // A document shows the same records, and ends the same way.
     const Ran doc = Qordd("decode --json " + std::string(c.args) + " " + file, piped ? log.string() : "");
     EXPECT_EQ(doc.exit, c.exit) << doc.err;
@@ -416,6 +417,25 @@ TEST(StandardInput, APipeThatCannotBeCopiedAsideSaysWhy) {
   EXPECT_EQ(r.err,
             "qordd: standard input: a record log is read twice, and it could not be copied aside: no temporary file "
             "could be made in /nonexistent: No such file or directory\n");
+}
+
+// A log cut short is told on standard error whatever the form of what is shown, and
+// the text keeps its own line of it.
+TEST(CutLog, IsToldOnStandardErrorInEveryForm) {
+  const fs::path log = Write("cut.log", kLog + Word32(40).substr(0, 3));
+  const std::string told = "qordd: " + log.string() + ": cut short: record 5 at offset " + std::to_string(kLog.size()) +
+                           ": the log ends inside its length (3 of 4 bytes)\n";
+  for (const char* args : {"", "--brief", "--json", "--jsonl", "--jsonl --entries", "--anomalies", "--record 4-",
+                           "--summary", "--summary --json"}) {
+    const Ran r = Qordd("decode " + std::string(args) + " " + log.string());
+    EXPECT_EQ(r.exit, 1) << args;
+    EXPECT_EQ(r.err, told) << args;
+  }
+  EXPECT_NE(Qordd("decode " + log.string()).out.find("!! log cut short: record 5 at offset "), std::string::npos);
+  // A cut after the records asked for touches nothing shown.
+  const Ran before = Qordd("decode --record 1 " + log.string());
+  EXPECT_EQ(before.exit, 0);
+  EXPECT_EQ(before.err, "");
 }
 
 }  // namespace
