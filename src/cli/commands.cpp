@@ -169,8 +169,11 @@ int Format(const FormatOptions& o) {
   UseTextStyle(o.text, text);
   Console console(text, nullptr);
   bool sound = true;
-  if (o.jsonl) {
-    if (r.Delivered() && view->selection.Takes(1)) sound = PrintRecordLines(record, o.file, *view, console);
+  if (o.jsonl && !r.Delivered()) {
+    // Nothing delivered is no record line: the outcome's line says why.
+    console.Print(FormatLineJson({o.file, *image, r, record, o.diagnostics, false}));
+  } else if (o.jsonl) {
+    if (view->selection.Takes(1)) sound = PrintRecordLines(record, o.file, *view, console);
   } else {
     KeepSelected(view->selection, record);
     sound = record.Sound();

@@ -438,4 +438,73 @@ TEST(CutLog, IsToldOnStandardErrorInEveryForm) {
   EXPECT_EQ(before.err, "");
 }
 
+// --- JSON Lines of what is wrong with a record as a whole, and of a format that
+// delivered nothing
+
+std::vector<nlohmann::json> LinesOf(const std::string& text) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
+// With --entries, a record with marks of its own (not of an entry) gets a line of them
+// after its entries' lines, so that what makes it unsound is shown.
+TEST(JsonLines, EntriesTellWhatIsWrongWithTheRecordItself) {
+  const std::string trailing = kRecords[0] + "abc";
+  struct Case {
+    const char* what;
+    std::string file;
+    std::size_t entryLines;
+    std::uint64_t index;
+    nlohmann::json logOffset;
+    std::string anomaly;  // the record's one mark; none for a sound record
+  } cases[] = {
+      {"trailing bytes", Write("trailing.bin", trailing).string(), 4, 1, nullptr,
+       "cut short: 3 bytes at offset " + std::to_string(kRecords[0].size()) + " are less than an entry header"},
+      {"a zero-length record", Write("zero.log", Log({kRecords[3], ""})).string(), 2, 2, 12 + 4 + kRecords[3].size(),
+       "no entries: every record of the driver begins with its contents mask (key 0x0118)"},
+      {"a sound record", Write("sound.bin", kRecords[0]).string(), 4, 1, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    const Ran r = Qordd("decode --jsonl --entries " + c.file);
+    EXPECT_EQ(r.exit, c.anomaly.empty() ? 0 : 1) << c.what;
+    const auto lines = LinesOf(r.out);
+    ASSERT_EQ(lines.size(), c.entryLines + (c.anomaly.empty() ? 0 : 1)) << c.what << r.out;
+    for (std::size_t n = 0; n < c.entryLines; ++n) EXPECT_EQ(lines[n].at("form"), "entry_line") << c.what;
+    if (c.anomaly.empty()) continue;
+    const auto& problem = lines.back();
+    EXPECT_EQ(problem.at("form"), "record_problem_line") << c.what;
+    EXPECT_EQ(problem.at("record_index"), c.index) << c.what;
+    EXPECT_EQ(problem.at("log_offset"), c.logOffset) << c.what;
+    EXPECT_EQ(problem.at("anomalies"), nlohmann::json::array({c.anomaly})) << c.what;
+    EXPECT_EQ(problem.at("sound"), false) << c.what;
+  }
+}
+
+// format --jsonl that delivered nothing prints one line of its outcome: the call, the
+// status, the READ, as --json has them, and no record.
+TEST(JsonLines, AFormatThatDeliveredNothingPrintsItsOutcome) {
+  const fs::path refused = Write("f3.json", R"({"function": 3, "text": "t", "product": {"text": "P"}})");
+  struct Case {
+    std::string args;
+    nlohmann::json status;
+  } cases[] = {
+      {"--jsonl " + refused.string(), 5},
+      {"--jsonl --entries " + refused.string(), 5},
+      {"--jsonl " + binrun::Example("raw/readonly-status.json"), nullptr},
+  };
+  for (const Case& c : cases) {
+    const Ran r = Qordd("format " + c.args);
+    EXPECT_EQ(r.exit, 1) << c.args;
+    const auto lines = LinesOf(r.out);
+    ASSERT_EQ(lines.size(), 1u) << c.args << r.out;
+    EXPECT_EQ(lines[0].at("form"), "format_line") << c.args;
+    EXPECT_EQ(lines[0].at("status"), c.status) << c.args;
+    EXPECT_EQ(lines[0].at("delivered"), false) << c.args;
+    EXPECT_TRUE(lines[0].at("read").is_null()) << c.args;
+    EXPECT_FALSE(lines[0].contains("record")) << c.args;
+  }
+}
+
 }  // namespace
