@@ -507,4 +507,25 @@ TEST(JsonLines, AFormatThatDeliveredNothingPrintsItsOutcome) {
   }
 }
 
+// --anomalies keeps a record whose only marks are its own, not of an entry: what it
+// shows is not sound, whatever the form.
+TEST(FilterAnomalies, KeepARecordWhoseOnlyMarksAreItsOwn) {
+  const std::string trailing = "cut short: 3 bytes at offset " + std::to_string(kRecords[0].size()) +
+                               " are less than an entry header";
+  const std::string empty = "no entries: every record of the driver begins with its contents mask (key 0x0118)";
+  const struct {
+    fs::path file;
+    std::string mark;
+  } inputs[] = {{Write("trailing.bin", kRecords[0] + "abc"), trailing},
+                {Write("zero.log", Log({kRecords[0], ""})), empty}};
+  for (const auto& in : inputs) {
+    for (const char* args : {"--anomalies", "--anomalies --json", "--anomalies --jsonl",
+                             "--anomalies --jsonl --entries", "--anomalies --summary", "--anomalies --record 1-2"}) {
+      const Ran r = Qordd("decode " + std::string(args) + " " + in.file.string());
+      EXPECT_EQ(r.exit, 1) << args << " " << in.file;
+      EXPECT_NE(r.out.find(in.mark), std::string::npos) << args << " " << in.file << "\n" << r.out;
+    }
+  }
+}
+
 }  // namespace
