@@ -101,9 +101,15 @@ std::optional<std::vector<std::uint8_t>> ReadRecordFile(const DecodeOptions& o, 
   std::uint8_t magic[sizeof kLogMagic];
   const std::size_t got = in.Read(magic, sizeof magic);
   if (LooksLikeLog(std::span(magic, got))) {
-    // A log read as a document is read twice; a pipe is kept on the side to be.
-    if (!view.Lines() && !in.Seekable() && !in.Spool())
-      throw InputError("", "a record log is read twice, and no temporary file could hold this one");
+    // A log read as a document is read twice; a pipe is kept on the side to be. One
+    // that cannot be is no fault of the input: not done, with why.
+    if (!view.Lines() && !in.Seekable()) {
+      if (const auto why = in.Spool()) {
+        Tell({InputName(o.file), "a record log is read twice, and it could not be copied aside: " + *why});
+        status = kExitNotDone;
+        return std::nullopt;
+      }
+    }
     status = DecodeLogFile(in, o.file, view, console);
     return std::nullopt;
   }
@@ -166,7 +172,7 @@ int Format(const FormatOptions& o) {
   }
   const ProbeOutcome r = RunProbe(*image, o.diagnostics);
   if (r.failure) {
-    Tell({o.file, *r.failure});
+    Tell({InputName(o.file), *r.failure});
     return kExitNotDone;
   }
   Record record = DecodeRecord(r.record);
@@ -174,8 +180,11 @@ int Format(const FormatOptions& o) {
   UseTextStyle(o.text, text);
   Console console(text, nullptr);
   bool sound = true;
-  if (o.jsonl) {
-    if (r.Delivered() && view->selection.Takes(1)) sound = PrintRecordLines(record, o.file, *view, console);
+  if (o.jsonl && !r.Delivered()) {
+    // Nothing delivered is no record line: the outcome's line says why.
+    console.Print(FormatLineJson({o.file, *image, r, record, o.diagnostics, false}));
+  } else if (o.jsonl) {
+    if (view->selection.Takes(1)) sound = PrintRecordLines(record, o.file, *view, console);
   } else {
     KeepSelected(view->selection, record);
     sound = record.Sound();
@@ -184,7 +193,7 @@ int Format(const FormatOptions& o) {
   }
   const bool written = !o.output || WriteOutput(*o.output, r);
   const auto beyond = view->selection.Beyond(1);
-  if (beyond) Tell({o.file, *beyond});
+  if (beyond) Tell({InputName(o.file), *beyond});
   // A record the decoder finds fault with was delivered, but it is not the record the
   // driver should have made: not done.
   const bool done = r.Accepted() && r.Delivered() && sound && !beyond && written;
@@ -227,7 +236,7 @@ int Decode(const DecodeOptions& o) {
       console.Print(RecordText(record, o.brief) + (o.diagnostics ? BuildStepsText(record) : ""));
   }
   const auto beyond = view->selection.Beyond(1);
-  if (beyond) Tell({o.file, *beyond});
+  if (beyond) Tell({InputName(o.file), *beyond});
   return Finish(console, ShownStatus(sound, !beyond));
 }
 

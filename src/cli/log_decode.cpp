@@ -9,6 +9,8 @@
 #include "decode/record_log.h"
 #include "render/outcome_render.h"
 #include "render/render.h"
+#include "text/standard_stream.h"
+
 namespace cli {
 
 namespace {
@@ -69,16 +71,17 @@ class RecordPrinter {
 };
 
 // What the selection asked for beyond the log's whole records, and a cut within the
-// selection, told; answers whether the records selected were all there.
+// selection, told on standard error whatever the form of what was shown (the text and
+// the JSON show a cut too); answers whether the records selected were all there.
 bool TellWhatWasMissing(const std::string& file, const Selection& s, std::uint64_t whole,
-                        const std::optional<std::string>& cutShort, bool toldCut) {
+                        const std::optional<std::string>& cutShort) {
   bool all = true;
   if (cutShort && s.ReachesPast(whole)) {
-    if (!toldCut) Tell({file, "cut short: " + *cutShort});
+    Tell({InputName(file), "cut short: " + *cutShort});
     all = false;
   }
   if (const auto beyond = s.Beyond(whole)) {
-    Tell({file, *beyond});
+    Tell({InputName(file), *beyond});
     all = false;
   }
   return all;
@@ -98,7 +101,7 @@ int StreamLog(InputFile& in, const std::string& file, const LogDecodeOptions& o,
     if (!o.selection.Takes(reader.Records())) continue;
     sound = printer.Record(DecodeRecord(r->bytes), {reader.Records(), r->offset}, true) && sound;
   }
-  const bool all = TellWhatWasMissing(file, o.selection, reader.Records(), reader.CutShort(), false);
+  const bool all = TellWhatWasMissing(file, o.selection, reader.Records(), reader.CutShort());
   return ShownStatus(sound, all);
 }
 
@@ -126,12 +129,11 @@ int DecodeLogFile(InputFile& in, const std::string& file, const LogDecodeOptions
   const bool cutWithin = shape.cutShort && o.selection.ReachesPast(shape.records);
   printer.End(shape, sound && whole && !cutWithin);
   if (!whole) {
-    Tell({file, "changed while it was read: " + std::to_string(reader.Records()) + " of its " +
-                    std::to_string(shape.records) + " records were there the second time"});
+    Tell({InputName(file), "changed while it was read: " + std::to_string(reader.Records()) + " of its " +
+                               std::to_string(shape.records) + " records were there the second time"});
     return kExitNotDone;
   }
-  // The text and JSON tell a cut themselves.
-  const bool all = TellWhatWasMissing(file, o.selection, shape.records, shape.cutShort, true);
+  const bool all = TellWhatWasMissing(file, o.selection, shape.records, shape.cutShort);
   return ShownStatus(sound, all);
 }
 

@@ -164,6 +164,11 @@ int View(const ViewCommandOptions& o) {
     Tell({"standard output", "is a terminal: the page goes to a file or a pipe (--output PAGE.html)"});
     return kExitBadInput;
   }
+  // Standard input is read once: named again, it would be read as empty.
+  if (std::count_if(o.files.begin(), o.files.end(), [](const std::string& f) { return IsStandardStream(f); }) > 1) {
+    Tell({InputName("-"), "is named more than once: it can be read only once"});
+    return kExitBadInput;
+  }
   std::vector<CommandPath> paths;
   for (const std::string& file : o.files) paths.push_back({"FILE", file, false});
   paths.push_back({"--output", o.output, true});

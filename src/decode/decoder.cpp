@@ -9,6 +9,7 @@
 #include "support/byte_order.h"
 #include "support/ebcdic.h"
 #include "text/hex_text.h"
+#include "text/text_style.h"
 
 namespace cli {
 
@@ -347,17 +348,17 @@ Record DecodeRecord(std::span<const std::uint8_t> bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
     const std::size_t left = bytes.size() - at;
     if (left < kHeader) {
-      r.anomalies.push_back("cut short: " + std::to_string(left) + " bytes at offset " + std::to_string(at) +
+      r.anomalies.push_back("cut short: " + std::to_string(left) + " bytes at offset " + OffsetText(at) +
                             " are less than an entry header");
       break;
     }
     const Entry& e = r.entries.emplace_back(DecodeEntry(bytes, at));
     if (e.length < kHeader) {
-      r.anomalies.push_back("malformed entry at offset " + std::to_string(at) + ": decoding stops there");
+      r.anomalies.push_back("malformed entry at offset " + OffsetText(at) + ": decoding stops there");
       break;
     }
     if (e.length > left) {
-      r.anomalies.push_back("cut short inside the entry at offset " + std::to_string(at));
+      r.anomalies.push_back("cut short inside the entry at offset " + OffsetText(at));
       break;
     }
     at += e.length;

@@ -7,6 +7,7 @@
 #include "support/byte_order.h"
 #include "text/output_file.h"
 #include "text/standard_stream.h"
+#include "text/text_style.h"
 
 namespace cli {
 
@@ -41,7 +42,7 @@ std::optional<std::string> LogReader::Begin() {
 }
 
 std::string LogReader::RecordAt() const {
-  return "record " + std::to_string(records_ + 1) + " at offset " + std::to_string(at_);
+  return "record " + std::to_string(records_ + 1) + " at offset " + OffsetText(at_);
 }
 
 const LogRecord* LogReader::Next() {

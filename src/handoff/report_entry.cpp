@@ -18,13 +18,6 @@ namespace handoff {
 
 namespace {
 
-// A status that cannot be written is no status: such a call, like one with a null
-// pointer, changes nothing. One in the driver's own data segment is not writable by
-// the probe, or it would be written over the handover words or the record.
-bool StatusWritable(support::FarPtr status) {
-  return !status.IsNull() && support::WritableLength(status) >= sizeof(qordd_submit_status);
-}
-
 // Writes both words of the caller's SubmitStatus: 0, then the status.
 // StatusWritable has found both words writable, so the second lies within the segment.
 void Answer(support::FarPtr submitStatus, std::uint16_t value) {
@@ -93,6 +86,10 @@ void SubmitProbe(const EntryFrame& frame, bool interrupts) {
 }
 
 }  // namespace
+
+bool StatusWritable(support::FarPtr status) {
+  return !status.IsNull() && support::WritableLength(status) >= sizeof(qordd_submit_status);
+}
 
 void ReportEntry(kernel::Registers& regs) {
   // Until this call holds the handoff, a call at interrupt time must not come between

@@ -28,6 +28,13 @@ static_assert(sizeof(EntryFrame) == sizeof(support::FarPtr) + sizeof(ReportArgum
 // The entry save area: the frame of the call that holds the handoff.
 inline EntryFrame& EntrySaveArea() { return support::InDataSegment<EntryFrame, support::layout::kEntrySaveArea>(); }
 
+// Whether the report entry writes a SubmitStatus at `status`: both its words writable
+// by the processor's rule, and not in the driver's own data segment (where it would be
+// written over the handover words or the record). A status that cannot be written is
+// no status: such a call, like one with a null pointer, changes nothing. Asked from a
+// thread bound to the machine, as the call itself is.
+bool StatusWritable(support::FarPtr status);
+
 // The IDC entry routine: SS:SP addresses the frame; DS is the driver's data segment.
 // BX, DS, SI, DI and BP come back unchanged; the outcome is the SubmitStatus.
 void ReportEntry(kernel::Registers& regs);

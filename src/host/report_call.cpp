@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "driver/module.h"
 #include "support/byte_order.h"
 
 namespace host {
@@ -22,6 +23,8 @@ platform::IdcResult CallReportEntry(const platform::IdcAttachment& idc, std::uin
                                     platform::FarPtr probe, platform::FarPtr status) {
   return platform::CallIdc(idc, ReportWords(function, number, probe, status));
 }
+
+bool StatusWritable(platform::FarPtr status) { return driver::StatusWritable(status); }
 
 std::uint16_t SubmitAnswer(platform::Machine& machine, platform::FarPtr status) {
   return *support::Load16(machine.Bytes(status.selector), status.offset + offsetof(qordd_submit_status, status));

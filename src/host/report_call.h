@@ -30,6 +30,12 @@ std::array<std::uint16_t, QORDD_REPORT_ARGUMENT_WORDS> ReportWords(std::uint16_t
 platform::IdcResult CallReportEntry(const platform::IdcAttachment& idc, std::uint16_t function, std::uint32_t number,
                                     platform::FarPtr probe, platform::FarPtr status);
 
+// Whether the driver writes a SubmitStatus at `status`, by the report entry's own rule
+// (a null pointer, one not writable for both words, or one in the driver's own data
+// segment gets nothing); from a thread bound to the machine. Only then is word 1 there
+// the driver's answer.
+bool StatusWritable(platform::FarPtr status);
+
 // Word 1 of the SubmitStatus at `status`: the report entry's answer.
 std::uint16_t SubmitAnswer(platform::Machine& machine, platform::FarPtr status);
 

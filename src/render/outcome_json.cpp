@@ -37,9 +37,8 @@ nlohmann::json CallJson(const ProbeImage& image, const ProbeOutcome& r) {
           {"tool_status", r.toolStatus},   {"arguments_intact", r.argumentsIntact}};
 }
 
-}  // namespace
-
-std::string FormatJson(const FormatReport& report) {
+// What format did, the members of its document and of its outcome line but the record.
+nlohmann::json OutcomeMembers(const FormatReport& report, const char* form) {
   const ProbeOutcome& r = report.outcome;
   nlohmann::json j = nlohmann::json::object();
   j["file"] = report.file;
@@ -50,8 +49,20 @@ std::string FormatJson(const FormatReport& report) {
   j["read"] = r.readIssued ? nlohmann::json{{"status", r.readStatus}, {"count", r.readCount}} : nlohmann::json();
   j["delivered"] = r.Delivered();
   j["diagnostics"] = report.diagnostics ? DiagnosticsJson(r.diagnostics) : nlohmann::json();
-  j["form"] = "format";
+  j["form"] = form;
   j["schema_version"] = kSchemaVersion;
+  return j;
+}
+
+}  // namespace
+
+std::string FormatLineJson(const FormatReport& report) {
+  return JsonLine(OutcomeMembers(report, "format_line")) + "\n";
+}
+
+std::string FormatJson(const FormatReport& report) {
+  const ProbeOutcome& r = report.outcome;
+  const nlohmann::json j = OutcomeMembers(report, "format");
   // Nothing delivered is no record, rather than an empty one the decoder finds fault with.
   return DocumentJsonText(j, "record", r.Delivered() ? &report.record : nullptr, RecordPlace{},
                           AlertBuildMembers(report.record, report.diagnostics, AlertHeaderOf(report.image)));
@@ -82,6 +93,17 @@ void AppendEntryLinesJson(std::string& out, const Record& record, const RecordPl
                     kJsonLine);
     out += '\n';
   }
+  // What is wrong with the record as a whole belongs to none of its entries' lines.
+  if (record.anomalies.empty()) return;
+  out += JsonLine({{"anomalies", record.anomalies},
+                   {"file", file},
+                   {"form", "record_problem_line"},
+                   {"length", record.length},
+                   {"log_offset", logOffset},
+                   {"record_index", place.index},
+                   {"schema_version", kSchemaVersion},
+                   {"sound", record.Sound()}});
+  out += '\n';
 }
 
 std::string JsonLogText::Begin(const std::string& file, const LogShape& shape) {

@@ -26,11 +26,14 @@ struct FormatReport {
 };
 std::string FormatText(const FormatReport& report);
 std::string FormatJson(const FormatReport& report);
+// format --jsonl that delivered nothing: its outcome as one line, form "format_line".
+std::string FormatLineJson(const FormatReport& report);
 
 // `decode` of a record file.
 // `alertBuild` adds what the alert builder did, read back from the record.
 std::string RecordFileJson(const Record& record, const std::string& file, bool alertBuild = false);
-// JSON Lines: the record as one line, or each of its entries as one.
+// JSON Lines: the record as one line, or each of its entries as one, then, when the
+// record has marks of its own, one line of them (form "record_problem_line").
 std::string RecordLineJson(const Record& record, const RecordPlace& place, const std::string& file,
                            bool alertBuild = false);
 void AppendEntryLinesJson(std::string& out, const Record& record, const RecordPlace& place, const std::string& file);

@@ -30,14 +30,6 @@ platform::SegmentType TypeOf(Access a) {
   return platform::SegmentType::DataReadWrite;
 }
 
-// Whether the 4 bytes of a SubmitStatus can be written from a calling driver's thread,
-// by the processor's rule: the driver writes only such a status.
-bool Writable(platform::Machine& m, platform::FarPtr p) {
-  if (p.IsNull()) return false;
-  const platform::Descriptor* d = m.Lookup(p.selector, &m.KernelProcess());
-  return platform::WriteCheck(d, p.selector) && std::uint32_t{p.offset} + sizeof(qordd_submit_status) - 1 <= d->limit;
-}
-
 // The caller's segments, placed first, before anything of the machine's could take
 // their slots; the problem when one cannot be.
 std::optional<std::string> PlaceSegments(platform::Machine& machine, const std::vector<SegmentImage>& segments) {
@@ -78,9 +70,11 @@ class ToolStatus {
   std::uint16_t selector_ = 0;
 };
 
-// The report entry's call, as a calling driver makes it; its status when it could be
-// written, else the handoff's answer to a query whether a record waits. Answers
-// whether a record waits for the READ.
+// The report entry's call, as a calling driver makes it, and its status when the
+// driver writes one there by its own rule. Whether a record waits for the READ is then
+// asked of the handoff alone, by a call with a function code it refuses, whatever the
+// status said: a READ with no record waiting would wait for ever. The answer is told
+// when no status could be read. Answers whether a record waits.
 bool Submit(platform::Machine& machine, const platform::IdcAttachment& idc, const ProbeImage& image, bool diagnostics,
             ToolStatus& tool, ProbeOutcome& out) {
   {
@@ -90,16 +84,16 @@ bool Submit(platform::Machine& machine, const platform::IdcAttachment& idc, cons
         host::CallReportEntry(idc, image.function, image.number, image.probe, out.statusAt).argumentsIntact;
     if (tap) out.diagnostics = tap->Seen();
   }
-  if (Writable(machine, out.statusAt)) out.status = host::SubmitAnswer(machine, out.statusAt);
-  if (out.status) return out.Accepted();
+  if (host::StatusWritable(out.statusAt)) out.status = host::SubmitAnswer(machine, out.statusAt);
   const platform::FarPtr query = tool.At();
   if (query.selector == 0) {
     out.failure = kNoRoomForStatus;
     return false;
   }
   host::CallReportEntry(idc, kQueryFunction, 0, {}, query);
-  out.handoffAnswer = host::SubmitAnswer(machine, query);
-  return *out.handoffAnswer == QORDD_STATUS_RECORD_WAITING;
+  const std::uint16_t answer = host::SubmitAnswer(machine, query);
+  if (!out.status) out.handoffAnswer = answer;
+  return answer == QORDD_STATUS_RECORD_WAITING;
 }
 
 void Read(platform::ReadingProcess& reader, ProbeOutcome& out) {

@@ -36,6 +36,11 @@ InputFile::InputFile(const std::string& file) : buffer_(std::size_t{1} << 16) {
     throw InputError("", "is a directory");
   }
   regular_ = S_ISREG(st.st_mode);
+  // Standard input is read from where it stands: what came before is not the tool's.
+  if (regular_) {
+    start_ = ::lseek(fd_, 0, SEEK_CUR);
+    regular_ = start_ >= 0;
+  }
 }
 
 InputFile::~InputFile() { ::close(fd_); }
@@ -65,7 +70,7 @@ bool InputFile::Rewind() {
     at_ = 0;
     return !refilled_;
   }
-  if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
+  if (::lseek(fd_, start_, SEEK_SET) != start_) return false;
   at_ = end_ = 0;
   refilled_ = false;
   return true;
@@ -73,55 +78,64 @@ bool InputFile::Rewind() {
 
 namespace {
 
-// A file of the process's own that no name reaches, removed when it is closed.
-int UnlinkedTemporaryFile() {
+// A file of the process's own that no name reaches, removed when it is closed; -1,
+// with why in `why`, when none could be made.
+int UnlinkedTemporaryFile(std::string& why) {
   const char* dir = std::getenv("TMPDIR");
   const std::string where = dir && *dir ? dir : "/tmp";
   const int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
   std::string name = where + "/qordd-XXXXXX";
   const int named = ::mkostemp(name.data(), O_CLOEXEC);
-  if (named >= 0) ::unlink(name.c_str());
+  if (named >= 0)
+    ::unlink(name.c_str());
+  else
+    why = "no temporary file could be made in " + where + ": " + std::strerror(errno);
   return named;
 }
 
-bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t n) {
+// 0 when all was written, else the error.
+int WriteAll(int fd, const std::uint8_t* bytes, std::size_t n) {
   while (n > 0) {
     const ssize_t put = ::write(fd, bytes, n);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
+    if (put < 0) return errno;
+    if (put == 0) return ENOSPC;
     bytes += put;
     n -= static_cast<std::size_t>(put);
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
 
-bool InputFile::Spool() {
-  if (refilled_) return false;
-  const int spool = UnlinkedTemporaryFile();
-  if (spool < 0) return false;
-  bool copied = WriteAll(spool, buffer_.data(), end_);
+std::optional<std::string> InputFile::Spool() {
+  if (refilled_) return "more than its first " + std::to_string(buffer_.size()) + " bytes were read already";
+  std::string why;
+  const int spool = UnlinkedTemporaryFile(why);
+  if (spool < 0) return why;
+  int error = WriteAll(spool, buffer_.data(), end_);
   for (;;) {
     const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      const int error = errno;
+      const int failed = errno;
       ::close(spool);
-      throw InputError("", std::string("cannot be read: ") + std::strerror(error));
+      throw InputError("", std::string("cannot be read: ") + std::strerror(failed));
     }
     if (got == 0) break;
-    copied = copied && WriteAll(spool, buffer_.data(), static_cast<std::size_t>(got));
+    if (error == 0) error = WriteAll(spool, buffer_.data(), static_cast<std::size_t>(got));
   }
-  if (!copied) {
+  if (error != 0) {
     ::close(spool);
-    return false;
+    return std::string("the temporary file could not be written: ") + std::strerror(error);
   }
   ::close(fd_);
   fd_ = spool;
   regular_ = true;
-  return Rewind();
+  start_ = 0;
+  if (!Rewind()) return "the temporary file could not be read again";
+  return std::nullopt;
 }
 
 std::string ReadAll(InputFile& in, const InputLimit& limit, std::string head) {

@@ -2,8 +2,11 @@
 // An input file as the tool reads it: a file or standard input ("-"), through a buffer
 // of its own, with the most a kind of input may hold; whatever goes wrong is an
 // InputError.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,18 +32,21 @@ class InputFile {
 
   // Up to n bytes; fewer only at the end. A failing read is an InputError.
   std::size_t Read(std::uint8_t* to, std::size_t n);
-  // Back to the first byte; false when the input cannot be read again (a pipe read
-  // beyond its first buffer).
+  // Back to the first byte this one read: where standard input stood when it was
+  // opened, which need not be the file's first. False when the input cannot be read
+  // again (a pipe read beyond its first buffer).
   bool Rewind();
   bool Seekable() const { return regular_; }  // Rewind always can
-  // Copies the input, from its first byte, into an unlinked temporary file and reads
-  // on from there, so that it can be rewound; false when no such file could be made
-  // or more than the first buffer was read already.
-  bool Spool();
+  // Copies the input, from the first byte this one read, into an unlinked temporary
+  // file and reads on from there, so that it can be rewound. Answers why not when it
+  // could not be: no such file could be made or written, or more than the first buffer
+  // was read already.
+  std::optional<std::string> Spool();
 
  private:
   int fd_ = -1;
   bool regular_ = false;
+  off_t start_ = 0;  // the offset of the first byte read, in a file that can be read again
   std::vector<std::uint8_t> buffer_;
   std::size_t at_ = 0, end_ = 0;
   bool refilled_ = false;  // the buffer no longer holds the input's first bytes

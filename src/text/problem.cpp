@@ -6,6 +6,8 @@
 
 namespace cli {
 
+std::string Problem::Line() const { return Escaped(subject.empty() ? what : subject + ": " + what, false); }
+
 void Tell(const Problem& problem) { std::fprintf(stderr, "qordd: %s\n", problem.Line().c_str()); }
 
 InputError::InputError(std::string path, std::string problem)

@@ -15,7 +15,9 @@ struct Problem {
   std::string subject;  // empty: the problem concerns the run as a whole
   std::string what;
 
-  std::string Line() const { return subject.empty() ? what : subject + ": " + what; }
+  // "SUBJECT: WHAT" as the terminal shows it: every byte outside printable ASCII, of a
+  // name or a value, as \xNN, so that what a name holds is seen and never obeyed.
+  std::string Line() const;
 };
 
 void Tell(const Problem& problem);

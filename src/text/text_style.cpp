@@ -58,6 +58,12 @@ void AppendOffset(std::string& out, std::uint64_t v, std::size_t width) {
   while (n > 0) out += digits[--n];
 }
 
+std::string OffsetText(std::uint64_t v) {
+  std::string out;
+  AppendOffset(out, v, 0);
+  return out;
+}
+
 std::string Heading(std::string_view line) { return Painted(kBold, line); }
 
 std::string Anomaly(std::string_view what) {

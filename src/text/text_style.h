@@ -29,6 +29,8 @@ bool ColourFor(ColourWhen when, std::FILE* to);
 // "0x" and hexadecimal digits, as many as `width` leaves room for (more when it needs
 // more), so that either fills the same column.
 void AppendOffset(std::string& out, std::uint64_t v, std::size_t width);
+// An offset in the text of a message or a mark: as AppendOffset shows it, in no column.
+std::string OffsetText(std::uint64_t v);
 // A heading line (without its newline), bold in colour.
 std::string Heading(std::string_view line);
 // A line that marks what is not as the driver writes it: "!! WHAT", red in colour.

@@ -213,6 +213,20 @@ TEST(BadInput, AFileThatCannotBeReadIsUnusable) {
   EXPECT_EQ(usage.exit, 2);
 }
 
+// A name reaches the terminal as the other values of messages do: every byte outside
+// printable ASCII as \xNN, so that an escape sequence or a newline in it is seen, not
+// obeyed. The name is given in single quotes, which carry its bytes as they are.
+TEST(BadInput, NamesInMessagesShowTheirUnprintableBytesAsHex) {
+  const std::string name = std::string("a\x1b[2Jb\nc\x7f\xc3\xa9.json");
+  const std::string shown = "a\\x1b[2Jb\\x0ac\\x7f\\xc3\\xa9.json";
+  const fs::path file = Write(name, "");
+  for (const char* command : {"format", "decode", "view --output /dev/null"}) {
+    const Ran r = Qordd(std::string(command) + " '" + file.string() + "'");
+    EXPECT_EQ(r.exit, 2) << command;
+    EXPECT_EQ(r.err, "qordd: " + Scratch().string() + "/" + shown + ": is empty\n") << command;
+  }
+}
+
 TEST(BadInput, AFifoThatYieldsNothingIsEmpty) {
   const fs::path fifo = Scratch() / "fifo";
   fs::remove(fifo);

@@ -160,18 +160,33 @@ TEST(StandardStreams, DashReadsTheProbeOrScenarioFromStandardInput) {
 
 TEST(StandardStreams, ProblemsWithStandardInputNameIt) {
   const fs::path empty = Write("empty", "");
+  // A log with no whole record: the length of its first is cut after 2 bytes.
+  const std::string header = std::string(cli::kLogMagic, sizeof cli::kLogMagic) + std::string("\x01\0\0\0", 4);
+  const fs::path cut = Write("cut.log", header + std::string("\x05\0", 2)), log = Write("empty.log", header);
+  const std::string cutShort =
+      "qordd: standard input: cut short: record 1 at offset 12: the log ends inside its "
+      "length (2 of 4 bytes)\n";
+  const std::string beyond = "qordd: standard input: record 3 asked for, 1 record there\n";
   struct Case {
-    const char* args;
+    std::string args;
     std::string in;
+    int exit;
     std::string err;
   } cases[] = {
-      {"format -", empty.string(), "qordd: standard input: is empty\n"},
-      {"run -", Write("bad.json", R"({"drivers": []})").string(),
+      {"format -", empty.string(), 2, "qordd: standard input: is empty\n"},
+      {"run -", Write("bad.json", R"({"drivers": []})").string(), 2,
        "qordd: standard input: drivers: names no calling driver: nothing to run\n"},
+      {"format --quiet --record 3 -", Example("raw/no-sections.json"), 1, beyond},
+      {"decode --quiet --record 3 -", Fixture("alert-record.bin"), 1, beyond},
+      {"decode --quiet --summary --record 3 -", Fixture("alert-record.bin"), 1, beyond},
+      {"decode --quiet --jsonl -", cut.string(), 1, cutShort},
+      {"decode --quiet -", cut.string(), 1, cutShort},
+      {"view --output " + (Scratch() / "page.html").string() + " - -", log.string(), 2,
+       "qordd: standard input: is named more than once: it can be read only once\n"},
   };
   for (const Case& c : cases) {
     const Ran r = Qordd(c.args, c.in);
-    EXPECT_EQ(r.exit, 2) << c.args;
+    EXPECT_EQ(r.exit, c.exit) << c.args;
     EXPECT_EQ(r.err, c.err) << c.args;
     EXPECT_EQ(r.out, "") << c.args;
   }
@@ -277,7 +292,8 @@ TEST(Quiet, RunPrintsOnlyItsSummaryEvenOnATerminal) {
 
 // The decimal text with its offsets rewritten as --hex-offsets shows them.
 std::string HexOffsetsOf(const std::string& decimal) {
-  static const std::regex column(R"(^( *)(\d+)( ))"), within(R"(\+(\d+) )"), log(R"(\(log offset (\d+)\))");
+  static const std::regex column(R"(^( *)(\d+)( ))"), within(R"(\+(\d+) )"), log(R"(\(log offset (\d+)\))"),
+      atOffset(R"(at offset (\d+))");
   auto hex = [](unsigned long v, std::size_t digits) {
     std::ostringstream s;
     s << "0x" << std::hex << std::setw(static_cast<int>(digits)) << std::setfill('0') << v;
@@ -299,6 +315,8 @@ std::string HexOffsetsOf(const std::string& decimal) {
       line = m.prefix().str() + "+" + hex(std::stoul(m[1]), 1) + " " + m.suffix().str();
     if (std::regex_search(line, m, log))
       line = m.prefix().str() + "(log offset " + hex(std::stoul(m[1]), 1) + ")" + m.suffix().str();
+    if (std::regex_search(line, m, atOffset))
+      line = m.prefix().str() + "at offset " + hex(std::stoul(m[1]), 1) + m.suffix().str();
     out += line + "\n";
   }
   return out;
@@ -318,8 +336,15 @@ TEST(HexOffsets, EveryOffsetIsShownInHexadecimalAndNothingElseChanges) {
   EXPECT_NE(alert.out.find("\n0x008a   9519  0x0406 alert work area: "), std::string::npos) << alert.out;
   EXPECT_NE(Qordd("decode --hex-offsets " + log.string()).out.find("record 1 (log offset 0xc)"), std::string::npos);
   EXPECT_NE(Qordd("decode --anomalies --hex-offsets " + MalformedRecord().string())
-                .out.find("\nrecord 1, offset 0x0, record: !! cut short inside the entry at offset 16\n"),
+                .out.find("\nrecord 1, offset 0x0, record: !! cut short inside the entry at offset 0x10\n"),
             std::string::npos);
+  // A cut log's offsets, on standard output and on standard error alike.
+  const std::string whole = Slurp(log);
+  const fs::path cut = Write("cut.log", whole.substr(0, 12 + 2));
+  const Ran cutHex = Qordd("decode --hex-offsets " + cut.string());
+  const std::string at = "record 1 at offset 0xc: the log ends inside its length (2 of 4 bytes)";
+  EXPECT_NE(cutHex.out.find("!! log cut short: " + at), std::string::npos) << cutHex.out;
+  EXPECT_EQ(cutHex.err, "qordd: " + cut.string() + ": cut short: " + at + "\n");
   EXPECT_NE(Qordd("decode --summary --hex-offsets " + MalformedRecord().string())
                 .out.find("  record 1, offset 0x10, 0x0204 error data: !! entry claims 64 bytes"),
             std::string::npos);

@@ -83,7 +83,8 @@ TEST_P(LogFilters, ShowWhatTheySelectAndExitByWhatWasShown) {
     const Ran r = Qordd("decode --jsonl " + std::string(c.args) + " " + file, piped ? log.string() : "");
     EXPECT_EQ(r.exit, c.exit) << r.err;
     EXPECT_EQ(ShownBy(r.out), c.shown) << r.out;
-    EXPECT_EQ(r.err, c.err.empty() ? "" : "qordd: " + file + ": " + c.err + "\n");
+    const std::string name = piped ? "standard input" : file;  // messages call it by name
+    EXPECT_EQ(r.err, c.err.empty() ? "" : "qordd: " + name + ": " + c.err + "\n");
     // A document shows the same records, and ends the same way.
     const Ran doc = Qordd("decode --json " + std::string(c.args) + " " + file, piped ? log.string() : "");
     EXPECT_EQ(doc.exit, c.exit) << doc.err;
@@ -386,6 +387,143 @@ TEST(StandardInput, DecodeReadsARecordOrALogFromAPipe) {
         expected.replace(at, file.string().size(), "-");
       EXPECT_EQ(fromPipe.out, expected) << args;
       EXPECT_EQ(fromPipe.err, "") << args;
+    }
+  }
+}
+
+// Standard input that can be read again is read from where it stands: the bytes the
+// caller read before the tool are not the tool's. Here they are a log of their own.
+TEST(StandardInput, DecodeReadsASeekableInputFromWhereItStands) {
+  const std::string skipped = Log({kRecords[3]});
+  const fs::path both = Write("both.log", skipped + kLog), log = Write("four.log", kLog);
+  const std::string skip = "{ head -c " + std::to_string(skipped.size()) + " >/dev/null; ";
+  for (const char* args : {"", "--json", "--brief", "--jsonl", "--jsonl --entries", "--anomalies", "--summary"}) {
+    const Ran alone = binrun::Qordd("decode " + std::string(args) + " -", binrun::After("", "< " + log.string()));
+    const Ran after = binrun::Qordd("decode " + std::string(args) + " -",
+                                    binrun::After(skip, "; } < " + both.string()));
+    EXPECT_EQ(after.exit, alone.exit) << args;
+    EXPECT_EQ(after.out, alone.out) << args;
+    EXPECT_EQ(after.err, alone.err) << args;
+  }
+}
+
+// A pipe is copied aside to be read twice; when it cannot be, the reason is told and
+// nothing is decoded.
+TEST(StandardInput, APipeThatCannotBeCopiedAsideSaysWhy) {
+  const fs::path log = Write("four.log", kLog);
+  const Ran r = binrun::Qordd("decode -", binrun::After("cat " + log.string() + " | TMPDIR=/nonexistent ", ""));
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "qordd: standard input: a record log is read twice, and it could not be copied aside: no temporary file "
+            "could be made in /nonexistent: No such file or directory\n");
+}
+
+// A log cut short is told on standard error whatever the form of what is shown, and
+// the text keeps its own line of it.
+TEST(CutLog, IsToldOnStandardErrorInEveryForm) {
+  const fs::path log = Write("cut.log", kLog + Word32(40).substr(0, 3));
+  const std::string told = "qordd: " + log.string() + ": cut short: record 5 at offset " + std::to_string(kLog.size()) +
+                           ": the log ends inside its length (3 of 4 bytes)\n";
+  for (const char* args : {"", "--brief", "--json", "--jsonl", "--jsonl --entries", "--anomalies", "--record 4-",
+                           "--summary", "--summary --json"}) {
+    const Ran r = Qordd("decode " + std::string(args) + " " + log.string());
+    EXPECT_EQ(r.exit, 1) << args;
+    EXPECT_EQ(r.err, told) << args;
+  }
+  EXPECT_NE(Qordd("decode " + log.string()).out.find("!! log cut short: record 5 at offset "), std::string::npos);
+  // A cut after the records asked for touches nothing shown.
+  const Ran before = Qordd("decode --record 1 " + log.string());
+  EXPECT_EQ(before.exit, 0);
+  EXPECT_EQ(before.err, "");
+}
+
+// --- JSON Lines of what is wrong with a record as a whole, and of a format that
+// delivered nothing
+
+std::vector<nlohmann::json> LinesOf(const std::string& text) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
+// With --entries, a record with marks of its own (not of an entry) gets a line of them
+// after its entries' lines, so that what makes it unsound is shown.
+TEST(JsonLines, EntriesTellWhatIsWrongWithTheRecordItself) {
+  const std::string trailing = kRecords[0] + "abc";
+  struct Case {
+    const char* what;
+    std::string file;
+    std::size_t entryLines;
+    std::uint64_t index;
+    nlohmann::json logOffset;
+    std::string anomaly;  // the record's one mark; none for a sound record
+  } cases[] = {
+      {"trailing bytes", Write("trailing.bin", trailing).string(), 4, 1, nullptr,
+       "cut short: 3 bytes at offset " + std::to_string(kRecords[0].size()) + " are less than an entry header"},
+      {"a zero-length record", Write("zero.log", Log({kRecords[3], ""})).string(), 2, 2, 12 + 4 + kRecords[3].size(),
+       "no entries: every record of the driver begins with its contents mask (key 0x0118)"},
+      {"a sound record", Write("sound.bin", kRecords[0]).string(), 4, 1, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    const Ran r = Qordd("decode --jsonl --entries " + c.file);
+    EXPECT_EQ(r.exit, c.anomaly.empty() ? 0 : 1) << c.what;
+    const auto lines = LinesOf(r.out);
+    ASSERT_EQ(lines.size(), c.entryLines + (c.anomaly.empty() ? 0 : 1)) << c.what << r.out;
+    for (std::size_t n = 0; n < c.entryLines; ++n) EXPECT_EQ(lines[n].at("form"), "entry_line") << c.what;
+    if (c.anomaly.empty()) continue;
+    const auto& problem = lines.back();
+    EXPECT_EQ(problem.at("form"), "record_problem_line") << c.what;
+    EXPECT_EQ(problem.at("record_index"), c.index) << c.what;
+    EXPECT_EQ(problem.at("log_offset"), c.logOffset) << c.what;
+    EXPECT_EQ(problem.at("anomalies"), nlohmann::json::array({c.anomaly})) << c.what;
+    EXPECT_EQ(problem.at("sound"), false) << c.what;
+  }
+}
+
+// format --jsonl that delivered nothing prints one line of its outcome: the call, the
+// status, the READ, as --json has them, and no record.
+TEST(JsonLines, AFormatThatDeliveredNothingPrintsItsOutcome) {
+  const fs::path refused = Write("f3.json", R"({"function": 3, "text": "t", "product": {"text": "P"}})");
+  struct Case {
+    std::string args;
+    nlohmann::json status;
+  } cases[] = {
+      {"--jsonl " + refused.string(), 5},
+      {"--jsonl --entries " + refused.string(), 5},
+      {"--jsonl " + binrun::Example("raw/readonly-status.json"), nullptr},
+  };
+  for (const Case& c : cases) {
+    const Ran r = Qordd("format " + c.args);
+    EXPECT_EQ(r.exit, 1) << c.args;
+    const auto lines = LinesOf(r.out);
+    ASSERT_EQ(lines.size(), 1u) << c.args << r.out;
+    EXPECT_EQ(lines[0].at("form"), "format_line") << c.args;
+    EXPECT_EQ(lines[0].at("status"), c.status) << c.args;
+    EXPECT_EQ(lines[0].at("delivered"), false) << c.args;
+    EXPECT_TRUE(lines[0].at("read").is_null()) << c.args;
+    EXPECT_FALSE(lines[0].contains("record")) << c.args;
+  }
+}
+
+// --anomalies keeps a record whose only marks are its own, not of an entry: what it
+// shows is not sound, whatever the form.
+TEST(FilterAnomalies, KeepARecordWhoseOnlyMarksAreItsOwn) {
+  const std::string trailing = "cut short: 3 bytes at offset " + std::to_string(kRecords[0].size()) +
+                               " are less than an entry header";
+  const std::string empty = "no entries: every record of the driver begins with its contents mask (key 0x0118)";
+  const struct {
+    fs::path file;
+    std::string mark;
+  } inputs[] = {{Write("trailing.bin", kRecords[0] + "abc"), trailing},
+                {Write("zero.log", Log({kRecords[0], ""})), empty}};
+  for (const auto& in : inputs) {
+    for (const char* args : {"--anomalies", "--anomalies --json", "--anomalies --jsonl",
+                             "--anomalies --jsonl --entries", "--anomalies --summary", "--anomalies --record 1-2"}) {
+      const Ran r = Qordd("decode " + std::string(args) + " " + in.file.string());
+      EXPECT_EQ(r.exit, 1) << args << " " << in.file;
+      EXPECT_NE(r.out.find(in.mark), std::string::npos) << args << " " << in.file << "\n" << r.out;
     }
   }
 }

@@ -3,9 +3,9 @@
 
 Usage: json_schema_test.py QORDD SOURCE_DIR
 
-Each case is a command, the form its output has, and whether it prints JSON Lines. A
-case names the files it needs by {record}, {cut_record}, {error_record}, {log},
-{cut_log} and {example:NAME}; they are
+Each case is a command, the form its output has (or the forms its lines may have), and
+whether it prints JSON Lines. A case names the files it needs by {record},
+{cut_record}, {error_record}, {log}, {cut_log} and {example:NAME}; they are
 made once, in a directory of the test's own, by the binary itself.
 """
 import json
@@ -21,7 +21,7 @@ import jsonschema.exceptions
 QORDD, SOURCE = sys.argv[1], sys.argv[2]
 RAW = sorted(f for f in os.listdir(os.path.join(SOURCE, "examples", "raw")) if f.endswith(".json"))
 
-# (arguments, form, JSON Lines)
+# (arguments, form or a tuple of the forms its lines may have, JSON Lines)
 CASES = [
     *[(f"format --json {{example:raw/{f}}}", "format", False) for f in RAW],
     *[(f"format --json --diagnostics {{example:raw/{f}}}", "format", False) for f in RAW],
@@ -50,6 +50,10 @@ CASES = [
     ("decode --jsonl {cut_log}", "record_line", True),
     ("decode --jsonl --entries {log}", "entry_line", True),
     ("decode --jsonl --entries --error-code 0x0301 {error_record}", "entry_line", True),
+    ("decode --jsonl --entries {trailing_record}", ("entry_line", "record_problem_line"), True),
+    ("decode --jsonl --entries {zero_log}", ("entry_line", "record_problem_line"), True),
+    ("format --jsonl {example:raw/readonly-status.json}", "format_line", True),
+    ("format --jsonl --entries --diagnostics {refused_probe}", "format_line", True),
     ("decode --json --key error_entry {error_record}", "record", False),
     ("decode --json --record 2 {record}", "record", False),
     ("decode --json --record 7- {log}", "log", False),
@@ -130,6 +134,16 @@ def make_files(scratch):
     probe["call"]["number"] = "0xFFFFFFFF"
     with open(files["widest_number"], "w", encoding="utf-8") as f:
         json.dump(probe, f)
+    files["trailing_record"] = os.path.join(scratch, "trailing_record")
+    with open(files["trailing_record"], "wb") as f:
+        f.write(record + b"abc")
+    # A log whose first record has no bytes at all.
+    files["zero_log"] = os.path.join(scratch, "zero.log")
+    with open(files["zero_log"], "wb") as f:
+        f.write(whole[:12] + bytes(4) + whole[12:])
+    files["refused_probe"] = os.path.join(scratch, "refused_probe.json")
+    with open(files["refused_probe"], "w", encoding="utf-8") as f:
+        f.write('{"function": 3, "text": "t", "product": {"text": "P"}}')
     files["cut_log"] = os.path.join(scratch, "cut.log")
     with open(files["cut_log"], "wb") as f:
         f.write(whole[:-5])
@@ -162,9 +176,11 @@ def main():
         if "const" in d.get("properties", {}).get("form", {})
     }
     failures = 0
+    printed = set()
     with tempfile.TemporaryDirectory(prefix="qordd_json_schema_") as scratch:
         files = make_files(scratch)
-        for case, form, lines in CASES:
+        for case, forms, lines in CASES:
+            forms = forms if isinstance(forms, tuple) else (forms,)
             text = run(arguments(case, files))
             documents = [line for line in text.split("\n") if line] if lines else [text]
             if not documents or not text.endswith("\n"):
@@ -174,7 +190,9 @@ def main():
             for n, document in enumerate(documents, 1):
                 where = f"{case}" + (f", line {n}" if lines else "")
                 value = json.loads(document)
-                errors = [] if value.get("form") == form else [f"form {value.get('form')!r}, not {form!r}"]
+                form = value.get("form")
+                printed.add(form)
+                errors = [] if form in forms else [f"form {form!r}, not one of {forms!r}"]
                 if form in by_form:
                     best = jsonschema.exceptions.best_match(by_form[form].iter_errors(value))
                     errors += [best] if best else []
@@ -187,7 +205,7 @@ def main():
                     print(f"FAIL {where}: {path}: {getattr(e, 'message', e)[:200]}")
                 failures += bool(errors)
     # A form the schema defines and no command here prints would go unchecked.
-    for form in sorted(set(by_form) - {form for _, form, _ in CASES}):
+    for form in sorted(set(by_form) - printed):
         print(f"FAIL the schema's form {form!r}: no case prints it")
         failures += 1
     print(f"{len(CASES)} commands, {failures} failing outputs")

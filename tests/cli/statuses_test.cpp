@@ -51,6 +51,26 @@ TEST(Format, AFunctionCodeOtherThanOneIsRefusedWithFiveAndNothingIsRead) {
   EXPECT_TRUE(j.at("read").is_null());
 }
 
+// A SubmitStatus the driver does not write gets no status, and no READ is issued, for
+// none could end: the tool asks the handoff whether a record waits. 0x0028 is the
+// driver's data segment, the first selector the loader maps on a fresh machine; word 1
+// there at 0xF000 is 0, which read as a status would say "accepted".
+TEST(Format, AStatusTheDriverDoesNotWriteGetsNoStatusAndNoRead) {
+  const std::string probe = Slurp(Example("raw/readonly-status.json"));
+  for (const char* status : {"0110:0000", "0028:F000", "0028:0040", "0110:0002"}) {
+    SCOPED_TRACE(status);
+    std::string text = probe;
+    text.replace(text.find("0110:0000"), 9, status);
+    const Ran r = Qordd("format --json " + Write("status.json", text).string());
+    EXPECT_EQ(r.exit, 1);
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_TRUE(j.at("status").is_null());
+    EXPECT_EQ(j.at("handoff_answer"), 5);
+    EXPECT_TRUE(j.at("read").is_null());
+    EXPECT_FALSE(j.at("delivered"));
+  }
+}
+
 TEST(Run, DriversThatDropUnderContentionStillEndTheRunWithEveryAcceptedRecordDelivered) {
   std::string drivers;
   for (int i = 0; i < 6; ++i)
