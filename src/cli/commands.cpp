@@ -137,12 +137,32 @@ bool KeepSelected(const Selection& selection, Record& record) {
   return shown;
 }
 
+// The stand-in's memory size `--memory` gives: bytes, or K, M or G of them (1024,
+// 1024², 1024³), whole pages from 4 MiB to 4 GiB; the default when not given. None,
+// once told, when it does not parse.
+std::optional<std::uint64_t> MachineMemory(const std::optional<std::string>& given) {
+  if (!given) return kMachineMemory;
+  const std::string& s = *given;
+  std::size_t digits = 0;
+  while (digits < s.size() && digits < 12 && s[digits] >= '0' && s[digits] <= '9') ++digits;
+  const std::string unit = s.substr(digits);
+  const int shift = unit.empty() ? 0 : unit == "K" ? 10 : unit == "M" ? 20 : unit == "G" ? 30 : -1;
+  if (digits > 0 && digits < 12 && shift >= 0) {
+    const std::uint64_t bytes = std::stoull(s.substr(0, digits)) << shift;
+    if (bytes >= kMachineMemoryLeast && bytes <= kMachineMemoryMost && bytes % 4096 == 0) return bytes;
+  }
+  Tell({"--memory", Shown(s) + ": a size is bytes, or K, M or G of them, whole 4 KiB pages from 4M to 4G"});
+  return std::nullopt;
+}
+
 }  // namespace
 
 int Format(const FormatOptions& o) {
   if (BytesRefusedOnTerminal(o.output)) return kExitBadInput;
   const auto view = ViewOptions(o.json, false, o.jsonl, o.entries, o.selection, o.diagnostics);
   if (!view) return kExitBadInput;
+  const auto memory = MachineMemory(o.memory);
+  if (!memory) return kExitBadInput;
   const auto image = ReadInput(o.file, [&] { return LoadProbeFile(o.file); });
   if (!image) return kExitBadInput;
   if (o.emitRaw) {
@@ -153,7 +173,7 @@ int Format(const FormatOptions& o) {
     Tell({"--emit-raw", kEmitRawAlone});
     return kExitBadInput;
   }
-  const ProbeOutcome r = RunProbe(*image, o.diagnostics);
+  const ProbeOutcome r = RunProbe(*image, o.diagnostics, *memory);
   if (r.failure) {
     Tell({o.file, *r.failure});
     return kExitNotDone;
@@ -226,6 +246,8 @@ int Run(const RunCommandOptions& o) {
     Tell({"--view", "standard output carries the log already (--log -)"});
     return kExitBadInput;
   }
+  const auto memory = MachineMemory(o.memory);
+  if (!memory) return kExitBadInput;
   const auto scenario = ReadInput(o.scenario.value_or(kDefaultScenarioName), [&] { return LoadScenario(o.scenario); });
   if (!scenario) return kExitBadInput;
   std::FILE* const text = TextStream(false,
@@ -234,6 +256,7 @@ int Run(const RunCommandOptions& o) {
   Console console(text, !o.quiet && ::isatty(STDERR_FILENO) ? stderr : nullptr);
   RunOptions options;
   options.log = o.log;
+  options.memory = *memory;
   // --quiet and --json keep to the summary: records as text would be in the way of both.
   const bool printRecords = !o.quiet && !o.json;
   if (printRecords) {
