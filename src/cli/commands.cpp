@@ -265,20 +265,26 @@ int Run(const RunCommandOptions& o) {
                                                              : *o.scenario;
     console.Print(RunHeadingText(name, *scenario));
   }
-  std::vector<std::vector<std::uint8_t>> delivered;
-  if (printRecords || o.view)
+  // The page of the records delivered, said to come from the log when there is one,
+  // built as they are delivered.
+  std::optional<RunPage> page;
+  if (o.view) page.emplace(*o.view, o.log.value_or("run"));
+  if (printRecords || page)
     options.delivered = [&](const std::vector<std::uint8_t>& record, std::uint64_t index) {
       if (printRecords) console.Print(RunRecordText(DecodeRecord(record), index));
-      if (o.view) delivered.push_back(record);
+      if (!page) return;
+      if (const auto givenUp = page->Add(record, index)) {
+        console.EndProgress();
+        Tell(*givenUp);
+      }
     };
   const RunResult result = RunScenario(*scenario, options, console);
   if (result.failure) {
     Tell(*result.failure);
     return kExitNotDone;
   }
-  // The page of the records delivered, said to come from the log when there is one.
-  const auto unviewed = o.view ? WriteRunPage(*o.view, delivered, o.log.value_or("run")) : std::nullopt;
-  if (unviewed) Tell(*unviewed);
+  const auto unviewed = page ? page->Write() : std::nullopt;
+  if (unviewed && !page->GivenUp()) Tell(*unviewed);  // a page given up was told when it was
   console.Print(o.json ? RunJson(o.scenario, *scenario, result, options) : SummaryText(result, options));
   if (result.logStop) Tell(*result.logStop);
   return Finish(console, result.Whole() && !unviewed ? kExitDone : kExitNotDone);

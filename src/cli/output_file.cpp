@@ -34,23 +34,28 @@ mode_t CreatedMode() {
 }
 
 // 0, or the errno of the first step that failed.
-int WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes) {
+int Produce(int fd, const std::function<int(const PutBytes&)>& produce) {
+  return produce([fd](std::span<const std::uint8_t> bytes) { return WriteAll(fd, bytes); });
+}
+
+// 0, or the errno of the first step that failed.
+int WriteInPlace(const std::string& path, const std::function<int(const PutBytes&)>& produce) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) return errno;
-  int e = WriteAll(fd, bytes);
+  int e = Produce(fd, produce);
   if (::close(fd) != 0 && e == 0) e = errno;
   return e;
 }
 
 // 0, or the errno of the first step that failed.
-int WriteAndRename(const std::string& path, std::span<const std::uint8_t> bytes) {
+int WriteAndRename(const std::string& path, const std::function<int(const PutBytes&)>& produce) {
   const std::filesystem::path target(path);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return errno;
   int e = ::fchmod(fd, CreatedMode()) == 0 ? 0 : errno;
-  if (e == 0) e = WriteAll(fd, bytes);
+  if (e == 0) e = Produce(fd, produce);
   if (::close(fd) != 0 && e == 0) e = errno;
   if (e == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) e = errno;
   if (e != 0) ::unlink(temporary.c_str());
@@ -60,14 +65,18 @@ int WriteAndRename(const std::string& path, std::span<const std::uint8_t> bytes)
 }  // namespace
 
 std::optional<Problem> WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  return WriteWholeFileFrom(path, [bytes](const PutBytes& put) { return put(bytes); });
+}
+
+std::optional<Problem> WriteWholeFileFrom(const std::string& path, const std::function<int(const PutBytes&)>& produce) {
   if (IsStandardStream(path)) {
-    const int e = WriteAll(STDOUT_FILENO, bytes);
+    const int e = Produce(STDOUT_FILENO, produce);
     if (e == 0) return std::nullopt;
     return Problem{OutputName(path), std::string("cannot be written: ") + std::strerror(e)};
   }
   struct stat st {};
   const bool inPlace = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-  const int e = inPlace ? WriteInPlace(path, bytes) : WriteAndRename(path, bytes);
+  const int e = inPlace ? WriteInPlace(path, produce) : WriteAndRename(path, produce);
   if (e == 0) return std::nullopt;
   return Problem{path, std::string("cannot be written: ") + std::strerror(e)};
 }

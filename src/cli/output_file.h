@@ -1,6 +1,7 @@
 #pragma once
 // A file the tool writes whole or not at all: `format --output`.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,5 +17,11 @@ namespace cli {
 // place, since there is no file to replace; "-" is standard output. None when done,
 // else why not.
 std::optional<Problem> WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Writes a file too large to hold in memory as WriteWholeFile does, its bytes put in
+// order by `produce`, which answers 0, or the errno of what failed (a `put` that
+// failed answers its own, and then `produce` stops).
+using PutBytes = std::function<int(std::span<const std::uint8_t>)>;
+std::optional<Problem> WriteWholeFileFrom(const std::string& path, const std::function<int(const PutBytes&)>& produce);
 
 }  // namespace cli

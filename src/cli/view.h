@@ -22,8 +22,15 @@ namespace cli {
 inline constexpr std::uint64_t kPageRecordsMost = 10000;
 inline constexpr std::size_t kPageDataMost = std::size_t{128} << 20;
 
+// A page as its records are added: their JSON is kept in an unlinked temporary file,
+// not in memory, so that a page costs the memory of one record however many it holds.
 class ViewPage {
  public:
+  ViewPage() = default;
+  ~ViewPage();
+  ViewPage(const ViewPage&) = delete;
+  ViewPage& operator=(const ViewPage&) = delete;
+
   // Adds the record of `file` standing at `place`; when the page cannot hold it, adds
   // nothing and answers why.
   std::optional<std::string> Add(std::span<const std::uint8_t> bytes, const std::string& file,
@@ -31,11 +38,12 @@ class ViewPage {
   // Adds what the page says of an input: "file", "input", "version", "records", "cut_short".
   void AddInput(const nlohmann::json& input) { inputs_.push_back(input); }
   std::uint64_t Records() const { return records_; }
-  // The whole page.
-  std::string Text() const;
+  // Writes the whole page at `path` (as WriteWholeFile does); the problem when it was not.
+  std::optional<Problem> Write(const std::string& path) const;
 
  private:
-  std::string recordsJson_;  // the records' objects, each followed by a comma
+  int spool_ = -1;             // the records' objects, each followed by a comma
+  std::uint64_t spooled_ = 0;  // bytes of them
   std::uint64_t records_ = 0;
   nlohmann::json inputs_ = nlohmann::json::array();
 };
@@ -45,9 +53,25 @@ class ViewPage {
 // end the element or open a comment.
 std::string ScriptSafe(std::string json);
 
-// Writes the page of a run's delivered records, in the order delivered, each said to
-// come from `file`; the problem when it was not written.
-std::optional<Problem> WriteRunPage(const std::string& path, const std::vector<std::vector<std::uint8_t>>& records,
-                                    const std::string& file);
+// The page of a run's delivered records (`run --view`), added as they are delivered,
+// each said to come from `file`. Once a record would take the page past what it
+// holds, no page will be written: that is answered at once, and the records after it
+// are no longer added.
+class RunPage {
+ public:
+  RunPage(std::string path, std::string file) : path_(std::move(path)), file_(std::move(file)) {}
+  // Adds the record delivered `index`th (from 1); the problem, once, when the page
+  // cannot hold it and will not be written.
+  std::optional<Problem> Add(std::span<const std::uint8_t> bytes, std::uint64_t index);
+  // Writes the page; the problem when it was not written, or was given up.
+  std::optional<Problem> Write();
+  bool GivenUp() const { return givenUp_.has_value(); }
+
+ private:
+  std::string path_, file_;
+  std::optional<ViewPage> page_{std::in_place};
+  std::uint64_t records_ = 0;
+  std::optional<Problem> givenUp_;
+};
 
 }  // namespace cli

@@ -71,9 +71,6 @@ bool InputFile::Rewind() {
   return true;
 }
 
-namespace {
-
-// A file of the process's own that no name reaches, removed when it is closed.
 int UnlinkedTemporaryFile() {
   const char* dir = std::getenv("TMPDIR");
   const std::string where = dir && *dir ? dir : "/tmp";
@@ -84,6 +81,8 @@ int UnlinkedTemporaryFile() {
   if (named >= 0) ::unlink(name.c_str());
   return named;
 }
+
+namespace {
 
 bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t n) {
   while (n > 0) {
