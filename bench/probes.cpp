@@ -91,8 +91,7 @@ PlacedProbe PlaceFullestProbe(platform::Machine& machine) {
       std::fputs("qordd_bench: the stand-in could not place a segment of the fullest probe\n", stderr);
       std::abort();
     }
-    auto bytes = machine.Bytes(selector);
-    for (std::size_t i = 0; i < s.data.size(); ++i) bytes[i] = std::byte{s.data[i]};
+    s.LayInto(machine.Bytes(selector));
   }
   if (image.clock) machine.SetFixedTime(*image.clock);
   PlacedProbe p;

@@ -6,9 +6,9 @@
 # The options of the tool before a command ("qordd") and of each command.
 declare -gA _qordd_options=(
   [qordd]="--help --help-all --version"
-  [format]="--help --output --json --diagnostics --emit-raw --jsonl --entries --record --key --error-code --anomalies --quiet --hex-offsets --color"
+  [format]="--help --output --json --diagnostics --emit-raw --jsonl --entries --record --key --error-code --anomalies --quiet --hex-offsets --color --memory"
   [decode]="--help --json --brief --summary --follow --jsonl --entries --record --key --error-code --anomalies --quiet --hex-offsets --color --diagnostics"
-  [run]="--help --log --quiet --json --hex-offsets --color --view"
+  [run]="--help --log --quiet --json --hex-offsets --color --view --memory"
   [view]="--help --output"
 )
 
@@ -23,6 +23,7 @@ declare -gA _qordd_values=(
   [--record]=""
   [--key]=""
   [--error-code]=""
+  [--memory]=""
   [--color]="auto always never"
 )
 

@@ -150,6 +150,24 @@ bool KeepSelected(const Selection& selection, Record& record) {
   return shown;
 }
 
+// The stand-in's memory size `--memory` gives: bytes, or K, M or G of them (1024,
+// 1024², 1024³), whole pages from 4 MiB to 4 GiB; the default when not given. None,
+// once told, when it does not parse.
+std::optional<std::uint64_t> MachineMemory(const std::optional<std::string>& given) {
+  if (!given) return kMachineMemory;
+  const std::string& s = *given;
+  std::size_t digits = 0;
+  while (digits < s.size() && digits < 12 && s[digits] >= '0' && s[digits] <= '9') ++digits;
+  const std::string unit = s.substr(digits);
+  const int shift = unit.empty() ? 0 : unit == "K" ? 10 : unit == "M" ? 20 : unit == "G" ? 30 : -1;
+  if (digits > 0 && digits < 12 && shift >= 0) {
+    const std::uint64_t bytes = std::stoull(s.substr(0, digits)) << shift;
+    if (bytes >= kMachineMemoryLeast && bytes <= kMachineMemoryMost && bytes % 4096 == 0) return bytes;
+  }
+  Tell({"--memory", Shown(s) + ": a size is bytes, or K, M or G of them, whole 4 KiB pages from 4M to 4G"});
+  return std::nullopt;
+}
+
 }  // namespace
 
 int Format(const FormatOptions& o) {
@@ -160,6 +178,8 @@ int Format(const FormatOptions& o) {
   if (SameFileRefused(paths)) return kExitBadInput;
   const auto view = ViewOptions(o.json, false, o.jsonl, o.entries, o.selection, o.diagnostics);
   if (!view) return kExitBadInput;
+  const auto memory = MachineMemory(o.memory);
+  if (!memory) return kExitBadInput;
   const auto image = ReadInput(o.file, [&] { return LoadProbeFile(o.file); });
   if (!image) return kExitBadInput;
   if (o.emitRaw) {
@@ -170,7 +190,7 @@ int Format(const FormatOptions& o) {
     Tell({"--emit-raw", kEmitRawAlone});
     return kExitBadInput;
   }
-  const ProbeOutcome r = RunProbe(*image, o.diagnostics);
+  const ProbeOutcome r = RunProbe(*image, o.diagnostics, *memory);
   if (r.failure) {
     Tell({InputName(o.file), *r.failure});
     return kExitNotDone;
@@ -247,6 +267,8 @@ int Run(const RunCommandOptions& o) {
   if (o.log) paths.push_back({"--log", *o.log, true});
   if (o.view) paths.push_back({"--view", *o.view, true});
   if (SameFileRefused(paths)) return kExitBadInput;
+  const auto memory = MachineMemory(o.memory);
+  if (!memory) return kExitBadInput;
   const auto scenario = ReadInput(o.scenario.value_or(kDefaultScenarioName), [&] { return LoadScenario(o.scenario); });
   if (!scenario) return kExitBadInput;
   std::FILE* const text = TextStream(false,
@@ -255,6 +277,7 @@ int Run(const RunCommandOptions& o) {
   Console console(text, !o.quiet && ::isatty(STDERR_FILENO) ? stderr : nullptr);
   RunOptions options;
   options.log = o.log;
+  options.memory = *memory;
   // --quiet and --json keep to the summary: records as text would be in the way of both.
   const bool printRecords = !o.quiet && !o.json;
   if (printRecords) {
@@ -265,26 +288,32 @@ int Run(const RunCommandOptions& o) {
   }
   // The page's file is opened before the run, as the log is, so that a page that
   // cannot be written is told at once; its temporary waits beside it meanwhile.
-  OutputFile page;
+  OutputFile pageFile;
   if (o.view)
-    if (const auto refused = page.Open(*o.view, OutputFile::Kind::kWhole)) {
+    if (const auto refused = pageFile.Open(*o.view, OutputFile::Kind::kWhole)) {
       Tell(*refused);
       return kExitNotDone;
     }
-  std::vector<std::vector<std::uint8_t>> delivered;
-  if (printRecords || o.view)
+  // The page of the records delivered, said to come from the log when there is one,
+  // built as they are delivered.
+  std::optional<RunPage> page;
+  if (o.view) page.emplace(pageFile, o.log.value_or("run"));
+  if (printRecords || page)
     options.delivered = [&](const std::vector<std::uint8_t>& record, std::uint64_t index) {
       if (printRecords) console.Print(RunRecordText(DecodeRecord(record), index));
-      if (o.view) delivered.push_back(record);
+      if (!page) return;
+      if (const auto givenUp = page->Add(record, index)) {
+        console.EndProgress();
+        Tell(*givenUp);
+      }
     };
   const RunResult result = RunScenario(*scenario, options, console);
   if (result.failure) {
     Tell(*result.failure);
     return kExitNotDone;
   }
-  // The page of the records delivered, said to come from the log when there is one.
-  const auto unviewed = o.view ? WriteRunPage(page, delivered, o.log.value_or("run")) : std::nullopt;
-  if (unviewed) Tell(*unviewed);
+  const auto unviewed = page ? page->Write() : std::nullopt;
+  if (unviewed && !page->GivenUp()) Tell(*unviewed);  // a page given up was told when it was
   console.Print(o.json ? RunJson(o.scenario, *scenario, result, options) : SummaryText(result, options));
   if (result.logStop) Tell(*result.logStop);
   return Finish(console, result.Whole() && !unviewed ? kExitDone : kExitNotDone);

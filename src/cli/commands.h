@@ -26,6 +26,7 @@ struct FormatOptions {
   SelectionOptions selection;
   bool quiet = false;  // nothing printed: the exit status answers
   TextOptions text;
+  std::optional<std::string> memory;  // the stand-in's memory size, as given (--memory)
 };
 int Format(const FormatOptions& options);
 
@@ -50,7 +51,8 @@ struct RunCommandOptions {
   bool quiet = false;  // only the summary
   bool json = false;   // only the summary, as JSON
   TextOptions text;
-  std::optional<std::string> view;  // write the page of the delivered records here
+  std::optional<std::string> view;    // write the page of the delivered records here
+  std::optional<std::string> memory;  // the stand-in's memory size, as given (--memory)
 };
 int Run(const RunCommandOptions& options);
 

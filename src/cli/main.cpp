@@ -39,6 +39,15 @@ void AddTextOptions(CLI::App* command, cli::TextOptions& text) {
       ->type_name("WHEN");
 }
 
+// The stand-in's memory size, for the commands that run the driver.
+void AddMemoryOption(CLI::App* command, std::optional<std::string>& memory) {
+  command
+      ->add_option("--memory", memory,
+                   "the stand-in machine's memory, 4M to 4G (default 16M); a probe whose segments do not fit is not "
+                   "placed")
+      ->type_name("SIZE");
+}
+
 // A descriptor 0 to 2 that the caller closed would be the next one a file opens, and
 // what the tool prints would land in that file (a record log). Each takes /dev/null
 // instead, opened the other way round (standard output and error for reading only),
@@ -87,6 +96,7 @@ int Dispatch(int argc, char** argv) {
   AddViewOptions(f, format.jsonl, format.entries, format.selection);
   f->add_flag("-q,--quiet", format.quiet, "print nothing: the exit status answers");
   AddTextOptions(f, format.text);
+  AddMemoryOption(f, format.memory);
 
   cli::DecodeOptions decode;
   CLI::App* d = app.add_subcommand("decode", "Decode a record file or a record log, field by field");
@@ -116,6 +126,7 @@ int Dispatch(int argc, char** argv) {
   r->add_flag("--json", run.json, "print only the run's outcome, as one JSON object when it ends");
   AddTextOptions(r, run.text);
   r->add_option("--view", run.view, "write a page of the delivered records, to open in a browser")->type_name("PATH");
+  AddMemoryOption(r, run.memory);
 
   cli::ViewCommandOptions view;
   CLI::App* v = app.add_subcommand("view", "Write one HTML page of records: list, field tree, bytes, work area map");

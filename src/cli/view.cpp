@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -93,19 +94,21 @@ std::optional<std::string> AddFile(ViewPage& page, const std::string& file) {
   return cut;
 }
 
-std::optional<Problem> WritePage(const std::string& path, const ViewPage& page) {
-  const std::string text = page.Text();
-  return WriteWholeFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+std::span<const std::uint8_t> BytesOf(std::string_view text) {
+  return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
-// The page written into `file`, opened already, and put in place.
-std::optional<Problem> WritePage(OutputFile& file, const ViewPage& page) {
-  const std::string text = page.Text();
-  int e = file.Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  if (e == 0) e = file.Commit();
-  file.Discard();
-  if (e == 0) return std::nullopt;
-  return Problem{file.Name(), std::string("cannot be written: ") + std::strerror(e)};
+// 0, or the errno of the first write that failed.
+int WriteAllAt(int fd, std::string_view text, std::uint64_t at) {
+  while (!text.empty()) {
+    const ssize_t n = ::pwrite(fd, text.data(), text.size(), static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    text.remove_prefix(static_cast<std::size_t>(n));
+    at += static_cast<std::uint64_t>(n);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -122,41 +125,73 @@ std::string ScriptSafe(std::string json) {
   return out;
 }
 
+ViewPage::~ViewPage() {
+  if (spool_ >= 0) ::close(spool_);
+}
+
 std::optional<std::string> ViewPage::Add(std::span<const std::uint8_t> bytes, const std::string& file,
                                          const RecordPlace& place) {
+  if (!spoolFailure_.empty()) return std::nullopt;
   if (records_ >= kPageRecordsMost) return "more records than a page holds (10000): view fewer files, or cut the log";
-  const std::size_t before = recordsJson_.size();
   std::string json;
   AppendRecordJson(json, DecodeRecord(bytes), place, {{"bytes", Hex(bytes)}, {"file", file}}, kJsonLine);
-  recordsJson_ += ScriptSafe(std::move(json));
-  recordsJson_ += ',';
-  if (recordsJson_.size() > kPageDataMost) {
-    recordsJson_.resize(before);
+  json = ScriptSafe(std::move(json));
+  json += ',';
+  if (spooled_ + json.size() > kPageDataMost)
     return "record " + std::to_string(place.index) +
            " would take the page's data past 128 MiB, more than a browser opens in good time: view fewer records";
+  // The page's data kept aside cannot be written: the page will not be either, which
+  // its Write tells as it tells any failed write of it.
+  if (spool_ < 0 && (spool_ = UnlinkedTemporaryFile(spoolFailure_)) < 0) return std::nullopt;
+  if (const int e = WriteAllAt(spool_, json, spooled_)) {
+    spoolFailure_ = std::strerror(e);
+    return std::nullopt;
   }
+  spooled_ += json.size();
   ++records_;
   return std::nullopt;
 }
 
-std::string ViewPage::Text() const {
+std::optional<Problem> ViewPage::Write(OutputFile& file) const {
+  if (!spoolFailure_.empty()) {
+    file.Discard();
+    return Problem{file.Name(), "cannot be written: " + spoolFailure_};
+  }
   // The host character of each EBCDIC code, as the text's dumps show them.
   const nlohmann::json ebcdic(support::EbcdicTable);
-  std::string page = kViewPageHtml;
-  Replace(page, kCssMark, kViewPageCss);
-  Replace(page, kJsMark, kViewPageJs);
-  const std::size_t mark = page.find(kDataMark);
-  const std::string after = mark == std::string::npos ? "" : page.substr(mark + kDataMark.size());
-  page.resize(std::min(mark, page.size()));
+  std::string head = kViewPageHtml;
+  Replace(head, kCssMark, kViewPageCss);
+  Replace(head, kJsMark, kViewPageJs);
+  const std::size_t mark = head.find(kDataMark);
+  std::string tail = mark == std::string::npos ? "" : head.substr(mark + kDataMark.size());
+  head.resize(std::min(mark, head.size()));
   // The document's members in the order of their names, as every JSON the tool prints;
-  // the records are made safe as they were added.
-  page += "{\"ebcdic\":" + JsonLine(ebcdic) + ",\"form\":\"view\",\"inputs\":" + ScriptSafe(JsonLine(inputs_)) +
+  // the records were made safe as they were added.
+  head += "{\"ebcdic\":" + JsonLine(ebcdic) + ",\"form\":\"view\",\"inputs\":" + ScriptSafe(JsonLine(inputs_)) +
           ",\"records\":[";
-  page.append(recordsJson_, 0, recordsJson_.empty() ? 0 : recordsJson_.size() - 1);
-  page += "],\"schema_version\":" + std::to_string(kSchemaVersion) +
-          ",\"work_area\":" + ScriptSafe(JsonLine(WorkAreaJson())) + "}";
-  page += after;
-  return page;
+  tail = "],\"schema_version\":" + std::to_string(kSchemaVersion) +
+         ",\"work_area\":" + ScriptSafe(JsonLine(WorkAreaJson())) + "}" + tail;
+  const auto put = [&file](std::span<const std::uint8_t> bytes) { return file.Write(bytes); };
+  const auto written = [&]() -> int {
+    if (const int e = put(BytesOf(head))) return e;
+    // The records' objects, read back a piece at a time, without the last comma.
+    const std::uint64_t records = spooled_ == 0 ? 0 : spooled_ - 1;
+    std::vector<std::uint8_t> piece(std::size_t{1} << 16);
+    for (std::uint64_t at = 0; at < records;) {
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), records - at));
+      const ssize_t got = ::pread(spool_, piece.data(), want, static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return got < 0 ? errno : EIO;
+      if (const int e = put(std::span(piece.data(), static_cast<std::size_t>(got)))) return e;
+      at += static_cast<std::uint64_t>(got);
+    }
+    return put(BytesOf(tail));
+  };
+  int e = written();
+  if (e == 0) e = file.Commit();
+  file.Discard();
+  if (e == 0) return std::nullopt;
+  return Problem{file.Name(), std::string("cannot be written: ") + std::strerror(e)};
 }
 
 int View(const ViewCommandOptions& o) {
@@ -186,7 +221,12 @@ int View(const ViewCommandOptions& o) {
       return kExitBadInput;
     }
   }
-  if (const auto failure = WritePage(o.output, page)) {
+  OutputFile out;
+  if (const auto refused = out.Open(o.output, OutputFile::Kind::kWhole)) {
+    Tell(*refused);
+    return kExitNotDone;
+  }
+  if (const auto failure = page.Write(out)) {
     Tell(*failure);
     return kExitNotDone;
   }
@@ -194,15 +234,26 @@ int View(const ViewCommandOptions& o) {
   return cuts.empty() ? kExitDone : kExitNotDone;
 }
 
-std::optional<Problem> WriteRunPage(OutputFile& path, const std::vector<std::vector<std::uint8_t>>& records,
-                                    const std::string& file) {
-  ViewPage page;
-  std::uint64_t index = 0;
-  for (const auto& bytes : records)
-    if (auto full = page.Add(bytes, file, {++index, std::nullopt}))
-      return Problem{path.Name(), "not written: " + *full};
-  page.AddInput({{"file", file}, {"input", "run"}, {"version", nullptr}, {"records", index}, {"cut_short", nullptr}});
-  return WritePage(path, page);
+std::optional<Problem> RunPage::Add(std::span<const std::uint8_t> bytes, std::uint64_t index) {
+  if (!page_) return std::nullopt;
+  const auto full = page_->Add(bytes, file_, {index, std::nullopt});
+  if (!full) {
+    ++records_;
+    return std::nullopt;
+  }
+  page_.reset();  // and its data with it
+  givenUp_ = Problem{out_.Name(), "not written: " + *full};
+  return Problem{out_.Name(), "no page will be written: " + *full};
+}
+
+std::optional<Problem> RunPage::Write() {
+  if (!page_) {
+    out_.Discard();
+    return givenUp_;
+  }
+  page_->AddInput(
+      {{"file", file_}, {"input", "run"}, {"version", nullptr}, {"records", records_}, {"cut_short", nullptr}});
+  return page_->Write(out_);
 }
 
 }  // namespace cli

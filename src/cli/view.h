@@ -23,21 +23,32 @@ namespace cli {
 inline constexpr std::uint64_t kPageRecordsMost = 10000;
 inline constexpr std::size_t kPageDataMost = std::size_t{128} << 20;
 
+// A page as its records are added: their JSON is kept in an unlinked temporary file,
+// not in memory, so that a page costs the memory of one record however many it holds.
 class ViewPage {
  public:
+  ViewPage() = default;
+  ~ViewPage();
+  ViewPage(const ViewPage&) = delete;
+  ViewPage& operator=(const ViewPage&) = delete;
+
   // Adds the record of `file` standing at `place`; when the page cannot hold it, adds
-  // nothing and answers why.
+  // nothing and answers why. When its data cannot be kept aside (a full disk, a file-size
+  // limit), nothing more is added and Write tells it as a failed write of the page.
   std::optional<std::string> Add(std::span<const std::uint8_t> bytes, const std::string& file,
                                  const RecordPlace& place);
   // Adds what the page says of an input: "file", "input", "version", "records", "cut_short".
   void AddInput(const nlohmann::json& input) { inputs_.push_back(input); }
   std::uint64_t Records() const { return records_; }
-  // The whole page.
-  std::string Text() const;
+  // Writes the whole page into `file`, opened already, and puts it in place; the problem
+  // when it was not written (the temporary then removed).
+  std::optional<Problem> Write(OutputFile& file) const;
 
  private:
-  std::string recordsJson_;  // the records' objects, each followed by a comma
+  int spool_ = -1;             // the records' objects, each followed by a comma
+  std::uint64_t spooled_ = 0;  // bytes of them
   std::uint64_t records_ = 0;
+  std::string spoolFailure_;  // why the records' objects could not be kept; then no more are added
   nlohmann::json inputs_ = nlohmann::json::array();
 };
 
@@ -46,10 +57,27 @@ class ViewPage {
 // end the element or open a comment.
 std::string ScriptSafe(std::string json);
 
-// Writes the page of a run's delivered records, in the order delivered, each said to
-// come from `file`, into `path`, opened already, and puts it in place; the problem when
-// it was not written (the temporary then removed).
-std::optional<Problem> WriteRunPage(OutputFile& path, const std::vector<std::vector<std::uint8_t>>& records,
-                                    const std::string& file);
+// The page of a run's delivered records (`run --view`), added as they are delivered,
+// each said to come from `file`. Once a record would take the page past what it
+// holds, no page will be written: that is answered at once, and the records after it
+// are no longer added.
+class RunPage {
+ public:
+  // `out` is the page's file, opened already, as the log is, before the run.
+  RunPage(OutputFile& out, std::string file) : out_(out), file_(std::move(file)) {}
+  // Adds the record delivered `index`th (from 1); the problem, once, when the page
+  // cannot hold it and will not be written.
+  std::optional<Problem> Add(std::span<const std::uint8_t> bytes, std::uint64_t index);
+  // Writes the page; the problem when it was not written, or was given up.
+  std::optional<Problem> Write();
+  bool GivenUp() const { return givenUp_.has_value(); }
+
+ private:
+  OutputFile& out_;
+  std::string file_;
+  std::optional<ViewPage> page_{std::in_place};
+  std::uint64_t records_ = 0;
+  std::optional<Problem> givenUp_;
+};
 
 }  // namespace cli

@@ -1,5 +1,8 @@
 #include "decode/log_summary.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 
 #include "decode/record_log.h"
@@ -12,7 +15,37 @@ namespace {
 constexpr std::size_t kTypeAt = offsetof(work_area::Area, alertType);
 constexpr std::size_t kDescriptionAt = offsetof(work_area::Area, descriptionCode);
 
+// A value's bits spread over all 64 (splitmix64's finalizer).
+std::uint64_t Spread(std::uint64_t x) {
+  x += 0x9e3779b97f4a7c15;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111eb;
+  return x ^ (x >> 31);
+}
+
 }  // namespace
+
+void DistinctEstimate::Add(std::uint64_t value) {
+  const std::uint64_t h = Spread(value);
+  const std::size_t index = h >> 52;   // the top 12 bits choose the register
+  const std::uint64_t rest = h << 12;  // the other 52 hold the run of zeros
+  const auto rank = static_cast<std::uint8_t>(rest == 0 ? 53 : std::countl_zero(rest) + 1);
+  registers_[index] = std::max(registers_[index], rank);
+}
+
+std::uint64_t DistinctEstimate::Estimate() const {
+  const double m = static_cast<double>(registers_.size());
+  double sum = 0;
+  std::size_t zeros = 0;
+  for (const std::uint8_t r : registers_) {
+    sum += std::ldexp(1.0, -r);
+    zeros += r == 0;
+  }
+  const double raw = 0.7213 / (1 + 1.079 / m) * m * m / sum;
+  // Few values: linear counting over the registers still empty.
+  const double estimate = raw <= 2.5 * m && zeros > 0 ? m * std::log(m / static_cast<double>(zeros)) : raw;
+  return static_cast<std::uint64_t>(std::llround(estimate));
+}
 
 void LogSummary::Keep(AnomalyAt at) {
   ++anomalies;
@@ -31,12 +64,14 @@ void LogSummary::Add(const Record& record, std::uint64_t index) {
   recordBytes += record.length;
   if (!record.Sound()) ++unsoundRecords;
   for (const Entry& e : record.entries) {
-    ++keys[e.key];
-    if (const auto code = ErrorEntryCode(e)) ++errorCodes[*code];
+    keys.Add(e.key);
+    workAreas += e.key == QORDD_KEY_ALERT_WORK_AREA;
+    emptyAlerts += e.key == QORDD_KEY_EMPTY_ALERT;
+    if (const auto code = ErrorEntryCode(e)) errorCodes.Add(*code);
     if (e.key == QORDD_KEY_ALERT_WORK_AREA && e.data.size() >= kDescriptionAt + 2) {
-      ++alertTypes[e.data[kTypeAt]];
+      alertTypes.Add(e.data[kTypeAt]);
       // High byte first, as the work area keeps it.
-      ++descriptions[static_cast<std::uint16_t>(e.data[kDescriptionAt] << 8 | e.data[kDescriptionAt + 1])];
+      descriptions.Add(static_cast<std::uint16_t>(e.data[kDescriptionAt] << 8 | e.data[kDescriptionAt + 1]));
     }
     AddAnomalies(e.item, &e, "", index);
   }

@@ -2,9 +2,11 @@
 // `qordd decode --summary`: what a record file or a record log holds, counted rather
 // than shown: its records and bytes, its entries by key, the error entries' codes,
 // the alerts' types and description codes, and what the decoder found fault with.
-// A log is read once, a record at a time, each decoded as `decode` decodes it, so a
-// log of any length is summed up in the memory of its longest record, and a pipe
-// does as well as a file.
+// A log is read once, a record at a time, each decoded as `decode` decodes it, and each
+// table counts at most kDistinctMost values apart, so a log of any length and any
+// number of distinct keys is summed up in the memory of its longest record and those
+// tables; a pipe does as well as a file.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -26,6 +28,47 @@ struct AnomalyAt {
   std::string text;
 };
 
+// How many distinct values were added, estimated in 4 KiB however many there are: a
+// HyperLogLog of 4096 registers, whose estimate is off by some 1.6% (a standard
+// error), and exact in practice for a few hundred values.
+class DistinctEstimate {
+ public:
+  void Add(std::uint64_t value);
+  std::uint64_t Estimate() const;
+
+ private:
+  std::array<std::uint8_t, 4096> registers_{};
+};
+
+// Counts by value: the first kDistinctMost distinct values met are counted apart,
+// exactly; the entries of the values after them are counted together, and how many
+// distinct values those were is estimated.
+template <typename T>
+class BoundedCounts {
+ public:
+  static constexpr std::size_t kDistinctMost = 1000;
+
+  void Add(T value) {
+    if (auto it = counted_.find(value); it != counted_.end()) {
+      ++it->second;
+    } else if (counted_.size() < kDistinctMost) {
+      counted_.emplace(value, 1);
+    } else {
+      ++otherCount_;
+      others_.Add(value);
+    }
+  }
+  const std::map<T, std::uint64_t>& Counted() const { return counted_; }
+  bool Empty() const { return counted_.empty(); }
+  std::uint64_t OtherCount() const { return otherCount_; }  // entries of the values not counted apart
+  std::uint64_t OtherDistinct() const { return otherCount_ == 0 ? 0 : others_.Estimate(); }  // about
+
+ private:
+  std::map<T, std::uint64_t> counted_;
+  std::uint64_t otherCount_ = 0;
+  DistinctEstimate others_;
+};
+
 // The counts, as they stand after the records added so far.
 class LogSummary {
  public:
@@ -37,10 +80,12 @@ class LogSummary {
 
   std::uint64_t records = 0;
   std::uint64_t recordBytes = 0;
-  std::map<std::uint32_t, std::uint64_t> keys;          // entries by key
-  std::map<std::uint16_t, std::uint64_t> errorCodes;    // of the 0x0901 entries
-  std::map<std::uint8_t, std::uint64_t> alertTypes;     // of the 0x0406 work areas
-  std::map<std::uint16_t, std::uint64_t> descriptions;  // the same
+  BoundedCounts<std::uint32_t> keys;          // entries by key
+  BoundedCounts<std::uint16_t> errorCodes;    // of the 0x0901 entries
+  BoundedCounts<std::uint8_t> alertTypes;     // of the 0x0406 work areas
+  BoundedCounts<std::uint16_t> descriptions;  // the same
+  std::uint64_t workAreas = 0;                // entries of key 0x0406
+  std::uint64_t emptyAlerts = 0;              // of key 0x0401
   std::uint64_t anomalies = 0;
   std::uint64_t unsoundRecords = 0;
   std::vector<AnomalyAt> firstAnomalies;

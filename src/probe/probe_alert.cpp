@@ -16,10 +16,7 @@ bool ReadImage(const ProbeImage& image, platform::FarPtr at, std::uint8_t* to, s
   const auto segment = std::find_if(image.segments.begin(), image.segments.end(),
                                     [&](const SegmentImage& s) { return s.selector == at.selector; });
   if (segment == image.segments.end() || std::size_t{at.offset} + n - 1 > segment->limit) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t offset = at.offset + i;
-    to[i] = offset < segment->data.size() ? segment->data[offset] : 0;
-  }
+  for (std::size_t i = 0; i < n; ++i) to[i] = segment->At(at.offset + i);
   return true;
 }
 

@@ -26,43 +26,37 @@ Access ParseAccess(const Node& n) {
 
 std::string Range(std::size_t at, std::size_t size) { return HexWordUpper(at) + " to " + HexWordUpper(at + size - 1); }
 
-// One piece of a segment's data: its offset and its bytes, given or filled.
-struct Piece {
-  std::uint32_t at = 0;
-  std::vector<std::uint8_t> bytes;
-};
-
-Piece ParsePiece(const Node& n) {
+SegmentPiece ParsePiece(const Node& n) {
   n.ExpectObject({"at", "bytes", "fill", "count"});
   if (n.Has("bytes") == n.Has("fill")) n.Fail("give either \"bytes\" or \"fill\" with \"count\"");
-  Piece p;
+  SegmentPiece p;
   p.at = n.Required("at").Number(0xFFFF);
   if (const auto bytes = n.Field("bytes")) {
     if (n.Has("count")) n.Required("count").Fail("\"count\" goes with \"fill\"; \"bytes\" give their own");
     p.bytes = bytes->Hex();
     if (p.bytes.empty()) bytes->Fail("a piece gives at least one byte");
   } else {
-    const auto fill = static_cast<std::uint8_t>(n.Required("fill").Number(0xFF));
-    p.bytes.assign(n.Required("count").Number(1, 65536), fill);
+    p.fill = static_cast<std::uint8_t>(n.Required("fill").Number(0xFF));
+    p.count = n.Required("count").Number(1, 65536);
   }
   return p;
 }
 
-// The pieces laid into one run of bytes from offset 0, zeros between them: no two may
-// share a byte, and none may reach past the segment's limit (or, with no limit given,
-// past the last offset a segment has).
-std::vector<std::uint8_t> ParsePieces(const Node& data, std::optional<std::uint16_t> limit) {
+// The pieces in the order of their offsets: no two may share a byte, and none may
+// reach past the segment's limit (or, with no limit given, past the last offset a
+// segment has).
+std::vector<SegmentPiece> ParsePieces(const Node& data, std::optional<std::uint16_t> limit) {
   const std::size_t end = limit ? std::size_t{*limit} + 1 : 65536;
-  std::vector<std::uint8_t> out;
   struct Given {
     std::size_t end, index;
   };
   std::map<std::size_t, Given> given;  // the pieces read so far, by where each begins
+  std::vector<SegmentPiece> pieces;
   const std::vector<Node> nodes = data.Elements(65536);
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const Piece p = ParsePiece(nodes[i]);
-    const std::size_t pieceEnd = p.at + p.bytes.size();
-    const std::string range = Range(p.at, p.bytes.size());
+    SegmentPiece p = ParsePiece(nodes[i]);
+    const std::size_t pieceEnd = p.at + p.Size();
+    const std::string range = Range(p.at, p.Size());
     if (pieceEnd > end)
       nodes[i].Fail(
           range + " runs past " +
@@ -75,18 +69,20 @@ std::vector<std::uint8_t> ParsePieces(const Node& data, std::optional<std::uint1
         nodes[i].Fail(range + " overlaps " + nodes[other.index].Path() + " (" + Range(at, other.end - at) + ")");
     }
     given.emplace(p.at, Given{pieceEnd, i});
-    if (out.size() < pieceEnd) out.resize(pieceEnd, 0);
-    std::copy(p.bytes.begin(), p.bytes.end(), out.begin() + p.at);
+    pieces.push_back(std::move(p));
   }
-  return out;
+  std::sort(pieces.begin(), pieces.end(), [](const SegmentPiece& a, const SegmentPiece& b) { return a.at < b.at; });
+  return pieces;
 }
 
 // A segment's data: a string of hexadecimal bytes from offset 0, or an array of pieces.
-std::vector<std::uint8_t> ParseData(const Node& data, std::optional<std::uint16_t> limit) {
+std::vector<SegmentPiece> ParseData(const Node& data, std::optional<std::uint16_t> limit) {
   if (data.Json().is_array()) return ParsePieces(data, limit);
   if (!data.Json().is_string())
     data.Fail("expected a string of hexadecimal bytes or an array of pieces, found " + data.Describe());
-  return data.Hex();
+  std::vector<SegmentPiece> pieces;
+  if (std::vector<std::uint8_t> bytes = data.Hex(); !bytes.empty()) pieces.push_back({0, std::move(bytes)});
+  return pieces;
 }
 
 SegmentImage ParseSegment(const Node& n, std::map<std::uint16_t, std::string>& seen) {
@@ -102,18 +98,19 @@ SegmentImage ParseSegment(const Node& n, std::map<std::uint16_t, std::string>& s
     sel.Fail(HexWordUpper(s.selector) + " is defined twice (also by " + it->second + ")");
   std::optional<std::uint16_t> limit;
   if (const auto l = n.Field("limit")) limit = static_cast<std::uint16_t>(l->Number(0xFFFF));
-  if (const auto data = n.Field("data")) s.data = ParseData(*data, limit);
+  if (const auto data = n.Field("data")) s.pieces = ParseData(*data, limit);
+  const std::size_t size = s.End();
   if (limit) {
     s.limit = *limit;
-  } else if (s.data.empty()) {
+  } else if (size == 0) {
     n.Fail("no data and no limit: the segment's size cannot be told");
-  } else if (s.data.size() > 65536) {
-    n.Required("data").Fail(std::to_string(s.data.size()) + " bytes do not fit a segment of at most 65536");
+  } else if (size > 65536) {
+    n.Required("data").Fail(std::to_string(size) + " bytes do not fit a segment of at most 65536");
   } else {
-    s.limit = static_cast<std::uint16_t>(s.data.size() - 1);
+    s.limit = static_cast<std::uint16_t>(size - 1);
   }
-  if (s.data.size() > std::size_t{s.limit} + 1)
-    n.Required("data").Fail(std::to_string(s.data.size()) + " bytes are longer than the segment (limit " +
+  if (size > std::size_t{s.limit} + 1)
+    n.Required("data").Fail(std::to_string(size) + " bytes are longer than the segment (limit " +
                             HexWordUpper(s.limit) + ", " + std::to_string(std::size_t{s.limit} + 1) + " bytes)");
   if (const auto access = n.Field("access")) s.access = ParseAccess(*access);
   if (const auto dpl = n.Field("dpl")) s.dpl = static_cast<std::uint8_t>(dpl->Number(3));
@@ -121,6 +118,31 @@ SegmentImage ParseSegment(const Node& n, std::map<std::uint16_t, std::string>& s
 }
 
 }  // namespace
+
+std::uint8_t SegmentImage::At(std::size_t offset) const {
+  const auto after = std::upper_bound(pieces.begin(), pieces.end(), offset,
+                                      [](std::size_t o, const SegmentPiece& p) { return o < p.at; });
+  if (after == pieces.begin()) return 0;
+  const SegmentPiece& p = *std::prev(after);
+  if (offset >= p.at + p.Size()) return 0;
+  return p.bytes.empty() ? p.fill : p.bytes[offset - p.at];
+}
+
+void SegmentImage::LayInto(std::span<std::byte> zeroed) const {
+  for (const SegmentPiece& p : pieces) {
+    const auto to = zeroed.subspan(p.at, p.Size());
+    if (p.bytes.empty())
+      std::fill(to.begin(), to.end(), std::byte{p.fill});
+    else
+      std::transform(p.bytes.begin(), p.bytes.end(), to.begin(), [](std::uint8_t b) { return std::byte{b}; });
+  }
+}
+
+std::vector<std::uint8_t> SegmentImage::Bytes() const {
+  std::vector<std::uint8_t> out(End(), 0);
+  LayInto(std::as_writable_bytes(std::span(out)));
+  return out;
+}
 
 std::uint32_t ParseRead(const std::optional<Node>& read) {
   if (!read) return kDefaultReadCount;

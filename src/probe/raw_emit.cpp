@@ -81,7 +81,7 @@ std::string SegmentText(const SegmentImage& s) {
   t += "      \"limit\": " + Quoted(HexWordUpper(s.limit)) + ",\n";
   t += "      \"access\": " + Quoted(AccessName(s.access)) + ",\n";
   t += "      \"dpl\": " + std::to_string(s.dpl);
-  const std::vector<std::string> pieces = Pieces(s.data);
+  const std::vector<std::string> pieces = Pieces(s.Bytes());
   if (!pieces.empty()) {
     t += ",\n      \"data\": [\n";
     for (std::size_t i = 0; i < pieces.size(); ++i)

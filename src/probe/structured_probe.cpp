@@ -405,7 +405,7 @@ ProbeImage StructuredImage(const Node& root) {
     SegmentImage s;
     s.selector = selectors[i];
     s.limit = static_cast<std::uint16_t>(bytes[i].size() - 1);
-    s.data = bytes[i];
+    s.pieces.push_back({0, bytes[i]});
     image.segments.push_back(std::move(s));
   }
   image.function = layout.function;

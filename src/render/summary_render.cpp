@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "decode/alert_code_points.h"
 #include "decode/record_tables.h"
@@ -20,9 +21,21 @@ std::string HexCode(unsigned v, int digits) {
   return b;
 }
 
-std::uint64_t CountOf(const std::map<std::uint32_t, std::uint64_t>& keys, std::uint32_t key) {
-  const auto it = keys.find(key);
-  return it == keys.end() ? 0 : it->second;
+// The row of a table's values not counted apart, after the values that were.
+template <typename T>
+std::optional<std::vector<std::string>> OtherRow(const BoundedCounts<T>& counts, const char* what) {
+  if (counts.OtherCount() == 0) return std::nullopt;
+  return std::vector<std::string>{"other",
+                                  "about " + std::to_string(counts.OtherDistinct()) + " more " + what +
+                                      ", past the first " + std::to_string(counts.kDistinctMost),
+                                  std::to_string(counts.OtherCount())};
+}
+
+// The same in JSON: null when every value was counted apart.
+template <typename T>
+nlohmann::json OtherJson(const BoundedCounts<T>& counts) {
+  if (counts.OtherCount() == 0) return nullptr;
+  return {{"count", counts.OtherCount()}, {"distinct_about", counts.OtherDistinct()}};
 }
 
 // Rows of cells laid out in columns two spaces apart, each padded to its widest cell;
@@ -33,6 +46,9 @@ class Table {
     if (!heading.empty()) rows_.push_back(std::move(heading));
   }
   void Row(std::vector<std::string> cells) { rows_.push_back(std::move(cells)); }
+  void Row(std::optional<std::vector<std::string>> cells) {
+    if (cells) Row(std::move(*cells));
+  }
 
   std::string Text() const {
     std::vector<std::size_t> widths(rows_.front().size(), 0);
@@ -78,10 +94,9 @@ std::string HeadText(const SummaryReport& r) {
       {"bytes", std::to_string(c.recordBytes) +
                     (r.log ? " in the records, " + std::to_string(r.fileBytes) + " in the log" : " in the record")});
   if (r.log) head.Row({"cut short", r.cutShort ? *r.cutShort : "no"});
-  head.Row({"alerts", Plural(CountOf(c.keys, QORDD_KEY_ALERT_WORK_AREA), "work area", "work areas") + " (" +
-                          HexCode(QORDD_KEY_ALERT_WORK_AREA, 4) + "), " +
-                          Plural(CountOf(c.keys, QORDD_KEY_EMPTY_ALERT), "empty alert block", "empty alert blocks") +
-                          " (" + HexCode(QORDD_KEY_EMPTY_ALERT, 4) + ")"});
+  head.Row({"alerts", Plural(c.workAreas, "work area", "work areas") + " (" + HexCode(QORDD_KEY_ALERT_WORK_AREA, 4) +
+                          "), " + Plural(c.emptyAlerts, "empty alert block", "empty alert blocks") + " (" +
+                          HexCode(QORDD_KEY_EMPTY_ALERT, 4) + ")"});
   head.Row({"anomalies", c.anomalies == 0
                              ? std::string("none")
                              : std::to_string(c.anomalies) + " in " + Plural(c.unsoundRecords, "record", "records")});
@@ -103,30 +118,34 @@ std::string AnomaliesText(const LogSummary& c) {
 std::string SummaryReportText(const SummaryReport& r) {
   const LogSummary& c = r.counts;
   std::string out = HeadText(r);
-  if (!c.keys.empty()) {
+  if (!c.keys.Empty()) {
     Table t({"key", "entry", "count"});
-    for (const auto& [key, n] : c.keys) {
+    for (const auto& [key, n] : c.keys.Counted()) {
       const KeyInfo* info = FindKey(key);
       t.Row({HexCode(key, 4), info ? info->label : "unknown key", std::to_string(n)});
     }
+    t.Row(OtherRow(c.keys, "keys"));
     out += "\n" + t.Text();
   }
-  if (!c.errorCodes.empty()) {
+  if (!c.errorCodes.Empty()) {
     Table t({"error code", "meaning", "count"});
-    for (const auto& [code, n] : c.errorCodes) {
+    for (const auto& [code, n] : c.errorCodes.Counted()) {
       const CodeInfo* info = FindErrorCode(code);
       t.Row({HexCode(code, 4), info ? info->meaning : "not an error code", std::to_string(n)});
     }
+    t.Row(OtherRow(c.errorCodes, "codes"));
     out += "\n" + t.Text();
   }
-  if (!c.alertTypes.empty()) {
+  if (!c.alertTypes.Empty()) {
     Table t({"alert type", "meaning", "count"});
-    for (const auto& [type, n] : c.alertTypes)
+    for (const auto& [type, n] : c.alertTypes.Counted())
       t.Row({HexCode(type, 2), alert_names::AlertTypeLabel(type), std::to_string(n)});
+    t.Row(OtherRow(c.alertTypes, "types"));
     out += "\n" + t.Text();
     Table d({"alert description", "class", "count"});
-    for (const auto& [code, n] : c.descriptions)
+    for (const auto& [code, n] : c.descriptions.Counted())
       d.Row({HexCode(code, 4), alert_names::DescriptionClass(code), std::to_string(n)});
+    d.Row(OtherRow(c.descriptions, "descriptions"));
     out += "\n" + d.Text();
   }
   return out + AnomaliesText(c);
@@ -135,7 +154,7 @@ std::string SummaryReportText(const SummaryReport& r) {
 std::string SummaryReportJson(const SummaryReport& r) {
   const LogSummary& c = r.counts;
   nlohmann::json entries = nlohmann::json::array();
-  for (const auto& [key, n] : c.keys) {
+  for (const auto& [key, n] : c.keys.Counted()) {
     const KeyInfo* info = FindKey(key);
     entries.push_back({{"key", key},
                        {"key_hex", HexCode(key, 4)},
@@ -144,7 +163,7 @@ std::string SummaryReportJson(const SummaryReport& r) {
                        {"count", n}});
   }
   nlohmann::json codes = nlohmann::json::array();
-  for (const auto& [code, n] : c.errorCodes) {
+  for (const auto& [code, n] : c.errorCodes.Counted()) {
     const CodeInfo* info = FindErrorCode(code);
     codes.push_back({{"code", code},
                      {"code_hex", HexCode(code, 4)},
@@ -153,12 +172,12 @@ std::string SummaryReportJson(const SummaryReport& r) {
   }
   nlohmann::json types = nlohmann::json::array(), descriptions = nlohmann::json::array();
   const auto orNull = [](const std::string& label) { return label.empty() ? nlohmann::json() : nlohmann::json(label); };
-  for (const auto& [type, n] : c.alertTypes)
+  for (const auto& [type, n] : c.alertTypes.Counted())
     types.push_back({{"type", type},
                      {"type_hex", HexCode(type, 2)},
                      {"label", orNull(alert_names::AlertTypeLabel(type))},
                      {"count", n}});
-  for (const auto& [code, n] : c.descriptions)
+  for (const auto& [code, n] : c.descriptions.Counted())
     descriptions.push_back({{"code", code},
                             {"code_hex", HexCode(code, 4)},
                             {"class", orNull(alert_names::DescriptionClass(code))},
@@ -181,12 +200,16 @@ std::string SummaryReportJson(const SummaryReport& r) {
       {"file_bytes", r.fileBytes},
       {"cut_short", r.cutShort ? nlohmann::json(*r.cutShort) : nlohmann::json()},
       {"entries", std::move(entries)},
+      {"entries_other", OtherJson(c.keys)},
       {"error_codes", std::move(codes)},
+      {"error_codes_other", OtherJson(c.errorCodes)},
       {"alerts",
-       {{"work_areas", CountOf(c.keys, QORDD_KEY_ALERT_WORK_AREA)},
-        {"empty", CountOf(c.keys, QORDD_KEY_EMPTY_ALERT)},
+       {{"work_areas", c.workAreas},
+        {"empty", c.emptyAlerts},
         {"types", std::move(types)},
-        {"descriptions", std::move(descriptions)}}},
+        {"types_other", OtherJson(c.alertTypes)},
+        {"descriptions", std::move(descriptions)},
+        {"descriptions_other", OtherJson(c.descriptions)}}},
       {"anomalies", {{"count", c.anomalies}, {"records", c.unsoundRecords}, {"first", std::move(first)}}},
       {"sound", r.Sound()},
   };

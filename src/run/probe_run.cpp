@@ -9,6 +9,7 @@
 #include "platform/cpu.h"
 #include "platform/machine.h"
 #include "platform/reading_process.h"
+#include "text/hex_text.h"
 
 namespace cli {
 
@@ -32,14 +33,16 @@ platform::SegmentType TypeOf(Access a) {
 
 // The caller's segments, placed first, before anything of the machine's could take
 // their slots; the problem when one cannot be.
-std::optional<std::string> PlaceSegments(platform::Machine& machine, const std::vector<SegmentImage>& segments) {
+std::optional<std::string> PlaceSegments(platform::Machine& machine, const std::vector<SegmentImage>& segments,
+                                         std::uint64_t memory) {
   for (const SegmentImage& s : segments) {
     const std::uint16_t sel = machine.PlaceSegment(
         platform::SelectorIndex(s.selector),
         {.size = std::uint32_t{s.limit} + 1, .type = TypeOf(s.access), .dpl = s.dpl});
-    if (sel == 0) return "the stand-in could not place segment " + std::to_string(s.selector);
-    const auto bytes = machine.Bytes(sel);
-    std::transform(s.data.begin(), s.data.end(), bytes.begin(), [](std::uint8_t b) { return std::byte{b}; });
+    if (sel == 0)
+      return "segment " + HexWord(s.selector) + " not placed: the stand-in's memory (" + MemoryText(memory) +
+             ", --memory) has no room left for it";
+    s.LayInto(machine.Bytes(sel));
   }
   return std::nullopt;
 }
@@ -106,12 +109,18 @@ void Read(platform::ReadingProcess& reader, ProbeOutcome& out) {
 
 }  // namespace
 
-ProbeOutcome RunProbe(const ProbeImage& image, bool diagnostics) {
+std::string MemoryText(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB" : std::to_string(bytes >> 10) + " KiB";
+}
+
+ProbeOutcome RunProbe(const ProbeImage& image, bool diagnostics, std::uint64_t memory) {
   ProbeOutcome out;
   host::BootedMachine booted;
   platform::Machine& machine = booted.machine;
+  machine.Physical().SetTop(memory);
   if (image.clock) machine.SetFixedTime(*image.clock);
-  if ((out.failure = PlaceSegments(machine, image.segments))) return out;
+  if ((out.failure = PlaceSegments(machine, image.segments, memory))) return out;
   if (const char* why = booted.Boot()) {
     out.failure = why;
     return out;

@@ -14,6 +14,18 @@
 
 namespace cli {
 
+// The stand-in machine's memory, as the tool boots it: 16 MiB, the most a machine of
+// its time had. Segments are placed below it (and their host memory taken) only while
+// there is room; `--memory` gives another size.
+inline constexpr std::uint64_t kMachineMemory = std::uint64_t{16} << 20;
+// What `--memory` takes: a size of whole pages from 4 MiB (the driver, the kernel's
+// reserve and a probe's segments) to the 32-bit space.
+inline constexpr std::uint64_t kMachineMemoryLeast = std::uint64_t{4} << 20;
+inline constexpr std::uint64_t kMachineMemoryMost = std::uint64_t{1} << 32;
+
+// A memory size as messages show it: "16 MiB", "6144 KiB".
+std::string MemoryText(std::uint64_t bytes);
+
 struct ProbeOutcome {
   // Why the stand-in could not run the probe; none when it could. It concerns the
   // probe file, which the command names.
@@ -35,6 +47,7 @@ struct ProbeOutcome {
   bool Accepted() const { return status && *status == QORDD_STATUS_ACCEPTED; }
 };
 
-ProbeOutcome RunProbe(const ProbeImage& image, bool diagnostics);
+// Runs the probe on a machine of `memory` bytes.
+ProbeOutcome RunProbe(const ProbeImage& image, bool diagnostics, std::uint64_t memory = kMachineMemory);
 
 }  // namespace cli

@@ -248,7 +248,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options, Conso
 
   host::BootedMachine booted;
   platform::Machine& machine = booted.machine;
-  if (options.memoryTop) machine.Physical().SetTop(*options.memoryTop);
+  machine.Physical().SetTop(options.memory);
   if (scenario.clock) machine.SetFixedTime(*scenario.clock);
   if (booted.Boot()) {
     result.failure = Problem{"", "the driver could not be loaded and initialized"};

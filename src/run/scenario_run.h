@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "probe/scenario.h"
+#include "run/probe_run.h"
 #include "text/console.h"
 #include "text/problem.h"
 
@@ -41,9 +42,9 @@ struct RunResult {
 
 struct RunOptions {
   std::optional<std::string> log;
-  // The top of the stand-in's physical memory, for a smaller machine than the 32-bit
-  // space; none: the whole space.
-  std::optional<std::uint64_t> memoryTop;
+  // The stand-in's memory: its physical addresses end here, and a probe whose segments
+  // find no room below it is not placed.
+  std::uint64_t memory = kMachineMemory;
   // When given, called with each record as its READ delivered it, and its index from 1,
   // in the order delivered, on the reading process's thread, once the log has it.
   std::function<void(const std::vector<std::uint8_t>& record, std::uint64_t index)> delivered;

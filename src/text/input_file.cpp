@@ -76,10 +76,6 @@ bool InputFile::Rewind() {
   return true;
 }
 
-namespace {
-
-// A file of the process's own that no name reaches, removed when it is closed; -1,
-// with why in `why`, when none could be made.
 int UnlinkedTemporaryFile(std::string& why) {
   const char* dir = std::getenv("TMPDIR");
   const std::string where = dir && *dir ? dir : "/tmp";
@@ -93,6 +89,8 @@ int UnlinkedTemporaryFile(std::string& why) {
     why = "no temporary file could be made in " + where + ": " + std::strerror(errno);
   return named;
 }
+
+namespace {
 
 // 0 when all was written, else the error.
 int WriteAll(int fd, const std::uint8_t* bytes, std::size_t n) {

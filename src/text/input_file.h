@@ -58,4 +58,8 @@ std::string ReadAll(InputFile& in, const InputLimit& limit, std::string head = {
 // The contents of a file, as ReadAll reads them.
 std::string ReadFile(const std::string& file, const InputLimit& limit);
 
+// A file of the process's own that no name reaches (in TMPDIR, else /tmp), removed
+// when it is closed; -1, with why in `why`, when none could be made.
+int UnlinkedTemporaryFile(std::string& why);
+
 }  // namespace cli

@@ -71,6 +71,54 @@ TEST(Format, AStatusTheDriverDoesNotWriteGetsNoStatusAndNoRead) {
   }
 }
 
+// --- the stand-in's memory
+
+// examples/raw/message-mx.json with `extra` more 64 KB segments, each one fill, after
+// its own two.
+fs::path WithFullSegments(int extra) {
+  nlohmann::json probe = nlohmann::json::parse(Slurp(Example("raw/message-mx.json")));
+  char selector[8];
+  for (int i = 0; i < extra; ++i) {
+    std::snprintf(selector, sizeof selector, "0x%04X", 0x200 + 8 * i);
+    probe["segments"].push_back(
+        {{"selector", selector}, {"limit", "0xFFFF"}, {"data", {{{"at", 0}, {"fill", "0x41"}, {"count", 65536}}}}});
+  }
+  return Write("full-" + std::to_string(extra) + ".json", probe.dump());
+}
+
+TEST(Memory, SegmentsBeyondTheMachinesMemoryAreNotPlacedAndTheProbeIsNotRun) {
+  const fs::path big = WithFullSegments(300);  // some 20 MB of segments
+  struct Case {
+    std::string options;
+    int exit;
+    std::string told;  // on standard error
+  } cases[] = {
+      {"", 1, "full-300.json: segment 0x0"},  // the default 16 MiB
+      {"--memory 4M", 1, "the stand-in's memory (4 MiB, --memory) has no room left for it"},
+      {"--memory 24M", 0, ""},
+      {"--memory 0x10", 2, "qordd: --memory: \"0x10\": a size is bytes"},
+      {"--memory 3M", 2, "whole 4 KiB pages from 4M to 4G"},
+      {"--memory 5G", 2, "from 4M to 4G"},
+      {"--memory 4194305", 2, "whole 4 KiB pages"},
+  };
+  for (const Case& c : cases) {
+    const Ran r = Qordd("format -q " + c.options + " " + big.string());
+    EXPECT_EQ(r.exit, c.exit) << c.options << ": " << r.err;
+    EXPECT_NE(r.err.find(c.told), std::string::npos) << c.options << ": " << r.err;
+    if (c.exit == 1) {
+      EXPECT_NE(r.err.find("not placed"), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_EQ(Qordd("format -q --memory 4M " + WithFullSegments(0).string()).exit, 0) << "a probe that fits is run";
+}
+
+TEST(Memory, RunTakesTheSameSizes) {
+  EXPECT_EQ(Qordd("run -q --memory 4M").exit, 0) << "the built-in scenario's probes fit in 4 MiB";
+  const Ran bad = Qordd("run -q --memory 16MB");
+  EXPECT_EQ(bad.exit, 2);
+  EXPECT_NE(bad.err.find("qordd: --memory: \"16MB\""), std::string::npos) << bad.err;
+}
+
 TEST(Run, DriversThatDropUnderContentionStillEndTheRunWithEveryAcceptedRecordDelivered) {
   std::string drivers;
   for (int i = 0; i < 6; ++i)

@@ -195,6 +195,36 @@ anomalies
   EXPECT_EQ(r.out, expected);
 }
 
+// A record of `n` entries of keys of its own, from `first` on, header alone each.
+std::string NewKeys(unsigned first, unsigned n) {
+  std::string r;
+  for (unsigned i = 0; i < n; ++i) r += Entry(first + i, "");
+  return r;
+}
+
+// Each table counts its first 1000 distinct values apart, the rest together; the
+// alerts are counted whether their key is among those 1000 or not.
+TEST(Summary, KeysPastTheFirstThousandAreCountedTogether) {
+  const std::string log = Log({NewKeys(0x10000, 700), NewKeys(0x20000, 700), kAlert, NewKeys(0x20000 + 600, 100)});
+  const Ran r = Qordd("decode --summary --json " + Write("keys.log", log).string());
+  const auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j.at("entries").size(), 1000u);
+  EXPECT_EQ(j.at("entries").back().at("key"), 0x20000 + 299);
+  const auto& other = j.at("entries_other");
+  // 400 keys of the second record and the alert record's 8, then 100 of those 400 again.
+  EXPECT_EQ(other.at("count"), 400 + 8 + 100);
+  EXPECT_NEAR(other.at("distinct_about").get<double>(), 408, 408 * 0.05);
+  EXPECT_EQ(j.at("alerts").at("work_areas"), 1);
+  EXPECT_EQ(j.at("alerts").at("descriptions").size(), 1u);
+  EXPECT_TRUE(j.at("error_codes_other").is_null());
+  EXPECT_TRUE(j.at("alerts").at("types_other").is_null());
+
+  const Ran text = Qordd("decode --summary " + Write("keys.log", log).string());
+  const std::string row = "  other    about " + other.at("distinct_about").dump() + " more keys, past the first 1000";
+  EXPECT_NE(text.out.find(row), std::string::npos) << text.out.substr(0, 2000);
+  EXPECT_NE(text.out.find("1 work area (0x0406)"), std::string::npos);
+}
+
 TEST(Summary, OfALogOfAVersionItDoesNotReadIsUnusableInput) {
   std::string log = LogHeader();
   log[8] = 2;

@@ -3,6 +3,7 @@
 // exit status and messages keep the tool's rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iomanip>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -162,6 +163,31 @@ TEST(RunView, ThePageHoldsTheDeliveredRecords) {
     EXPECT_EQ(data["records"][0]["file"], logged ? (dir / "run.log").string() : "run");
     EXPECT_EQ(data["records"].back()["index"], data["records"].size());
   }
+}
+
+// A run's page is given up once a record would take it past its budget, and said so
+// then; the run goes on, and delivers and counts every record.
+TEST(RunView, APagePastItsBudgetIsGivenUpAtOnceAndTheRunGoesOn) {
+  json alert = json::parse(binrun::Slurp(binrun::Example("probe-alert.json")));
+  alert.erase("clock");  // a scenario's probes share the scenario's
+  const json scenario = {
+      {"drivers",
+       {{{"name", "DISK01"}, {"retry", {{"tries", 1000}, {"pause_ms", 0}}}, {"repeat", 2600}, {"probes", {alert}}}}}};
+  const fs::path file = Write("alerts.json", scenario.dump());
+  const fs::path page = Scratch() / "page.html";
+  fs::remove(page);
+  const Ran r = Qordd("run --json " + file.string() + " --view " + page.string());
+  EXPECT_EQ(r.exit, 1);
+  const json outcome = json::parse(r.out);
+  EXPECT_GT(outcome["delivered"].get<int>(), 2400) << "more than the page holds, all delivered all the same";
+  EXPECT_EQ(outcome["delivered"], outcome["total"]["accepted"]);
+  EXPECT_TRUE(r.err.starts_with("qordd: " + page.string() + ": no page will be written: record ")) << r.err;
+  EXPECT_TRUE(
+      r.err.ends_with(" would take the page's data past 128 MiB, more than a browser opens in good time: "
+                      "view fewer records\n"))
+      << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "told once: " << r.err;
+  EXPECT_FALSE(fs::exists(page));
 }
 
 // A page on standard output takes it from the run's text, which goes to standard error,

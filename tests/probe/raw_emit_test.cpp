@@ -17,9 +17,11 @@ std::string PiecesOf(std::size_t zeros, std::uint8_t last) {
   cli::SegmentImage s;
   s.selector = 0x0100;
   s.limit = 0x00FF;
-  s.data.push_back(0xAA);
-  s.data.insert(s.data.end(), zeros, 0);
-  if (last != 0) s.data.push_back(last);
+  cli::SegmentPiece piece;
+  piece.bytes.push_back(0xAA);
+  piece.bytes.insert(piece.bytes.end(), zeros, 0);
+  if (last != 0) piece.bytes.push_back(last);
+  s.pieces.push_back(piece);
   image.segments.push_back(s);
   const std::string text = cli::RawImageText(image);
   const std::size_t from = text.find("\"data\": [\n");

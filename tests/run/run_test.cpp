@@ -35,13 +35,13 @@ struct Finished {
   std::string summary;
 };
 
-Finished RunOn(std::optional<std::uint64_t> memoryTop) {
+Finished RunOn(std::uint64_t memory) {
   const nlohmann::json json = cli::ParseJson(Scenario());
   const cli::Scenario scenario = cli::ParseScenario(cli::Node(json, ""));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), std::fclose);
   cli::Console console(out.get(), nullptr);
   cli::RunOptions options;
-  options.memoryTop = memoryTop;
+  options.memory = memory;
   Finished r{cli::RunScenario(scenario, options, console), ""};
   r.summary = cli::SummaryText(r.result, options);
   return r;
@@ -75,7 +75,7 @@ TEST(RunOutOfMemory, ProbesThatCannotBePlacedAreCountedAndTheRunIsNotDone) {
 }
 
 TEST(RunOutOfMemory, OnTheWholeMachineTheSameScenarioIsDone) {
-  const Finished run = RunOn(std::nullopt);
+  const Finished run = RunOn(cli::kMachineMemory);
   ASSERT_FALSE(run.result.failure) << run.result.failure->Line();
   EXPECT_EQ(run.result.Total().notPlaced, 0u);
   EXPECT_EQ(run.result.drivers[0].accepted, 3u);
