@@ -46,10 +46,10 @@ for f in "$work"/*.bin "$work"/*.log; do
   name="$(basename "$f")"
   seed fuzz_record_decoder "$name" "${heads[$((i % 8))]}" "$f"
   seed fuzz_record_decoder "$name-diagnostics" '\x30' "$f"
-  seed fuzz_view_page "$name" '\x07fuzz</' "$f"
+  seed fuzz_view_page "$name" '\x06fuzz</' "$f"
   i=$((i + 1))
 done
-seed fuzz_view_page "name-script" '\x15</script><!-- \xff\xfe' "$work/probe-alert.bin"
+seed fuzz_view_page "name-script" '\x10</script><!-- \xff\xfe' "$work/probe-alert.bin"
 
 # The selection: option lines, an empty line, then a record.
 sel() { seed fuzz_selection "$1" "$2" "$work/probe-alert.bin"; }

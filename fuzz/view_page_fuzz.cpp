@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   if (const auto log = cli::LooksLikeLog(bytes) ? cli::ReadLog(bytes, error) : std::nullopt) {
     for (const cli::LogRecord& r : log->records)
-      if (!page.Add(r.bytes, name, {++added, r.offset})) fuzzing::Finding(kTarget, "a small record refused");
+      if (page.Add(r.bytes, name, {++added, r.offset})) fuzzing::Finding(kTarget, "a small record refused");
     page.AddInput({{"file", name},
                    {"input", "log"},
                    {"version", log->version},
