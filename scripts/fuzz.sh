@@ -12,7 +12,8 @@ cd "$(dirname "$0")/.."
 seconds="${1:-600}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_report_entry fuzz_build_alert fuzz_cli_readers)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_report_entry fuzz_build_alert fuzz_cli_readers fuzz_probe_readers
+                                      fuzz_record_decoder fuzz_selection fuzz_view_page)
 scripts/setup.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" >/dev/null
