@@ -39,7 +39,7 @@ bool SameImage(const cli::ProbeImage& a, const cli::ProbeImage& b) {
   for (std::size_t i = 0; i < a.segments.size(); ++i) {
     const cli::SegmentImage &s = a.segments[i], &t = b.segments[i];
     if (s.selector != t.selector || s.limit != t.limit || s.access != t.access || s.dpl != t.dpl ||
-        Trimmed(s.data) != Trimmed(t.data))
+        Trimmed(s.Bytes()) != Trimmed(t.Bytes()))
       return false;
   }
   return true;

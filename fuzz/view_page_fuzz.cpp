@@ -65,7 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     page.AddInput({{"file", name}, {"input", "record"}, {"version", nullptr}, {"records", 1}, {"cut_short", nullptr}});
   }
   static const Frame frame = PageFrame();  // of the built-in page's files only
-  const std::string text = page.Text();
+  std::string text;
+  page.Emit([&text](std::span<const std::uint8_t> piece) {
+    text.append(piece.begin(), piece.end());
+    return 0;
+  });
   if (text.size() < frame.before + frame.after.size() || !text.ends_with(frame.after))
     fuzzing::Finding(kTarget, "the page's files are not around the data");
   const std::string_view json = std::string_view(text).substr(frame.before,

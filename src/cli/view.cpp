@@ -140,23 +140,32 @@ std::optional<std::string> ViewPage::Add(std::span<const std::uint8_t> bytes, co
   if (spooled_ + json.size() > kPageDataMost)
     return "record " + std::to_string(place.index) +
            " would take the page's data past 128 MiB, more than a browser opens in good time: view fewer records";
-  // The page's data kept aside cannot be written: the page will not be either, which
-  // its Write tells as it tells any failed write of it.
-  if (spool_ < 0 && (spool_ = UnlinkedTemporaryFile(spoolFailure_)) < 0) return std::nullopt;
-  if (const int e = WriteAllAt(spool_, json, spooled_)) {
-    spoolFailure_ = std::strerror(e);
-    return std::nullopt;
+  // The first records' objects are kept in memory, the rest in a temporary file, so that
+  // a small page costs no file and a large one the memory of one record and this much.
+  if (spool_ < 0 && held_.size() + json.size() <= kPageHeldMost) {
+    held_ += json;
+  } else {
+    // The page's data kept aside cannot be written: the page will not be either, which
+    // its Write tells as it tells any failed write of it.
+    if (spool_ < 0) {
+      if ((spool_ = UnlinkedTemporaryFile(spoolFailure_)) < 0) return std::nullopt;
+      if (const int e = WriteAllAt(spool_, held_, 0)) {
+        spoolFailure_ = std::strerror(e);
+        return std::nullopt;
+      }
+      std::string().swap(held_);
+    }
+    if (const int e = WriteAllAt(spool_, json, spooled_)) {
+      spoolFailure_ = std::strerror(e);
+      return std::nullopt;
+    }
   }
   spooled_ += json.size();
   ++records_;
   return std::nullopt;
 }
 
-std::optional<Problem> ViewPage::Write(OutputFile& file) const {
-  if (!spoolFailure_.empty()) {
-    file.Discard();
-    return Problem{file.Name(), "cannot be written: " + spoolFailure_};
-  }
+int ViewPage::Emit(const std::function<int(std::span<const std::uint8_t>)>& put) const {
   // The host character of each EBCDIC code, as the text's dumps show them.
   const nlohmann::json ebcdic(support::EbcdicTable);
   std::string head = kViewPageHtml;
@@ -171,23 +180,32 @@ std::optional<Problem> ViewPage::Write(OutputFile& file) const {
           ",\"records\":[";
   tail = "],\"schema_version\":" + std::to_string(kSchemaVersion) +
          ",\"work_area\":" + ScriptSafe(JsonLine(WorkAreaJson())) + "}" + tail;
-  const auto put = [&file](std::span<const std::uint8_t> bytes) { return file.Write(bytes); };
-  const auto written = [&]() -> int {
-    if (const int e = put(BytesOf(head))) return e;
-    // The records' objects, read back a piece at a time, without the last comma.
-    const std::uint64_t records = spooled_ == 0 ? 0 : spooled_ - 1;
-    std::vector<std::uint8_t> piece(std::size_t{1} << 16);
-    for (std::uint64_t at = 0; at < records;) {
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), records - at));
-      const ssize_t got = ::pread(spool_, piece.data(), want, static_cast<off_t>(at));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return got < 0 ? errno : EIO;
-      if (const int e = put(std::span(piece.data(), static_cast<std::size_t>(got)))) return e;
-      at += static_cast<std::uint64_t>(got);
-    }
+  if (const int e = put(BytesOf(head))) return e;
+  // The records' objects, without the last comma: from memory, or read back a piece at
+  // a time.
+  const std::uint64_t records = spooled_ == 0 ? 0 : spooled_ - 1;
+  if (spool_ < 0) {
+    if (const int e = put(BytesOf(std::string_view(held_).substr(0, static_cast<std::size_t>(records))))) return e;
     return put(BytesOf(tail));
-  };
-  int e = written();
+  }
+  std::vector<std::uint8_t> piece(std::size_t{1} << 16);
+  for (std::uint64_t at = 0; at < records;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), records - at));
+    const ssize_t got = ::pread(spool_, piece.data(), want, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got < 0 ? errno : EIO;
+    if (const int e = put(std::span(piece.data(), static_cast<std::size_t>(got)))) return e;
+    at += static_cast<std::uint64_t>(got);
+  }
+  return put(BytesOf(tail));
+}
+
+std::optional<Problem> ViewPage::Write(OutputFile& file) const {
+  if (!spoolFailure_.empty()) {
+    file.Discard();
+    return Problem{file.Name(), "cannot be written: " + spoolFailure_};
+  }
+  int e = Emit([&file](std::span<const std::uint8_t> bytes) { return file.Write(bytes); });
   if (e == 0) e = file.Commit();
   file.Discard();
   if (e == 0) return std::nullopt;

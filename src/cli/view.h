@@ -4,6 +4,7 @@
 // bytes and a map of its alert work area. The page's data is the decoder's JSON, the
 // same record objects `decode --json` prints, in a document of form "view".
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -22,6 +23,8 @@ namespace cli {
 // opens in about 4 s in headless chromium, and a string of 512 MiB no longer parses.
 inline constexpr std::uint64_t kPageRecordsMost = 10000;
 inline constexpr std::size_t kPageDataMost = std::size_t{128} << 20;
+// How much of the page's data is kept in memory before it all goes to a temporary file.
+inline constexpr std::size_t kPageHeldMost = std::size_t{1} << 20;
 
 // A page as its records are added: their JSON is kept in an unlinked temporary file,
 // not in memory, so that a page costs the memory of one record however many it holds.
@@ -43,9 +46,15 @@ class ViewPage {
   // Writes the whole page into `file`, opened already, and puts it in place; the problem
   // when it was not written (the temporary then removed).
   std::optional<Problem> Write(OutputFile& file) const;
+  // The whole page, handed to `put` a piece at a time in order; 0, or the errno of what
+  // failed (a `put` that fails answers its own, and nothing more is handed).
+  int Emit(const std::function<int(std::span<const std::uint8_t>)>& put) const;
 
  private:
-  int spool_ = -1;             // the records' objects, each followed by a comma
+  // The records' objects, each followed by a comma: in `held_` while they take at most
+  // kPageHeldMost bytes, then all of them in the temporary file `spool_`.
+  std::string held_;
+  int spool_ = -1;
   std::uint64_t spooled_ = 0;  // bytes of them
   std::uint64_t records_ = 0;
   std::string spoolFailure_;  // why the records' objects could not be kept; then no more are added
