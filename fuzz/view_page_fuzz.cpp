@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/view.h"
 #include "cli/view_page.h"
@@ -64,22 +65,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     added = 1;
     page.AddInput({{"file", name}, {"input", "record"}, {"version", nullptr}, {"records", 1}, {"cut_short", nullptr}});
   }
-  static const Frame frame = PageFrame();  // of the built-in page's files only
-  std::string text;
-  page.Emit([&text](std::span<const std::uint8_t> piece) {
-    text.append(piece.begin(), piece.end());
+  // The page comes in pieces: the page's files and the data's members up to "inputs",
+  // then the inputs and the records, then the rest. The first and the last are the same
+  // for every input, so they are checked whole once, against the page's own files, and
+  // then held to be the same; the middle is what the input makes.
+  std::vector<std::string> pieces;
+  page.Emit([&pieces](std::span<const std::uint8_t> piece) {
+    pieces.emplace_back(piece.begin(), piece.end());
     return 0;
   });
-  if (text.size() < frame.before + frame.after.size() || !text.ends_with(frame.after))
-    fuzzing::Finding(kTarget, "the page's files are not around the data");
-  const std::string_view json = std::string_view(text).substr(frame.before,
-                                                              text.size() - frame.before - frame.after.size());
-  if (json.find("</") != std::string_view::npos) fuzzing::Finding(kTarget, "the page's data holds \"</\"");
-  if (json.find("<!--") != std::string_view::npos) fuzzing::Finding(kTarget, "the page's data holds \"<!--\"");
+  if (pieces.size() < 3) fuzzing::Finding(kTarget, "the page is not written in its pieces");
+  static const std::string first = pieces.front(), last = pieces.back();
+  static const bool whole = [&] {
+    static const Frame frame = PageFrame();
+    const std::string text = first + "[]" + last;
+    if (text.size() < frame.before + frame.after.size() || !text.ends_with(frame.after) ||
+        !first.ends_with(",\"inputs\":"))
+      fuzzing::Finding(kTarget, "the page's files are not around the data");
+    const std::string_view data = std::string_view(text).substr(frame.before);
+    if (data.substr(0, data.size() - frame.after.size()).find("</") != std::string_view::npos)
+      fuzzing::Finding(kTarget, "the page's data holds \"</\"");
+    return true;
+  }();
+  (void)whole;
+  if (pieces.front() != first || pieces.back() != last) fuzzing::Finding(kTarget, "the page's frame changed");
+  std::string middle;
+  for (std::size_t i = 1; i + 1 < pieces.size(); ++i) middle += pieces[i];
+  if (middle.find("</") != std::string::npos) fuzzing::Finding(kTarget, "the page's data holds \"</\"");
+  if (middle.find("<!--") != std::string::npos) fuzzing::Finding(kTarget, "the page's data holds \"<!--\"");
+  const std::string document = "{\"inputs\":" + middle + "]}";
+  const std::string_view json = document;
   if (!nlohmann::json::accept(json)) fuzzing::Finding(kTarget, "the page's data does not read back as JSON");
   if (page.Records() != added) fuzzing::Finding(kTarget, "the page holds another number of records");
   // The input's description, the one part of the data read back whole.
-  const std::size_t inputs = json.find(",\"inputs\":");
+  const std::size_t inputs = json.find("{\"inputs\":");
   const std::size_t records = json.find(",\"records\":[");
   if (inputs == std::string_view::npos || records == std::string_view::npos || records < inputs)
     fuzzing::Finding(kTarget, "the page's data is not laid out as the page reads it");

@@ -166,21 +166,30 @@ std::optional<std::string> ViewPage::Add(std::span<const std::uint8_t> bytes, co
 }
 
 int ViewPage::Emit(const std::function<int(std::span<const std::uint8_t>)>& put) const {
-  // The host character of each EBCDIC code, as the text's dumps show them.
-  const nlohmann::json ebcdic(support::EbcdicTable);
-  std::string head = kViewPageHtml;
-  Replace(head, kCssMark, kViewPageCss);
-  Replace(head, kJsMark, kViewPageJs);
-  const std::size_t mark = head.find(kDataMark);
-  std::string tail = mark == std::string::npos ? "" : head.substr(mark + kDataMark.size());
-  head.resize(std::min(mark, head.size()));
+  // What every page holds around its records, made once: the page's files, the host
+  // character of each EBCDIC code (as the text's dumps show them) and the work area's map.
+  struct Frame {
+    std::string before, after;
+  };
+  static const Frame frame = [] {
+    Frame f;
+    std::string page = kViewPageHtml;
+    Replace(page, kCssMark, kViewPageCss);
+    Replace(page, kJsMark, kViewPageJs);
+    const std::size_t mark = page.find(kDataMark);
+    f.after = mark == std::string::npos ? "" : page.substr(mark + kDataMark.size());
+    page.resize(std::min(mark, page.size()));
+    f.before = page + "{\"ebcdic\":" + JsonLine(nlohmann::json(support::EbcdicTable)) +
+               ",\"form\":\"view\",\"inputs\":";
+    f.after = "],\"schema_version\":" + std::to_string(kSchemaVersion) +
+              ",\"work_area\":" + ScriptSafe(JsonLine(WorkAreaJson())) + "}" + f.after;
+    return f;
+  }();
   // The document's members in the order of their names, as every JSON the tool prints;
   // the records were made safe as they were added.
-  head += "{\"ebcdic\":" + JsonLine(ebcdic) + ",\"form\":\"view\",\"inputs\":" + ScriptSafe(JsonLine(inputs_)) +
-          ",\"records\":[";
-  tail = "],\"schema_version\":" + std::to_string(kSchemaVersion) +
-         ",\"work_area\":" + ScriptSafe(JsonLine(WorkAreaJson())) + "}" + tail;
-  if (const int e = put(BytesOf(head))) return e;
+  const std::string& tail = frame.after;
+  if (const int e = put(BytesOf(frame.before))) return e;
+  if (const int e = put(BytesOf(ScriptSafe(JsonLine(inputs_)) + ",\"records\":["))) return e;
   // The records' objects, without the last comma: from memory, or read back a piece at
   // a time.
   const std::uint64_t records = spooled_ == 0 ? 0 : spooled_ - 1;
