@@ -120,13 +120,15 @@ inline Started Start(const std::string& args, const Streams& s) {
   const std::string cmd = s.before + "exec " + QORDD_BINARY + " " + args + " " + s.in;
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  // Closed before the fork, so that no copy of the reader's end lives while the binary
+  // writes: its first write then meets a pipe with no reader.
+  if (s.readerGone) ::close(out[0]);
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (s.fileLimit) {
       const rlimit limit{s.fileLimit, s.fileLimit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (s.readerGone) ::close(out[0]);
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
     ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
@@ -134,7 +136,6 @@ inline Started Start(const std::string& args, const Streams& s) {
   }
   ::close(out[1]);
   ::close(err[1]);
-  if (s.readerGone) ::close(out[0]);
   return {pid, s.readerGone ? -1 : out[0], err[0]};
 }
 
