@@ -125,8 +125,9 @@ class Decoding {
       case Render::EntryLines:
         cli::AppendEntryLinesJson(text_, record, place, "fuzz.log");
         ExpectJsonLines(text_);
-        if (Count(text_, '\n') != record.entries.size())
-          fuzzing::Finding(kTarget, "JSON Lines of entries are not one line an entry");
+        // One line an entry, and one more for what is wrong with the record itself.
+        if (Count(text_, '\n') != record.entries.size() + (record.anomalies.empty() ? 0 : 1))
+          fuzzing::Finding(kTarget, "JSON Lines of entries are not one line an entry and one for the record's marks");
         break;
       case Render::AnomalyLines: break;  // made for every record, in Take
       case Render::Diagnostics:
