@@ -106,7 +106,7 @@ class Follower {
 };
 
 // The most a script may grow the log to, so that an input costs what its bytes cost.
-constexpr std::size_t kLogMost = 1 << 18;
+constexpr std::size_t kLogMost = 1 << 14;
 
 }  // namespace
 
