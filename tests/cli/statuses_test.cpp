@@ -77,7 +77,7 @@ TEST(Format, AStatusTheDriverDoesNotWriteGetsNoStatusAndNoRead) {
 // its own two.
 fs::path WithFullSegments(int extra) {
   nlohmann::json probe = nlohmann::json::parse(Slurp(Example("raw/message-mx.json")));
-  char selector[8];
+  char selector[16];
   for (int i = 0; i < extra; ++i) {
     std::snprintf(selector, sizeof selector, "0x%04X", 0x200 + 8 * i);
     probe["segments"].push_back(

@@ -166,13 +166,16 @@ TEST(RunView, ThePageHoldsTheDeliveredRecords) {
 }
 
 // A run's page is given up once a record would take it past its budget, and said so
-// then; the run goes on, and delivers and counts every record.
+// then; the run goes on, and delivers and counts every record. The driver retries for as
+// long as it takes, so that every probe is accepted however slow the reader is.
 TEST(RunView, APagePastItsBudgetIsGivenUpAtOnceAndTheRunGoesOn) {
   json alert = json::parse(binrun::Slurp(binrun::Example("probe-alert.json")));
   alert.erase("clock");  // a scenario's probes share the scenario's
-  const json scenario = {
-      {"drivers",
-       {{{"name", "DISK01"}, {"retry", {{"tries", 1000}, {"pause_ms", 0}}}, {"repeat", 2600}, {"probes", {alert}}}}}};
+  const json scenario = {{"drivers",
+                          {{{"name", "DISK01"},
+                            {"retry", {{"tries", 1000000}, {"pause_ms", 1}}},
+                            {"repeat", 2600},
+                            {"probes", {alert}}}}}};
   const fs::path file = Write("alerts.json", scenario.dump());
   const fs::path page = Scratch() / "page.html";
   fs::remove(page);
