@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes the seeds of the in-process reader targets (fuzz_probe_readers,
-# fuzz_record_decoder, fuzz_selection, fuzz_view_page) from the examples: the probe
+# fuzz_record_decoder, fuzz_selection, fuzz_view_page, fuzz_follow_state) from the examples: the probe
 # files and scenarios of examples/ as they are and in the raw form `format --emit-raw`
 # writes, the records `format` delivers for them, and the logs `run --log` writes for
 # the scenarios, each after the selector byte(s) its target reads first (see each
@@ -63,3 +63,19 @@ sel bad-record '\x01%s\n\n' '0-'
 sel bad-key '\x00knot_a_key\n\n'
 sel bad-code '\x00e0x10000\n\n'
 seed fuzz_selection cut-record '\x02\n' "$work/cut-short.log"
+
+# The follower's log-state machine: scripts of steps, each an opcode and an operand (see
+# fuzz/follow_state_fuzz.cpp): 0 a whole record of that many bytes that follow, 1 raw
+# bytes appended, 2 cut back by that many bytes, 3 emptied (odd: a header written
+# again), 4 another file at the path (odd: with a header), 5 a byte changed in place.
+steps() {
+  mkdir -p "$here/seeds/fuzz_follow_state"
+  printf "$2" >"$here/seeds/fuzz_follow_state/$1"
+}
+steps grow '\x00\x04abcd\x00\x02xy\x00\x00'
+steps cut-back '\x00\x04abcd\x01\x05\x05\x00\x00\x00\x00\x02\x05\x00\x03efg'
+steps emptied '\x00\x04abcd\x00\x04efgh\x03\x01\x00\x02ij'
+steps replaced '\x00\x04abcd\x04\x01\x00\x06ghijkl'
+steps regrown '\x00\x02ab\x03\x01\x00\x04cdef\x00\x04ghij\x00\x04klmn'
+steps changed '\x00\x04abcd\x00\x04efgh\x05\x03'
+steps not-a-log '\x03\x00\x01\x08QORDDLOX'
