@@ -200,9 +200,12 @@ TEST_F(Delivery, EveryMappingForAReadIsReleased) {
   });
   const FarPtr status = mem.Reserve(4);
   for (int i = 0; i < kReads; ++i) {
-    while (host::CallReportEntry(dm.idc, 1, static_cast<std::uint32_t>(i), probe, status),
-           std::to_integer<int>(mem.Bytes()[status.offset + 2]) != 0)
-      std::this_thread::yield();  // the reader has not released the last record yet
+    // Blocked in its next READ, the reader has released the last record: the probe is
+    // taken at once. A caller that spun on status 2 instead could keep the reader from
+    // the kernel lock it needs to wake.
+    reader.WaitUntilBlocked();
+    host::CallReportEntry(dm.idc, 1, static_cast<std::uint32_t>(i), probe, status);
+    ASSERT_EQ(std::to_integer<int>(mem.Bytes()[status.offset + 2]), 0) << "probe " << i;
   }
   reader.Drain();
   EXPECT_EQ(delivered, kReads);
