@@ -85,7 +85,7 @@ class Decoding {
     if (render_ == Render::Document && json_) {
       text_ = *json_;
       text_ += jsonLog_.End(log, true);
-      const nlohmann::json doc = fuzzing::ExpectJson(kTarget, text_);
+      const nlohmann::json doc = fuzzing::ReadJson(kTarget, text_);
       if (!doc.contains("records") || doc["records"].size() != documentRecords_)
         fuzzing::Finding(kTarget, "the log's JSON document holds another number of records");
     }

@@ -29,6 +29,15 @@ mkdir -p "$corpus" "$crashes"
 options=(-print_final_stats=1 -timeout=25 "-artifact_prefix=$crashes/$mode-")
 dict="$here/dictionaries/$target.dict"
 [ -f "$dict" ] && options+=("-dict=$dict")
+# The record decoder and the page render every record they are given as JSON, which
+# under the sanitizers costs milliseconds for a record with its 9,511-byte work area:
+# the inputs they make are kept to 1024 bytes, where they run some thousands a second.
+# Their seeds, records with the work area among them, are first run whole (libFuzzer
+# would cut them to that length), and fuzz_cli_readers takes inputs at full length.
+length=()
+case "$target" in
+  fuzz_record_decoder | fuzz_view_page) length=(-max_len=1024) ;;
+esac
 
 # This run's own: the seeds and empty runs of one target may run at the same time.
 count_findings() { find "$crashes" -maxdepth 1 -type f -name "$mode-*" | wc -l; }
@@ -51,15 +60,20 @@ trap 'rm -f "$stamp"' EXIT
 status=0
 case "$mode" in
   seeds)
+    if [ ${#length[@]} -gt 0 ]; then
+      echo "fuzz: $target: its seeds whole, once"
+      "$binary" "${options[@]}" -runs=0 "$@" "$seeds" || status=$?
+      finish "$status"
+    fi
     echo "fuzz: $target from seeds for ${seconds}s"
-    "$binary" "${options[@]}" -max_total_time="$seconds" "$@" "$corpus" "$seeds" || status=$?
+    "$binary" "${options[@]}" "${length[@]}" -max_total_time="$seconds" "$@" "$corpus" "$seeds" || status=$?
     ;;
   empty)
     empty="$work/empty/$target"
     rm -rf "$empty"
     mkdir -p "$empty"
     echo "fuzz: $target from an empty corpus for ${seconds}s"
-    "$binary" "${options[@]}" -max_total_time="$seconds" "$@" "$empty" || status=$?
+    "$binary" "${options[@]}" "${length[@]}" -max_total_time="$seconds" "$@" "$empty" || status=$?
     ;;
   determinism)
     mapfile -t inputs < <(find "$seeds" "$corpus" -maxdepth 1 -type f | sort)

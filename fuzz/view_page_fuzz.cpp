@@ -95,14 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (middle.find("<!--") != std::string::npos) fuzzing::Finding(kTarget, "the page's data holds \"<!--\"");
   const std::string document = "{\"inputs\":" + middle + "]}";
   const std::string_view json = document;
-  if (!nlohmann::json::accept(json)) fuzzing::Finding(kTarget, "the page's data does not read back as JSON");
+  fuzzing::ExpectJson(kTarget, json);
   if (page.Records() != added) fuzzing::Finding(kTarget, "the page holds another number of records");
   // The input's description, the one part of the data read back whole.
   const std::size_t inputs = json.find("{\"inputs\":");
   const std::size_t records = json.find(",\"records\":[");
   if (inputs == std::string_view::npos || records == std::string_view::npos || records < inputs)
     fuzzing::Finding(kTarget, "the page's data is not laid out as the page reads it");
-  const nlohmann::json described = fuzzing::ExpectJson(kTarget, json.substr(inputs + 10, records - inputs - 10));
+  const nlohmann::json described = fuzzing::ReadJson(kTarget, json.substr(inputs + 10, records - inputs - 10));
   if (described.size() != 1) fuzzing::Finding(kTarget, "the page describes another number of inputs");
   // A name that is ASCII reads back as it was; other bytes may be replaced.
   if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&

@@ -13,7 +13,7 @@ seconds="${1:-600}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_report_entry fuzz_build_alert fuzz_cli_readers fuzz_probe_readers
-                                      fuzz_record_decoder fuzz_selection fuzz_view_page)
+                                      fuzz_record_decoder fuzz_selection fuzz_view_page fuzz_follow_state)
 scripts/setup.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" >/dev/null

@@ -30,7 +30,11 @@ int HeaderHolds(FollowedFile& file) {
 
 }  // namespace
 
-void FollowState::StartOver() { *this = FollowState(); }
+void FollowState::StartOver() {
+  std::vector<std::uint8_t> piece = std::move(piece_);
+  *this = FollowState();
+  piece_ = std::move(piece);
+}
 
 FollowState::Step FollowState::Next(FollowedFile& file) {
   for (;;) {
@@ -40,10 +44,11 @@ FollowState::Step FollowState::Next(FollowedFile& file) {
     base_ = last_;
     std::size_t got = 0;
     if (!broken_) {
-      const std::size_t had = tail_.size();
-      tail_.resize(had + kChunk);
-      got = file.ReadAt(read_, tail_.data() + had, kChunk);
-      tail_.resize(had + got);
+      // Read into a buffer made once: a poll that finds nothing new then costs a
+      // read, not the clearing of a piece's worth of the tail.
+      piece_.resize(kChunk);
+      got = file.ReadAt(read_, piece_.data(), kChunk);
+      tail_.insert(tail_.end(), piece_.begin(), piece_.begin() + static_cast<std::ptrdiff_t>(got));
     }
     // Checked after the read: bytes read from a log that was since emptied or
     // rewritten show as kept bytes the file no longer holds, and are not taken.

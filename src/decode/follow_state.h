@@ -67,6 +67,7 @@ class FollowState {
   bool header_ = false;             // the header was taken
   bool broken_ = false;             // a length no record has: nothing after it is read
   std::vector<std::uint8_t> scratch_;
+  std::vector<std::uint8_t> piece_;  // what one read gives, kept from one read to the next
 };
 
 }  // namespace cli
