@@ -200,6 +200,11 @@ const ServiceRow* Find(std::uint8_t function) {
 
 }  // namespace
 
+const char* ServiceName(std::uint8_t function) {
+  const ServiceRow* row = Find(function);
+  return row == nullptr ? nullptr : row->name;
+}
+
 // Every service's prologue and epilogue: the context check, which stops the machine,
 // as the kernel stops the system, for a call outside the contexts the service allows;
 // the decoded call; the flags set from the outcome; and the log. A function code the
