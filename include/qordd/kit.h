@@ -142,6 +142,7 @@ typedef struct qordd_kit_service_call {
   uint8_t subfunction; /* DH */
   uint8_t failed;      /* 1: returned with carry set */
   uint8_t supported;   /* 0: an option the stand-in does not model, refused */
+  uint8_t when;        /* enum qordd_kit_when: called at task time or at interrupt time */
   const char* name;    /* "ProcRun", "DevDone", ...; "?" for a code it does not serve */
   uint16_t ax_in, bx_in, cx_in, dx_in; /* as the driver called the service */
   uint16_t ax_out;                     /* as the service returned */

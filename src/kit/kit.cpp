@@ -243,8 +243,17 @@ qordd_kit_error qordd_kit_service_log(qordd_kit* kit, qordd_kit_service_call* ca
     for (std::size_t i = 0; i < log.size() && i < capacity; ++i) {
       const platform::ServiceCall& c = log[i];
       const char* name = platform::ServiceName(c.function);
-      calls[i] = {c.function, c.subfunction, c.failed, c.supported, name != nullptr ? name : "?",
-                  c.in.ax,    c.in.bx,       c.in.cx,  c.in.dx,     c.out.ax};
+      calls[i] = {c.function,
+                  c.subfunction,
+                  c.failed,
+                  c.supported,
+                  static_cast<std::uint8_t>(c.atInterrupt ? QORDD_KIT_INTERRUPT_TIME : QORDD_KIT_TASK_TIME),
+                  name != nullptr ? name : "?",
+                  c.in.ax,
+                  c.in.bx,
+                  c.in.cx,
+                  c.in.dx,
+                  c.out.ax};
     }
     return Done();
   });

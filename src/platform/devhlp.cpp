@@ -217,6 +217,7 @@ void DevHlpDispatch(Registers& r) {
   ServiceCall call;
   call.function = r.Dl();
   call.subfunction = r.Dh();
+  call.atInterrupt = CurrentContext() == Context::Interrupt;
   call.in = r;
   call.address = s.address;
   const Outcome o = row != nullptr ? row->work(s) : NotSupported();

@@ -115,6 +115,7 @@ struct ServiceCall {
   std::uint8_t subfunction = 0;  // DH
   bool failed = false;           // returned with carry set
   bool supported = true;         // false: an option the stand-in does not model, refused with carry
+  bool atInterrupt = false;      // called at interrupt time
   FarPtr address;                // ES:BX of DevDone, DS:SI of VirtToPhys; else null
   Registers in;                  // as the driver called the service
   Registers out;                 // as the service returned, its carry and zero flags among them
