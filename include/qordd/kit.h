@@ -138,12 +138,12 @@ qordd_kit_error qordd_kit_record_json(qordd_kit* kit, const char** json);
 /* --- What the stand-in saw --- */
 
 typedef struct qordd_kit_service_call {
-  uint8_t function;    /* the device helper function code (DL) */
-  uint8_t subfunction; /* DH */
-  uint8_t failed;      /* 1: returned with carry set */
-  uint8_t supported;   /* 0: an option the stand-in does not model, refused */
-  uint8_t when;        /* enum qordd_kit_when: called at task time or at interrupt time */
-  const char* name;    /* "ProcRun", "DevDone", ...; "?" for a code it does not serve */
+  uint8_t function;                    /* the device helper function code (DL) */
+  uint8_t subfunction;                 /* DH */
+  uint8_t failed;                      /* 1: returned with carry set */
+  uint8_t supported;                   /* 0: an option the stand-in does not model, refused */
+  uint8_t when;                        /* enum qordd_kit_when: called at task time or at interrupt time */
+  const char* name;                    /* "ProcRun", "DevDone", ...; "?" for a code it does not serve */
   uint16_t ax_in, bx_in, cx_in, dx_in; /* as the driver called the service */
   uint16_t ax_out;                     /* as the service returned */
 } qordd_kit_service_call;
@@ -152,8 +152,7 @@ typedef struct qordd_kit_service_call {
  * that call's and those of the READs since, the oldest first. At most `capacity` go
  * into `calls` (which may be null when `capacity` is 0); `*count` is how many there
  * were. */
-qordd_kit_error qordd_kit_service_log(qordd_kit* kit, qordd_kit_service_call* calls, size_t capacity,
-                                      size_t* count);
+qordd_kit_error qordd_kit_service_log(qordd_kit* kit, qordd_kit_service_call* calls, size_t capacity, size_t* count);
 
 /* Told the one line of a stop, on the thread whose kit call met it, before that call
  * answers QORDD_KIT_STOPPED. It may end the program itself. */

@@ -65,7 +65,6 @@ bool ValidTime(const qordd_kit_time& t) {
          t.hour < 24 && t.minute < 60 && t.second < 60 && t.hundredths < 100;
 }
 
-
 }  // namespace
 
 extern "C" {
@@ -93,12 +92,13 @@ qordd_kit_error qordd_kit_open(const qordd_kit_options* options, qordd_kit** kit
     qordd_kit_default_options(&o);
     if (options != nullptr) o = *options;
     if (o.memory_size < 4 * kMiB || o.memory_size > 4096 * kMiB || o.memory_size % 1024 != 0)
-      return Refused(QORDD_KIT_BAD_ARGUMENT,
-                     Named(call, "memory_size " + std::to_string(o.memory_size) + " is not 4 MiB to 4 GiB in whole KiB"));
+      return Refused(QORDD_KIT_BAD_ARGUMENT, Named(call, "memory_size " + std::to_string(o.memory_size) +
+                                                             " is not 4 MiB to 4 GiB in whole KiB"));
     if (o.read_count == 0) return Refused(QORDD_KIT_BAD_ARGUMENT, Named(call, "read_count 0 is not 1 to 65535"));
     if (o.clock != QORDD_KIT_CLOCK_FIXED && o.clock != QORDD_KIT_CLOCK_HOST)
-      return Refused(QORDD_KIT_BAD_ARGUMENT, Named(call, "clock " + std::to_string(o.clock) +
-                                                             " is neither QORDD_KIT_CLOCK_FIXED nor QORDD_KIT_CLOCK_HOST"));
+      return Refused(QORDD_KIT_BAD_ARGUMENT,
+                     Named(call, "clock " + std::to_string(o.clock) +
+                                     " is neither QORDD_KIT_CLOCK_FIXED nor QORDD_KIT_CLOCK_HOST"));
     if (o.clock == QORDD_KIT_CLOCK_FIXED && !ValidTime(o.fixed))
       return Refused(QORDD_KIT_BAD_ARGUMENT, Named(call, "the fixed time is no date and time of 1980 to 2079"));
     kit::Options wanted;
@@ -107,8 +107,8 @@ qordd_kit_error qordd_kit_open(const qordd_kit_options* options, qordd_kit** kit
     if (o.clock == QORDD_KIT_CLOCK_HOST)
       wanted.fixed.reset();
     else
-      wanted.fixed = platform::DateTime{o.fixed.year, o.fixed.month, o.fixed.day, o.fixed.hour, o.fixed.minute,
-                                        o.fixed.second, o.fixed.hundredths};
+      wanted.fixed = platform::DateTime{o.fixed.year,   o.fixed.month,  o.fixed.day,       o.fixed.hour,
+                                        o.fixed.minute, o.fixed.second, o.fixed.hundredths};
     std::string why;
     auto machine = kit::KitMachine::Open(wanted, why);
     if (!machine) return Refused(QORDD_KIT_BOOT_FAILED, Named(call, why));
@@ -196,8 +196,9 @@ qordd_kit_error qordd_kit_call(qordd_kit* kit, int when, const uint16_t words[QO
     if (!Usable(call, kit, answer)) return answer;
     if (words == nullptr) return Refused(QORDD_KIT_BAD_ARGUMENT, Named(call, "no argument words (null)"));
     if (when != QORDD_KIT_TASK_TIME && when != QORDD_KIT_INTERRUPT_TIME)
-      return Refused(QORDD_KIT_BAD_ARGUMENT, Named(call, "when " + std::to_string(when) +
-                                                             " is neither QORDD_KIT_TASK_TIME nor QORDD_KIT_INTERRUPT_TIME"));
+      return Refused(
+          QORDD_KIT_BAD_ARGUMENT,
+          Named(call, "when " + std::to_string(when) + " is neither QORDD_KIT_TASK_TIME nor QORDD_KIT_INTERRUPT_TIME"));
     const std::span<const std::uint16_t, QORDD_REPORT_ARGUMENT_WORDS> seven(words, QORDD_REPORT_ARGUMENT_WORDS);
     return Named(call, kit->machine->Call(when == QORDD_KIT_INTERRUPT_TIME, seven));
   });
@@ -228,8 +229,7 @@ qordd_kit_error qordd_kit_record_json(qordd_kit* kit, const char** json) {
   });
 }
 
-qordd_kit_error qordd_kit_service_log(qordd_kit* kit, qordd_kit_service_call* calls, size_t capacity,
-                                      size_t* count) {
+qordd_kit_error qordd_kit_service_log(qordd_kit* kit, qordd_kit_service_call* calls, size_t capacity, size_t* count) {
   return Guarded([&] {
     const char* call = "qordd_kit_service_log";
     qordd_kit_error answer;

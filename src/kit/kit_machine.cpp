@@ -89,8 +89,8 @@ void KitMachine::Close(std::unique_ptr<KitMachine> m) {
 }
 
 Answer KitMachine::Segment(std::uint32_t size, bool readOnly, platform::FarPtr& at) {
-  const platform::SegmentType type =
-      readOnly ? platform::SegmentType::DataReadOnly : platform::SegmentType::DataReadWrite;
+  const platform::SegmentType type = readOnly ? platform::SegmentType::DataReadOnly
+                                              : platform::SegmentType::DataReadWrite;
   const std::uint16_t selector = booted_->machine.AllocSegment({.size = size, .type = type});
   if (selector == 0)
     return {QORDD_KIT_NO_MEMORY, "no room left in the machine for a segment of " + std::to_string(size) + " bytes"};
@@ -100,8 +100,8 @@ Answer KitMachine::Segment(std::uint32_t size, bool readOnly, platform::FarPtr& 
 }
 
 Answer KitMachine::Huge(std::uint16_t segments, platform::FarPtr& at) {
-  const std::uint16_t first =
-      booted_->machine.AllocHuge(segments, 65536, {.type = platform::SegmentType::DataReadWrite});
+  const std::uint16_t first = booted_->machine.AllocHuge(segments, 65536,
+                                                         {.type = platform::SegmentType::DataReadWrite});
   if (first == 0)
     return {QORDD_KIT_NO_MEMORY,
             "no room left in the machine for a huge object of " + std::to_string(segments) + " x 64 KB"};
@@ -114,12 +114,12 @@ Answer KitMachine::Huge(std::uint16_t segments, platform::FarPtr& at) {
 Answer KitMachine::Host(platform::FarPtr at, std::uint32_t length, void*& host) {
   const auto found = sizes_.find(at.selector);
   if (found == sizes_.end())
-    return {QORDD_KIT_BAD_FAR_POINTER, "far pointer " + FarText(at) + ": selector " + Hex(at.selector, 4) +
-                                           " names no segment of this kit's"};
+    return {QORDD_KIT_BAD_FAR_POINTER,
+            "far pointer " + FarText(at) + ": selector " + Hex(at.selector, 4) + " names no segment of this kit's"};
   const std::uint32_t size = found->second;
   if (std::uint32_t{at.offset} + length > size)
-    return {QORDD_KIT_PAST_LIMIT, std::to_string(length) + " bytes at " + FarText(at) +
-                                      " run past the segment's limit " + Hex(size - 1, 4)};
+    return {QORDD_KIT_PAST_LIMIT,
+            std::to_string(length) + " bytes at " + FarText(at) + " run past the segment's limit " + Hex(size - 1, 4)};
   host = booted_->machine.Bytes(at.selector).data() + at.offset;
   return {};
 }
@@ -163,8 +163,8 @@ Answer KitMachine::NextRecord(std::uint32_t deadlineMs, qordd_kit_read& read) {
     readPending_ = true;
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
-  const bool inTime =
-      booted_->machine.WaitUntilBlockedOr(reader_->Id(), [&] { return reader_->Returned() || stopped_; }, deadline);
+  const bool inTime = booted_->machine.WaitUntilBlockedOr(
+      reader_->Id(), [&] { return reader_->Returned() || stopped_; }, deadline);
   if (stopped_) return StoppedAnswer();
   if (!reader_->Returned()) {
     if (!inTime)

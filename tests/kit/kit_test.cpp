@@ -136,7 +136,8 @@ const Misuse kMisuses[] = {
      [](qordd_kit*, qordd_far_ptr) { return OpenWith([](auto& o) { o.clock = 7; }); }},
     {"OpenWithMonth13", QORDD_KIT_BAD_ARGUMENT, "the fixed time is no date and time",
      [](qordd_kit*, qordd_far_ptr) { return OpenWith([](auto& o) { o.fixed.month = 13; }); }},
-    {"OpenWithTheHostsClockTakesNoFixedTime", QORDD_KIT_OK, "", [](qordd_kit*, qordd_far_ptr) {
+    {"OpenWithTheHostsClockTakesNoFixedTime", QORDD_KIT_OK, "",
+     [](qordd_kit*, qordd_far_ptr) {
        return OpenWith([](auto& o) {
          o.clock = QORDD_KIT_CLOCK_HOST;
          o.fixed.month = 13;
@@ -423,14 +424,13 @@ struct StopCase {
 };
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
-const StopCase kStops[] = {
-    {"StorePastTheLimit", ":000D", StorePastTheLimit},
-    {"StoreIntoAReadOnlySegment", ":0000", [](qordd_kit* kit) {
-       qordd_far_ptr segment{};
-       qordd_kit_segment(kit, 16, QORDD_KIT_READ_ONLY, &segment);
-       const std::uint8_t byte = 1;
-       qordd_kit_store(kit, segment, &byte, 1);
-     }}};
+const StopCase kStops[] = {{"StorePastTheLimit", ":000D", StorePastTheLimit},
+                           {"StoreIntoAReadOnlySegment", ":0000", [](qordd_kit* kit) {
+                              qordd_far_ptr segment{};
+                              qordd_kit_segment(kit, 16, QORDD_KIT_READ_ONLY, &segment);
+                              const std::uint8_t byte = 1;
+                              qordd_kit_store(kit, segment, &byte, 1);
+                            }}};
 
 class KitStop : public ::testing::TestWithParam<StopCase> {};
 

@@ -7,7 +7,6 @@
 
 #include "qordd/kit.h"
 
-
 typedef qordd_kit_error (*qordd_kit_open_fn)(const qordd_kit_options*, qordd_kit**);
 typedef qordd_kit_error (*qordd_kit_segment_fn)(qordd_kit*, uint32_t, int, qordd_far_ptr*);
 typedef qordd_kit_error (*qordd_kit_host_fn)(qordd_kit*, qordd_far_ptr, uint32_t, void**);
@@ -82,8 +81,7 @@ int main(void) {
   memcpy(words, &a, sizeof words);
   ok = call(kit, QORDD_KIT_TASK_TIME, words) == QORDD_KIT_OK && p->status.status == QORDD_STATUS_ACCEPTED &&
        next_record(kit, 10000, &read) == QORDD_KIT_OK && read.status == QORDD_READ_DONE &&
-       record_json(kit, &json) == QORDD_KIT_OK &&
-       strstr(json, "\"value\": \"loaded alone\"") != NULL;
+       record_json(kit, &json) == QORDD_KIT_OK && strstr(json, "\"value\": \"loaded alone\"") != NULL;
   if (close(kit) != QORDD_KIT_OK) ok = 0;
   dlclose(library);
   printf(ok ? "the shared kit, loaded alone, took the probe and gave its record\n"
