@@ -314,15 +314,19 @@ TEST(Kit, ASubmissionAtInterruptTimeIsTakenAndWakesTheReaderAtInterruptTime) {
   ASSERT_EQ(qordd_kit_call(k.kit, QORDD_KIT_INTERRUPT_TIME, words.data()), QORDD_KIT_OK) << qordd_kit_error_text();
   EXPECT_EQ(k.Host<SmallProbe>(probe)->status.status, QORDD_STATUS_ACCEPTED);
 
-  qordd_kit_service_call calls[8];
+  // The call's one service is the reader's wake-up; the woken READ's, at task time, may
+  // follow it into the log, and will once the READ has returned.
+  ASSERT_EQ(qordd_kit_next_record(k.kit, 10000, &read), QORDD_KIT_OK) << qordd_kit_error_text();
+  qordd_kit_service_call calls[16];
   std::size_t count = 0;
-  ASSERT_EQ(qordd_kit_service_log(k.kit, calls, 8, &count), QORDD_KIT_OK);
-  ASSERT_EQ(count, 1u) << "the call's only service is the reader's wake-up";
+  ASSERT_EQ(qordd_kit_service_log(k.kit, calls, 16, &count), QORDD_KIT_OK);
+  ASSERT_GE(count, 2u);
+  ASSERT_LE(count, 16u);
   EXPECT_STREQ(calls[0].name, "ProcRun");
   EXPECT_EQ(calls[0].when, QORDD_KIT_INTERRUPT_TIME);
   EXPECT_EQ(calls[0].failed, 0);
+  for (std::size_t i = 1; i < count; ++i) EXPECT_EQ(calls[i].when, QORDD_KIT_TASK_TIME) << calls[i].name;
 
-  ASSERT_EQ(qordd_kit_next_record(k.kit, 10000, &read), QORDD_KIT_OK) << qordd_kit_error_text();
   EXPECT_EQ(read.status, QORDD_READ_DONE);
   const std::vector<std::uint8_t> text = EntryData(read, QORDD_KEY_PROBE_TEXT);
   EXPECT_EQ(std::string(text.begin(), text.end()), std::string("from the handler", 17));
