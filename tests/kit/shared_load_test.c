@@ -83,7 +83,6 @@ int main(void) {
        next_record(kit, 10000, &read) == QORDD_KIT_OK && read.status == QORDD_READ_DONE &&
        record_json(kit, &json) == QORDD_KIT_OK && strstr(json, "\"value\": \"loaded alone\"") != NULL;
   if (close(kit) != QORDD_KIT_OK) ok = 0;
-  dlclose(library);
   printf(ok ? "the shared kit, loaded alone, took the probe and gave its record\n"
             : "failed: the probe was not taken, or its record not given\n");
   return ok ? 0 : 1;
