@@ -18,7 +18,8 @@
 # boots the driver on the stand-in and calls it as calling drivers and the reading
 # process do, for the tool, the tests, the fuzz targets and the benchmarks alike; run
 # runs probes and scenarios through host; render shows what decode and run produced;
-# cli is the commands.
+# cli is the commands. kit is the test kit for calling drivers: the harness, the
+# stand-in and the decoder's JSON behind the C calls of qordd/kit.h.
 qordd_layer(os2)
 qordd_layer(qordd)
 qordd_layer(platform  os2)
@@ -36,3 +37,4 @@ qordd_layer(host      driver platform qordd support)
 qordd_layer(run       alert decode host platform probe qordd support text)
 qordd_layer(render    decode probe qordd run support text)
 qordd_layer(cli       decode probe qordd render run support text)
+qordd_layer(kit       decode host platform qordd render)

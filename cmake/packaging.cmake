@@ -1,37 +1,77 @@
-# Installed as Debian lays out a tool: the program in bin, its man page in man1, its bash
-# completion where bash-completion loads it on demand, the driver's C interface in
-# include/qordd, the README, the documents and the examples in doc/qordd. `cpack -G DEB`
-# in the build folder makes the Debian package of the same files.
+# Installed as Debian lays out a tool and its development files, in two components that
+# `cpack -G DEB` in the build folder makes into two Debian packages:
+# - tool (qordd): the program in bin, its man page in man1, its bash completion where
+#   bash-completion loads it on demand, the README, the documents and the examples in
+#   doc/qordd;
+# - dev (qordd-dev): the driver's C interface and the test kit's header in
+#   include/qordd, libqordd-kit (shared, with its soname, and static) in lib, its
+#   pkg-config file (qordd-kit) and the CMake package (find_package(qordd)).
 include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
 
-install(TARGETS qordd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${QORDD_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS qordd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+install(FILES ${QORDD_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
 install(FILES ${PROJECT_SOURCE_DIR}/completion/qordd.bash
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME qordd)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/qordd DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-        FILES_MATCHING PATTERN "*.h")
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME qordd COMPONENT tool)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tool)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tool
         FILES_MATCHING PATTERN "*.md" PATTERN "*.json")
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT tool)
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/qordd DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev
+        FILES_MATCHING PATTERN "*.h")
+set(QORDD_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/qordd)
+install(TARGETS qordd_kit_shared qordd_kit_static EXPORT qorddTargets COMPONENT dev
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT dev
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(EXPORT qorddTargets NAMESPACE qordd:: DESTINATION ${QORDD_CMAKE_DIR} COMPONENT dev)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/qorddConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/qorddConfig.cmake INSTALL_DESTINATION ${QORDD_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/qorddConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/qorddConfig.cmake ${PROJECT_BINARY_DIR}/qorddConfigVersion.cmake
+        DESTINATION ${QORDD_CMAKE_DIR} COMPONENT dev)
+# A stripped install (the package's) strips the static library's debugging sections too,
+# as it strips the shared one's.
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:qordd_kit_static>\")
+endif()" COMPONENT dev)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/qordd-kit.pc.in ${PROJECT_BINARY_DIR}/qordd-kit.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/qordd-kit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL tool dev)
 set(CPACK_PACKAGE_NAME qordd)
+set(CPACK_DEBIAN_TOOL_PACKAGE_NAME qordd)
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME qordd-dev)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "problem-report driver run on a stand-in for its OS/2 platform")
-# The package's long description, in lines that fit 80 columns.
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
+# Each package's description, its summary on the first line, in lines that fit 80
+# columns (CPack would put a package-wide summary before every component's: none is set).
+string(CONCAT CPACK_DEBIAN_TOOL_DESCRIPTION
+       "problem-report driver run on a stand-in for its OS/2 platform\n"
        "qordd loads the problem-report driver into a stand-in for its 16-bit OS/2\n"
        "platform and drives it: it submits probes from files and decodes the records\n"
        "the driver delivers, decodes record files and record logs field by field, and\n"
-       "runs scenarios of calling drivers and a reading process. The package holds\n"
-       "the driver's C interface for the authors of calling drivers as well.")
+       "runs scenarios of calling drivers and a reading process. The driver's C\n"
+       "interface and the test kit for calling drivers are in qordd-dev.")
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+string(CONCAT CPACK_DEBIAN_DEV_DESCRIPTION
+       "problem-report driver's C interface and the test kit for calling drivers\n"
+       "The authors of drivers that report problems through the driver include its\n"
+       "C interface (qordd/qordd.h). The test kit (qordd/kit.h, libqordd-kit) runs\n"
+       "the real driver on a stand-in for its 16-bit OS/2 platform, from a calling\n"
+       "driver's own C tests: caller memory, the report entry at task or interrupt\n"
+       "time, the record through the reader's READ, decoded to JSON. pkg-config\n"
+       "(qordd-kit) and CMake (find_package(qordd)) find it.")
 set(CPACK_PACKAGE_CONTACT "qordd developers <qordd@example.org>")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the program links, with their versions, as dpkg-shlibdeps finds them.
+# The libraries the program and the shared kit link, with their versions, as
+# dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion, jq")
+set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS "pkgconf | pkg-config, cmake")
 include(CPack)

@@ -22,8 +22,8 @@
 #include "fuzz/booted_machine.h"
 #include "fuzz/caller_image.h"
 #include "fuzz/outcomes.h"
-#include "fuzz/reader_thread.h"
 #include "handoff/handover_state.h"
+#include "host/reader_thread.h"
 #include "host/report_call.h"
 #include "platform/caller_memory.h"
 #include "platform/loader.h"
@@ -35,6 +35,10 @@ namespace {
 
 constexpr const char* kTarget = "report entry";
 constexpr std::size_t kStatusSize = sizeof(qordd_submit_status);
+// How many looks each side of the reader's handoff takes before it sleeps; between
+// looks it gives its processor to any other thread that is ready, the other side among
+// them, which matters most when the machine has fewer free processors than threads.
+constexpr int kLooks = 2000;
 
 // The declared layouts hold their numbers low byte first, as the host does.
 static_assert(std::endian::native == std::endian::little);
@@ -58,7 +62,7 @@ Layout LayoutAt(const void* bytes) {
 // The machine, its reader and the target's own probe, for the whole run.
 struct World {
   fuzzing::BootedMachine booted{kTarget};
-  fuzzing::ReaderThread reader{booted.machine, booted.driver};
+  host::ReaderThread reader{booted.machine, booted.driver, kLooks};
   // The probe that wakes a READ no input's call woke: a probe text and a short product
   // identification, nothing else; it is always accepted while the reader waits.
   platform::CallerMemory own{booted.machine, {.size = 64}};

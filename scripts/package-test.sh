@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Debian package on a fresh Debian machine: builds the package (`cpack -G DEB`),
-# makes a minimal Debian 12 (bookworm) in a folder with debootstrap from this machine's
-# own apt mirror, installs the package there with apt inside a chroot, and runs the
-# tool and checks its files there. The fresh Debian is made once and kept as a tarball
+# The Debian packages on a fresh Debian machine: builds them (`cpack -G DEB`: qordd,
+# the tool, and qordd-dev, the interface and the test kit), makes a minimal Debian 12
+# (bookworm) in a folder with debootstrap from this machine's own apt mirror, installs
+# the packages there with apt inside a chroot, runs the tool and checks its files there,
+# and builds and runs a C program against the kit with nothing but pkg-config and cc. The fresh Debian is made once and kept as a tarball
 # under build/package-test/; every run unpacks a new one from it. Needs root.
 # Usage: scripts/package-test.sh   (QORDD_DEBIAN_MIRROR=URL names another mirror)
 set -euo pipefail
@@ -71,12 +72,20 @@ cpack --config build/default/CPackConfig.cmake -B "$work/deb" >"$work/cpack.log"
 debs=("$work"/deb/qordd_*.deb)
 [ -f "${debs[0]}" ] || die "cpack made no qordd_*.deb in $work/deb"
 deb=${debs[0]}
+devs=("$work"/deb/qordd-dev_*.deb)
+[ -f "${devs[0]}" ] || die "cpack made no qordd-dev_*.deb in $work/deb"
+dev=${devs[0]}
 version=$(dpkg-deb -f "$deb" Version)
 say "$(basename "$deb"): Depends: $(dpkg-deb -f "$deb" Depends)"
+say "$(basename "$dev"): Depends: $(dpkg-deb -f "$dev" Depends)"
+# The kit's program: the test of docs/kit.md's tutorial, as the build wrote it out.
+program=build/default/tests/kit/tutorial/probe_test.c
+[ -f "$program" ] || die "no $program: the default build writes it (QORDD_TESTS on)"
 
 # A minimal Debian, made once, with the reader of man pages and bash's completion loader
-# that a user's machine has, so that the checks find the files as those do.
-extras=man-db,bash-completion
+# that a user's machine has, so that the checks find the files as those do, and the C
+# compiler and pkg-config of a calling driver's author's.
+extras=man-db,bash-completion,gcc,libc6-dev,pkgconf
 tarball=$work/bookworm-minbase-${extras//,/-}.tar.gz
 if [ ! -f "$tarball" ]; then
   say "making a minimal Debian bookworm with $extras from $mirror, once, into $tarball"
@@ -96,6 +105,9 @@ root=$(mktemp -d "$work/root.XXXXXX")
 trap 'rm -rf --one-file-system "$root"' EXIT
 tar -C "$root" -xzf "$tarball"
 cp "$deb" "$root/tmp/qordd.deb"
+cp "$dev" "$root/tmp/qordd-dev.deb"
+mkdir "$root/tmp/probe-test"
+cp "$program" "$root/tmp/probe-test/probe_test.c"
 
 # A command in the fresh Debian, with a clean environment and a bound time.
 in_debian() {
@@ -129,26 +141,39 @@ expect_output() {
 
 # apt, as docs/building.md installs it, with no package lists to fetch from: what it depends on
 # must be there already, in a fresh Debian.
-check "apt installs the package, its dependencies met by a fresh Debian" in_debian \
-  env DEBIAN_FRONTEND=noninteractive apt-get install -y -o Dpkg::Use-Pty=0 /tmp/qordd.deb
+check "apt installs the packages, their dependencies met by a fresh Debian" in_debian \
+  env DEBIAN_FRONTEND=noninteractive apt-get install -y -o Dpkg::Use-Pty=0 /tmp/qordd.deb /tmp/qordd-dev.deb
 check "qordd --version prints qordd $version" expect_output "qordd $version" in_debian qordd --version
 check "qordd run runs the built-in scenario and is done" in_debian sh -c 'qordd run >/tmp/run.txt && grep -q "delivered: " /tmp/run.txt'
 check "the man page's examples work: format a probe to a record file, decode it" in_debian sh -c \
   'cd /tmp && qordd format /usr/share/doc/qordd/examples/probe-alert.json --output alert.bin >/dev/null &&
    qordd decode alert.bin --json >/dev/null'
 for file in /usr/bin/qordd /usr/share/man/man1/qordd.1.gz /usr/share/bash-completion/completions/qordd \
-  /usr/include/qordd/qordd.h /usr/share/doc/qordd/README.md /usr/share/doc/qordd/examples/default-scenario.json; do
-  check "the package installs $file" in_debian sh -c "dpkg -L qordd | grep -qx '$file' && test -s '$file'"
+  /usr/share/doc/qordd/README.md /usr/share/doc/qordd/examples/default-scenario.json; do
+  check "qordd installs $file" in_debian sh -c "dpkg -L qordd | grep -qx '$file' && test -s '$file'"
 done
+for file in /usr/include/qordd/qordd.h /usr/include/qordd/kit.h /usr/lib/libqordd-kit.so.0 /usr/lib/libqordd-kit.a \
+  /usr/lib/pkgconfig/qordd-kit.pc /usr/lib/cmake/qordd/qorddConfig.cmake; do
+  check "qordd-dev installs $file" in_debian sh -c "dpkg -L qordd-dev | grep -qx '$file' && test -s '$file'"
+done
+# A calling driver's test, which includes only <qordd/kit.h>, built with what pkg-config
+# names and nothing else, then run: the real driver on the stand-in, from the package.
+check "a C99 program built with cc and pkg-config --cflags --libs qordd-kit passes against the kit" in_debian sh -c \
+  'cd /tmp/probe-test && cc -std=c99 -Wall -Wextra -pedantic -Werror -o probe_test probe_test.c \
+     $(pkg-config --cflags --libs qordd-kit) && ./probe_test'
+check "the program found the shared kit by its soname" in_debian sh -c \
+  'ldd /tmp/probe-test/probe_test | grep "libqordd-kit.so.0 => .*/lib/libqordd-kit.so.0 "'
+
 check "man -w qordd finds the man page" expect_output /usr/share/man/man1/qordd.1.gz in_debian man -w qordd
 check "man qordd shows qordd $version, without a warning" in_debian sh -c \
   "man --warnings qordd 2>/tmp/man.err | grep -q 'qordd $version' && ! test -s /tmp/man.err || { cat /tmp/man.err; false; }"
 check "bash-completion loads the completion of qordd when asked for it" expect_output "complete -F _qordd qordd" \
   in_debian bash -c '. /usr/share/bash-completion/bash_completion && _completion_loader qordd; complete -p qordd'
-check "dpkg removes the package and leaves none of its files" in_debian sh -c \
-  'test -e /usr/bin/qordd && dpkg -r qordd >/dev/null && ! test -e /usr/bin/qordd && ! test -e /usr/share/man/man1/qordd.1.gz'
+check "dpkg removes the packages and leaves none of their files" in_debian sh -c \
+  'test -e /usr/bin/qordd && dpkg -r qordd qordd-dev >/dev/null && ! test -e /usr/bin/qordd &&
+   ! test -e /usr/share/man/man1/qordd.1.gz && ! test -e /usr/include/qordd && ! test -e /usr/lib/libqordd-kit.so.0'
 
 if ((failures > 0)); then
   die "$failures check(s) failed"
 fi
-say "the package installs and works on a fresh Debian bookworm"
+say "the packages install and work on a fresh Debian bookworm"

@@ -10,6 +10,7 @@ packages+=(groff-base)   # the man page test renders it
 packages+=(python3-jsonschema)  # the JSON schema test
 packages+=(dpkg-dev file)  # cpack -G DEB: dpkg-shlibdeps finds the package's dependencies
 packages+=(debootstrap)  # scripts/package-test.sh makes a fresh Debian with it
+packages+=(gcc pkgconf)  # the test kit's C tests; the installed kit found by pkg-config
 packages+=(chromium chromium-driver python3-selenium)  # only for the record viewer page's browser test
 
 missing=()

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <thread>
 
 #include "driver/module.h"
 #include "support/byte_order.h"
@@ -21,7 +22,28 @@ std::array<std::uint16_t, QORDD_REPORT_ARGUMENT_WORDS> ReportWords(std::uint16_t
 
 platform::IdcResult CallReportEntry(const platform::IdcAttachment& idc, std::uint16_t function, std::uint32_t number,
                                     platform::FarPtr probe, platform::FarPtr status) {
-  return platform::CallIdc(idc, ReportWords(function, number, probe, status));
+  return CallReportEntry(idc, ReportWords(function, number, probe, status));
+}
+
+platform::IdcResult CallReportEntry(const platform::IdcAttachment& idc,
+                                    std::span<const std::uint16_t, QORDD_REPORT_ARGUMENT_WORDS> words) {
+  return platform::CallIdc(idc, words);
+}
+
+bool SubmitUntilAccepted(platform::Machine& machine, const platform::IdcAttachment& idc, platform::FarPtr probe) {
+  const std::uint16_t statusSel = machine.AllocSegment({.size = sizeof(qordd_submit_status),
+                                                        .type = platform::SegmentType::DataReadWrite,
+                                                        .dpl = 3,
+                                                        .claim = platform::Claim::Kernel});
+  if (statusSel == 0) return false;
+  const platform::FarPtr status{0, statusSel};
+  for (;;) {
+    CallReportEntry(idc, QORDD_FUNCTION_SUBMIT_PROBE, 0, probe, status);
+    if (SubmitAnswer(machine, status) == QORDD_STATUS_ACCEPTED) break;
+    std::this_thread::yield();
+  }
+  machine.FreeSegment(statusSel);
+  return true;
 }
 
 bool StatusWritable(platform::FarPtr status) { return driver::StatusWritable(status); }

@@ -4,6 +4,7 @@
 // SubmitStatus, and the record a READ of the reading process delivered.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/far_ptr.h"
@@ -29,6 +30,16 @@ std::array<std::uint16_t, QORDD_REPORT_ARGUMENT_WORDS> ReportWords(std::uint16_t
 // ProbeBlock, SubmitStatus.
 platform::IdcResult CallReportEntry(const platform::IdcAttachment& idc, std::uint16_t function, std::uint32_t number,
                                     platform::FarPtr probe, platform::FarPtr status);
+
+// The same with the seven words as they lie on the stack, word 1 first.
+platform::IdcResult CallReportEntry(const platform::IdcAttachment& idc,
+                                    std::span<const std::uint16_t, QORDD_REPORT_ARGUMENT_WORDS> words);
+
+// Submits the ProbeBlock at `probe` from the running thread until the driver accepts
+// it, with a SubmitStatus in the kernel's reserve, which no calling driver can have
+// used up: what ends a READ that nothing else would end. False when even the reserve
+// has no room for the status.
+bool SubmitUntilAccepted(platform::Machine& machine, const platform::IdcAttachment& idc, platform::FarPtr probe);
 
 // Whether the driver writes a SubmitStatus at `status`, by the report entry's own rule
 // (a null pointer, one not writable for both words, or one in the driver's own data

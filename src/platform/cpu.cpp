@@ -23,7 +23,10 @@ void Stop(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(what, sizeof what, format, args);
   va_end(args);
-  std::fprintf(stderr, "qordd stand-in: %s\n", what);
+  char line[560];
+  std::snprintf(line, sizeof line, "qordd stand-in: %s", what);
+  if (tCpu != nullptr && tCpu->machine != nullptr) tCpu->machine->Stopping(*tCpu, line);
+  std::fprintf(stderr, "%s\n", line);
   std::abort();
 }
 

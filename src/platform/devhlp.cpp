@@ -200,6 +200,11 @@ const ServiceRow* Find(std::uint8_t function) {
 
 }  // namespace
 
+const char* ServiceName(std::uint8_t function) {
+  const ServiceRow* row = Find(function);
+  return row == nullptr ? nullptr : row->name;
+}
+
 // Every service's prologue and epilogue: the context check, which stops the machine,
 // as the kernel stops the system, for a call outside the contexts the service allows;
 // the decoded call; the flags set from the outcome; and the log. A function code the
@@ -212,6 +217,7 @@ void DevHlpDispatch(Registers& r) {
   ServiceCall call;
   call.function = r.Dl();
   call.subfunction = r.Dh();
+  call.atInterrupt = CurrentContext() == Context::Interrupt;
   call.in = r;
   call.address = s.address;
   const Outcome o = row != nullptr ? row->work(s) : NotSupported();

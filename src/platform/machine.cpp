@@ -354,6 +354,39 @@ void Machine::WaitUntilBlockedOr(ThreadId id, const std::function<bool()>& done)
   });
 }
 
+bool Machine::WaitUntilBlockedOr(ThreadId id, const std::function<bool()>& done,
+                                 std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock<std::mutex> lock(kernel_);
+  return state_.wait_until(lock, deadline, [&] {
+    Cpu* cpu = FindCpu(id);
+    return done() || (cpu != nullptr && cpu->blocked && !cpu->woken && !cpu->interrupted);
+  });
+}
+
+void Machine::WaitUntil(const std::function<bool()>& done) {
+  std::unique_lock<std::mutex> lock(kernel_);
+  state_.wait(lock, done);
+}
+
+void Machine::ObserveStops(StopObserver observer) {
+  std::lock_guard<std::mutex> lock(stopMutex_);
+  stopObserver_ = std::move(observer);
+}
+
+void Machine::Stopping(Cpu& cpu, const char* line) {
+  StopObserver observer;
+  {
+    std::lock_guard<std::mutex> lock(stopMutex_);
+    observer = stopObserver_;
+  }
+  if (!observer) return;
+  // Whoever waits on the machine's state must be able to look again, and the observer
+  // to ask the machine for nothing that would wait for this thread.
+  if (cpu.kernelLock.owns_lock()) cpu.kernelLock.unlock();
+  state_.notify_all();
+  observer(line);
+}
+
 void Machine::Notify() {
   { std::lock_guard<std::mutex> lock(kernel_); }  // a waiter is either before its test or waiting
   state_.notify_all();

@@ -5,6 +5,7 @@
 //
 // One Machine owns everything it hands out; destroying it releases all of it.
 // Host threads take part by binding themselves to a process (Machine::Bind).
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -114,10 +115,15 @@ struct ServiceCall {
   std::uint8_t subfunction = 0;  // DH
   bool failed = false;           // returned with carry set
   bool supported = true;         // false: an option the stand-in does not model, refused with carry
+  bool atInterrupt = false;      // called at interrupt time
   FarPtr address;                // ES:BX of DevDone, DS:SI of VirtToPhys; else null
   Registers in;                  // as the driver called the service
   Registers out;                 // as the service returned, its carry and zero flags among them
 };
+
+// The name of the device helper service of a function code (DL), as the stand-in
+// serves it; null for one it does not serve.
+const char* ServiceName(std::uint8_t function);
 
 struct IdcAttachment {
   FarPtr entry;                // the protected-mode IDC entry
@@ -217,7 +223,22 @@ class Machine {
   // Waits until the thread is blocked or `done` holds. `done` is tested under the kernel
   // lock each time a thread blocks and each time an observer calls Notify.
   void WaitUntilBlockedOr(ThreadId id, const std::function<bool()>& done);
+  // The same, giving up at `deadline`: false when it passed first.
+  bool WaitUntilBlockedOr(ThreadId id, const std::function<bool()>& done,
+                          std::chrono::steady_clock::time_point deadline);
+  // Waits until `done` holds, tested as above.
+  void WaitUntil(const std::function<bool()>& done);
   void Notify();
+
+  // A stop of this machine (a fault, a service where the kernel forbids it) ends the
+  // program with its one line, as the real kernel stops the system. An observer set
+  // here is told the line first, on the thread that stopped, once that thread has given
+  // up the kernel lock and the waiters above have been told to look again. It must not
+  // return: it may keep the thread waiting for ever, so that the rest of the program
+  // goes on without the machine. If it returns, the program ends as without it. A null
+  // observer puts the default back.
+  using StopObserver = std::function<void(const char* line)>;
+  void ObserveStops(StopObserver observer);
   // A signal to a thread: an interruptible block returns "interrupted"; a thread not
   // blocked keeps the signal for its next interruptible block.
   void Signal(ThreadId id);
@@ -256,6 +277,8 @@ class Machine {
   KernelObjects& Objects() { return *objects_; }
 
   // --- used by the running thread (see cpu.h) ---
+  // A stop on a thread of this machine: the observer's turn, when one is set.
+  void Stopping(Cpu& cpu, const char* line);
   EntryRoutine FindEntry(FarPtr address) const;
   void RefreshClock();  // with the kernel lock held
   void LogService(const ServiceCall& c);
@@ -308,6 +331,8 @@ class Machine {
   std::size_t serviceLogOldest_ = 0;
   std::uint64_t serviceCalls_ = 0;
   std::uint64_t returns_ = 0;
+  std::mutex stopMutex_;  // guards the observer alone: a stop may come with the kernel lock held
+  StopObserver stopObserver_;
 
   // Last, so that it goes first: it refers to the processes and the tables above.
   std::unique_ptr<KernelObjects> objects_;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "host/report_call.h"
 #include "run/placed_probe.h"
@@ -37,21 +36,10 @@ ProbeLayout ClosingProbe() {
 
 void SubmitClosingProbe(platform::Machine& machine, const platform::IdcAttachment& idc) {
   PlacedProbe probe(machine, ClosingProbe(), platform::Claim::Kernel);
-  const std::uint16_t statusSel = machine.AllocSegment({.size = sizeof(qordd_submit_status),
-                                                        .type = platform::SegmentType::DataReadWrite,
-                                                        .dpl = 3,
-                                                        .claim = platform::Claim::Kernel});
-  if (!probe.Ok() || statusSel == 0) {
+  if (!probe.Ok() || !host::SubmitUntilAccepted(machine, idc, probe.Block())) {
     std::fputs("qordd run: no room on the stand-in for the probe that ends the run\n", stderr);
     std::abort();
   }
-  const platform::FarPtr status{0, statusSel};
-  for (;;) {
-    host::CallReportEntry(idc, QORDD_FUNCTION_SUBMIT_PROBE, 0, probe.Block(), status);
-    if (host::SubmitAnswer(machine, status) == QORDD_STATUS_ACCEPTED) break;
-    std::this_thread::yield();
-  }
-  machine.FreeSegment(statusSel);
 }
 
 }  // namespace cli
