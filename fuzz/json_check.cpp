@@ -5,9 +5,9 @@
 // and the check is the harness's, not the tool's: the tool's own JSON code stays
 // instrumented.
 #define NLOHMANN_JSON_NAMESPACE_NO_VERSION 1
-#include <nlohmann/json.hpp>
-
 #include "fuzz/json_check.h"
+
+#include <nlohmann/json.hpp>
 
 namespace fuzzing {
 
