@@ -93,8 +93,11 @@ log_bytes=$(stat -c %s "$log")
 first_printed() {
   awk -v n="$1" '/^record [0-9]+:/ { r++ } /^summary$/ { exit } r >= 1 && r <= n && NF' "$work/printed"
 }
+# decode of a log puts the record's number before each entry line (and "record" before
+# the column heading), where the run prints the entries of one record: that column goes.
 decoded_records() {
-  sed -e 's/^record \([0-9]*\) (log offset [0-9]*):/record \1:/' -e '/^record log: /d' -e '/^$/d' "$work/decoded"
+  sed -e '/^record log: /d' -e '/^$/d' \
+    -e 's/^record \([0-9]*\) (log offset [0-9]*):/record \1:/' -e '/^record [0-9]*:/b' -e 's/^.\{7\}//' "$work/decoded"
 }
 
 echo "full-disk: tmpfs of 2 MB, ${free_kb} kB free when the run began; $records records to log, the filler deleted after $((records / 2))"
