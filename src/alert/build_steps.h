@@ -38,12 +38,15 @@ void DefaultFailureCause(AlertWorkArea& w);
 // Cause lists.
 int BuildCauseBlocks(const AlertHeader& header, AlertWorkArea& w);
 
-// The caller's qualifier records as the cause lists hand them out.
+// The caller's qualifier records as the cause lists hand them out: those that can be
+// handed out are copied out of the caller's memory once, in one access, so that each
+// slot then costs only the probe and the copy of its data.
 struct QualifierCursor {
   support::Reached records;  // where the records lie, as probed
   bool readable = false;     // false: every qualifier handed out gets the fallback slot
   std::uint8_t next = 0;
   std::uint8_t available = 0;
+  std::uint8_t copied[kQualifierRecordSize * QORDD_MAX_QUALIFIERS] = {};  // the first `available` records
 };
 
 void FillCauseBlock(CauseBlock& block, const support::Snapshot<CallerCauseRecord>& causeRecord, CauseDefaults defaults);

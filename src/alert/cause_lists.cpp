@@ -99,20 +99,22 @@ void FillQualifierSlot(QualifierSlot& s, const QualifierCursor& cursor) {
   // filled, and nothing of that earlier qualifier may show beyond this one's length.
   std::memset(&s, 0, sizeof s);
   const std::uint32_t at = kQualifierRecordSize * cursor.next;
-  const auto record = cursor.readable ? cursor.records.As<CallerQualifierRecord>(at)
-                                      : std::optional<support::Fixed<CallerQualifierRecord>>{};
-  const auto z = record ? std::optional(record->Take()) : std::nullopt;
+  // The cursor hands out no more records than it copied.
+  const std::span<const std::uint8_t> z = cursor.readable && at < sizeof cursor.copied
+                                              ? std::span<const std::uint8_t>(cursor.copied + at, kQualifierRecordSize)
+                                              : std::span<const std::uint8_t>();
   // The data must be readable for a whole slot's worth, whatever it holds.
-  const auto data = z ? support::ProbeFixed<QualifierData>(z->Far<qualifier::kData>())
-                      : std::optional<support::Fixed<QualifierData>>{};
+  const std::optional<support::FarPtr> dataAt = support::LoadFar(z, qualifier::kData);
+  const auto data = dataAt ? support::ProbeFixed<QualifierData>(*dataAt)
+                           : std::optional<support::Fixed<QualifierData>>{};
   if (!data) {
     // The record's offset word as the caller's pointer arithmetic gives it.
     AlertDiagnostic(QORDD_DIAG_QUALIFIER_UNREADABLE, static_cast<std::uint16_t>(cursor.records.Pointer().offset + at));
     Fallback(s);
     return;
   }
-  s.identifier = z->Byte<qualifier::kId>();
-  s.encoding = z->Byte<qualifier::kType>();
+  s.identifier = z[qualifier::kId];
+  s.encoding = z[qualifier::kType];
   switch (s.encoding) {
     case QORDD_QUALIFIER_TEXT: TakeText(s, *data); return;
     case QORDD_QUALIFIER_BYTES: TakeBytes(s, *data); return;
@@ -147,6 +149,8 @@ void FillCauseBlock(CauseBlock& b, const support::Snapshot<CallerCauseRecord>& r
   cursor.readable = cursor.records.Covers(kQualifierRecordSize * declared);
   if (!cursor.readable) AlertDiagnostic(QORDD_DIAG_QUALIFIERS_UNREADABLE, 0);
   cursor.available = b.qualifierCount;
+  if (cursor.readable)  // within the records just found readable: at most the declared count
+    cursor.records.CopyOut(0, std::span(cursor.copied, kQualifierRecordSize * cursor.available));
 
   FillCodePointList(cursor, b.firstCount, r.Span<cause::kFirst, cause::kListSize>(), b.firstList, 0, b.slots);
   FillCodePointList(cursor, b.secondCount, r.Span<cause::kSecond, cause::kListSize>(), b.secondList, kCodePoints,

@@ -71,13 +71,16 @@ void ApplyDefaults(AlertWorkArea& w) {
 }  // namespace
 
 // Each byte is written once: the fields derived from the host text area are written
-// whole below, the host text area is kept, and only the rest is cleared.
+// whole below, the host text area is kept, and only the rest is cleared. The host text
+// area is the static work area's: a work area built elsewhere (in the record) takes a
+// copy of it.
 void ClearWorkArea(AlertWorkArea& w) {
   ClearBytes(w, offsetof(AlertWorkArea, reserved47), offsetof(AlertWorkArea, text25));
   ClearBytes(w, offsetof(AlertWorkArea, reserved91), offsetof(AlertWorkArea, hostTextArea));
   ClearBytes(w, offsetof(AlertWorkArea, reserved9440), sizeof w);
+  const std::uint8_t* h = Work().hostTextArea;
+  if (&w != &Work()) std::memcpy(w.hostTextArea, h, sizeof w.hostTextArea);
   support::StoreFar(w.ownAddress, WorkAddress());
-  const std::uint8_t* h = w.hostTextArea;
 
   support::Store16(w.one, 1);
   std::memcpy(w.hostBytes, h + host::kBytes.at, sizeof w.hostBytes);

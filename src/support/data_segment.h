@@ -24,11 +24,12 @@ inline constexpr Slot kDeviceOpen{0x001A, 2};
 inline constexpr Slot kKernelData{0x0020, 16};  // DevHlp entry copy, global information pointer
 inline constexpr Slot kHandoverState{0x0030, 16};
 inline constexpr Slot kEntrySaveArea{0x0040, 18};
+inline constexpr Slot kRecordCursor{0x0060, 2};      // the formatter's position in the record
 inline constexpr Slot kRecordBuffer{0x0100, 50002};  // record length, then 50000 bytes
 inline constexpr Slot kAlertWorkArea{0xC460, 9511};  // its host text area inside it
 
 inline constexpr Slot kAll[] = {kDeviceHeader,  kDeviceOpen,   kKernelData,   kHandoverState,
-                                kEntrySaveArea, kRecordBuffer, kAlertWorkArea};
+                                kEntrySaveArea, kRecordCursor, kRecordBuffer, kAlertWorkArea};
 
 constexpr bool SlotsAreOrderedAndFit() {
   std::uint32_t end = 0;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "alert/builder.h"
 #include "alert/work_area.h"
 #include "common/caller_blocks.h"
 #include "common/driver_machine.h"
@@ -43,17 +44,25 @@ TEST_F(AlertSection, TheEmptyBlockIsABareMarkerAndLeavesTheWorkAreaAlone) {
   EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&alert::Work())[15], 0x5A);
 }
 
+// The work area is built in the record's room, over stale bytes, byte for byte as the
+// builder builds it in the static work area, host text area included.
 TEST_F(AlertSection, EveryOtherAcceptedBlockGivesTheWholeWorkArea) {
+  std::uint8_t* host = alert::Work().hostTextArea;
+  for (std::size_t i = 0; i < sizeof alert::Work().hostTextArea; ++i) host[i] = static_cast<std::uint8_t>('A' + i % 26);
+  host[alert::host::kLength354.at] = 7;
+  host[alert::host::kLength354.at + 1] = 0;
   platform::CallerMemory tail(dm.machine, {.size = 64});
   // A GA block with one byte that is not zero, IN and AP blocks of zeros, and a GA block cut short.
   const FarPtr blocks[] = {
       mem.Put(Block().Chars("GA").Zeros(22).U8(1).bytes), mem.Put(AlertHeader({.eye = QORDD_EYE_ALERT_IN}).bytes),
       mem.Put(AlertHeader({.eye = QORDD_EYE_ALERT_AP}).bytes), tail.PutAtEnd(Block().Chars("GA").Zeros(10).bytes)};
   for (const FarPtr b : blocks) {
+    std::memset(record::Record().data, 0x5A, sizeof record::Record().data);
     const auto e = Run(b);
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].key, QORDD_KEY_ALERT_WORK_AREA);
     EXPECT_EQ(e[0].data.size(), alert::kWorkAreaSize) << "entry length 9519";
+    alert::BuildAlert(b, alert::Work());
     EXPECT_EQ(std::memcmp(e[0].data.data(), &alert::Work(), alert::kWorkAreaSize), 0);
   }
   EXPECT_EQ(CurrentRecord()[0].data[4], 1) << "a block cut short is built too: the clearing step's fields";

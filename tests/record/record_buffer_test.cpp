@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/driver_machine.h"
+#include "record/caller_data.h"
 
 namespace {
 
@@ -29,10 +30,33 @@ class RecordBufferTest : public ::testing::Test {
   }
 };
 
-TEST_F(RecordBufferTest, AnEntryEndingExactlyAtTheCapacityFits) {
-  FillLeaving(20);
-  record::AppendNear(0x0701, "twelve bytes", 12);
-  EXPECT_EQ(record::Record().length, record::kRecordCapacity);
+// Each way of appending, with exactly its entry's room left and with one byte less:
+// the entry that ends at the capacity goes in, the one that would pass it is dropped.
+TEST_F(RecordBufferTest, AnEntryEndingExactlyAtTheCapacityFitsAndOneByteMoreIsDropped) {
+  platform::CallerMemory mem{dm.machine};
+  const platform::FarPtr text = mem.PutText("eleven long");
+  struct Case {
+    const char* name;
+    std::uint32_t size;  // the whole entry
+    void (*append)(platform::FarPtr text);
+  };
+  const Case cases[] = {
+      {"bytes of the driver's own", 8 + 12, [](platform::FarPtr) { record::AppendNear(0x0701, "twelve bytes", 12); }},
+      {"an empty entry", 8, [](platform::FarPtr) { record::AppendEntry(0x0401, platform::FarPtr{}, 0); }},
+      {"a caller's text", 8 + 12, [](platform::FarPtr t) { record::AppendText(0x0008, t); }},
+      {"a number text", 8 + 9, [](platform::FarPtr) { record::AppendNumber(0x0009, 0xFFFFFFFF, 16); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool roomForIt : {true, false}) {
+      record::EmptyRecord();
+      FillLeaving(roomForIt ? c.size : c.size - 1);
+      const std::uint16_t before = record::Record().length;
+      c.append(text);
+      EXPECT_EQ(record::Record().length, roomForIt ? record::kRecordCapacity : before)
+          << c.name << (roomForIt ? ", with its room left" : ", one byte short");
+      EXPECT_EQ(CurrentRecord().size(), roomForIt ? 2u : 1u) << c.name;
+    }
+  }
 }
 
 TEST_F(RecordBufferTest, AnEntryThatDoesNotFitIsDroppedWholeAndASmallerOneStillGoesIn) {

@@ -120,6 +120,34 @@ TEST_F(Sections, MessageInsertCounts) {
                      TextEntry(QORDD_KEY_ERROR_ENTRY, "303000a")}));
 }
 
+// A block is copied out of the caller's memory once, and everything the record says of
+// it comes from that copy. An interrupt at each window of the section in turn rewrites
+// the block into one whose eye-catcher is refused and whose number differs: before the
+// copy the section refuses it, after the copy the record shows the block as first read,
+// and at no window a mix of the two.
+TEST_F(Sections, ABlockIsReadOnceAndTheRecordShowsThatCopy) {
+  const FarPtr text = mem.PutText("t");
+  const FarPtr block = Put(MessageBlock(text, 1, 0, {}, FarPtr{}));
+  Block rewritten = MessageBlock(text, 2, 0, {}, FarPtr{});
+  std::memcpy(rewritten.bytes.data(), "XX", 2);
+  const auto first = MessageBlock(text, 1, 0, {}, FarPtr{}).bytes;
+  std::vector<std::string> seen;
+  for (unsigned window = 1;; ++window) {
+    std::memcpy(mem.Bytes().data() + block.offset, first.data(), first.size());
+    platform::Machine::KernelSection inKernel;
+    platform::ArmInterrupt(window, [&] {
+      std::memcpy(mem.Bytes().data() + block.offset, rewritten.bytes.data(), rewritten.bytes.size());
+    });
+    std::string outcome;
+    for (const Entry& e : Run(record::MessageSection, block)) outcome += std::to_string(e.key) + ":" + e.Text() + " ";
+    const bool taken = !platform::InterruptArmed();
+    platform::DisarmInterrupt();
+    if (seen.empty() || seen.back() != outcome) seen.push_back(outcome);
+    if (!taken) break;
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"2305:3015858 ", "769:t 771:1 "}));
+}
+
 TEST_F(Sections, MessageWithANullRequiredTextHasTheEmptyText) {
   EXPECT_EQ(Run(record::MessageSection, Put(MessageBlock(FarPtr{}, 7, 0, {}, FarPtr{}))),
             (Entries{TextEntry(QORDD_KEY_MESSAGE_TEXT, ""), TextEntry(QORDD_KEY_MESSAGE_NUMBER, "7")}));
