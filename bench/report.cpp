@@ -40,6 +40,18 @@ bool IdLess(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+std::string FormatSeconds(double s);
+
+namespace {
+
+std::string GoalText(const Comparison& c) {
+  return c.goal == Goal::DifferencePerItemAtMost
+             ? "at most " + FormatSeconds(c.limit) + " per item"
+             : (c.goal == Goal::TimeAtMost ? "time at most " : "throughput at least ") + Printf("%gx", c.limit);
+}
+
+}  // namespace
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const std::size_t n = v.size();
@@ -68,22 +80,68 @@ void Reporter::ReportRuns(const std::vector<Run>& runs) {
     if (r.iterations == 0) continue;
     Times& t = times_[r.run_name.function_name];
     t.seconds.push_back(r.real_accumulated_time / static_cast<double>(r.iterations));
+    t.cpuSeconds.push_back(r.cpu_accumulated_time / static_cast<double>(r.iterations));
     for (const auto& [name, counter] : r.counters) t.counters[name] = counter.value;
   }
+}
+
+Row Reporter::PairRow(const Comparison& c, const Times& subjectTimes, const Times& peerTimes, bool processor) {
+  const std::vector<double>& subjectSeconds = processor ? subjectTimes.cpuSeconds : subjectTimes.seconds;
+  const std::vector<double>& peerSeconds = processor ? peerTimes.cpuSeconds : peerTimes.seconds;
+  const std::string goal = GoalText(c);
+  // Repetitions pair up by their index: with interleaving, the ones closest in time.
+  const std::size_t n = std::min(subjectSeconds.size(), peerSeconds.size());
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double subject = subjectSeconds[i], peer = peerSeconds[i];
+    ratios.push_back(c.goal == Goal::TimeAtMost          ? subject / peer
+                     : c.goal == Goal::ThroughputAtLeast ? peer / subject
+                                                         : (subject - peer) / c.items);
+  }
+  // Per item the figure is a time, elsewhere a multiple.
+  const auto figure = [&c](double v) {
+    return c.goal == Goal::DifferencePerItemAtMost ? FormatSeconds(v) : Multiple(v);
+  };
+  // A rate counter ("records", per second) is shown as the rate, else the time.
+  const auto measured = [processor](const Times& t, const std::vector<double>& seconds) {
+    if (auto rate = t.counters.find("records"); rate != t.counters.end() && !processor)
+      return Printf("%.0f records a second", rate->second);
+    return FormatSeconds(Median(seconds));
+  };
+  const double median = Median(ratios);
+  Row row;
+  row.id = processor ? c.processorId : c.id;
+  row.title = c.title;
+  if (auto bytes = subjectTimes.counters.find("bytes"); bytes != subjectTimes.counters.end())
+    row.title += " (" + std::to_string(static_cast<long>(bytes->second)) + " bytes)";
+  if (processor) row.title += ", processor time of the whole process";
+  row.measured = measured(subjectTimes, subjectSeconds);
+  row.beside = c.peerTitle + ": " + measured(peerTimes, peerSeconds);
+  row.ratio = figure(median);
+  if (n > 1) {
+    const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+    row.ratio += " (" + figure(*lo) + " to " + figure(*hi) + ")";
+  }
+  row.goal = goal;
+  const bool met = c.goal == Goal::ThroughputAtLeast ? median >= c.limit : median <= c.limit;
+  row.met = met ? "yes" : "no";
+  return row;
 }
 
 std::vector<Row> Reporter::Rows() const {
   std::vector<Row> rows;
   for (const Comparison& c : Pairs()) {
     if (c.goal == Goal::None) {
-      if (const auto s = times_.find(c.subject); s != times_.end())
-        rows.push_back(Row{c.id, c.title, FormatSeconds(Median(s->second.seconds)), "-", "-", "-", "n/a"});
+      if (const auto s = times_.find(c.subject); s != times_.end()) {
+        const auto rate = s->second.counters.find("records");
+        rows.push_back(Row{c.id, c.title,
+                           rate != s->second.counters.end() ? Printf("%.0f records a second", rate->second)
+                                                            : FormatSeconds(Median(s->second.seconds)),
+                           "-", "-", "-", "n/a"});
+      }
       continue;
     }
-    const std::string goal = c.goal == Goal::DifferencePerItemAtMost
-                                 ? "at most " + FormatSeconds(c.limit) + " per item"
-                                 : (c.goal == Goal::TimeAtMost ? "time at most " : "throughput at least ") +
-                                       Printf("%gx", c.limit);
+    const std::string goal = GoalText(c);
     const auto s = times_.find(c.subject), p = times_.find(c.peer);
     if (s == times_.end() || p == times_.end()) {
       std::string why;
@@ -93,36 +151,8 @@ std::vector<Row> Reporter::Rows() const {
       rows.push_back(Row{c.id, c.title, "-", c.peerTitle + ": -", "not measured: " + why, goal, "n/a"});
       continue;
     }
-    // Repetitions pair up by their index: with interleaving, the ones closest in time.
-    const std::size_t n = std::min(s->second.seconds.size(), p->second.seconds.size());
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double subject = s->second.seconds[i], peer = p->second.seconds[i];
-      ratios.push_back(c.goal == Goal::TimeAtMost          ? subject / peer
-                       : c.goal == Goal::ThroughputAtLeast ? peer / subject
-                                                           : (subject - peer) / c.items);
-    }
-    // Per item the figure is a time, elsewhere a multiple.
-    const auto figure = [&c](double v) {
-      return c.goal == Goal::DifferencePerItemAtMost ? FormatSeconds(v) : Multiple(v);
-    };
-    const double median = Median(ratios);
-    Row row;
-    row.id = c.id;
-    row.title = c.title;
-    if (auto bytes = s->second.counters.find("bytes"); bytes != s->second.counters.end())
-      row.title += " (" + std::to_string(static_cast<long>(bytes->second)) + " bytes)";
-    row.measured = FormatSeconds(Median(s->second.seconds));
-    row.beside = c.peerTitle + ": " + FormatSeconds(Median(p->second.seconds));
-    row.ratio = figure(median);
-    if (n > 1) {
-      const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
-      row.ratio += " (" + figure(*lo) + " to " + figure(*hi) + ")";
-    }
-    row.goal = goal;
-    const bool met = c.goal == Goal::ThroughputAtLeast ? median >= c.limit : median <= c.limit;
-    row.met = met ? "yes" : "no";
-    rows.push_back(row);
+    rows.push_back(PairRow(c, s->second, p->second, false));
+    if (!c.processorId.empty()) rows.push_back(PairRow(c, s->second, p->second, true));
   }
   rows.insert(rows.end(), ExtraRows().begin(), ExtraRows().end());
   std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return IdLess(a.id, b.id); });

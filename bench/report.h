@@ -31,6 +31,10 @@ struct Comparison {
   Goal goal;
   double limit = 0;
   int items = 0;  // for DifferencePerItemAtMost: how many more items the subject has
+  // When given, a second row of this id judges the pair by the processor time of the
+  // whole process (both benchmarks measure it) instead of the wall time: on a loaded
+  // machine a thread's wait for a processor swings the wall time, not the work.
+  std::string processorId = {};
 };
 
 // Registers a pair; used at namespace scope by the file that defines both benchmarks.
@@ -63,9 +67,12 @@ class Reporter : public benchmark::ConsoleReporter {
 
  private:
   struct Times {
-    std::vector<double> seconds;  // by repetition
+    std::vector<double> seconds;     // by repetition
+    std::vector<double> cpuSeconds;  // the same, processor time
     std::map<std::string, double> counters;
   };
+  // The row of a pair, from the wall times or the processor times of both sides.
+  static Row PairRow(const Comparison& c, const Times& subject, const Times& peer, bool processor);
   std::map<std::string, Times> times_;
   std::map<std::string, std::string> errors_;  // benchmarks that skipped with an error
 };

@@ -1,6 +1,9 @@
 // One record's round trip through the driver on the stand-in (submit, wake, deliver,
 // the reader's next read), beside the bare thread hand-over it cannot beat: a mutex
-// and condition variable ping-pong that copies the same bytes.
+// and condition variable ping-pong that copies the same bytes. Each side is measured
+// in wall time and in the processor time of the whole process, both its threads: the
+// processor time is the work, which the host's load does not stretch as it stretches
+// the waits for a processor.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -100,22 +103,22 @@ void PingPong(benchmark::State& state, std::size_t bytes) {
 }
 
 void BM_RecordRoundTrip(benchmark::State& state) { RoundTrip(state, PlaceSmallProbe); }
-BENCHMARK(BM_RecordRoundTrip)->UseRealTime();
+BENCHMARK(BM_RecordRoundTrip)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_MutexPingPong(benchmark::State& state) {
   static const std::size_t bytes = RecordBytes(PlaceSmallProbe);
   PingPong(state, bytes);
 }
-BENCHMARK(BM_MutexPingPong)->UseRealTime();
+BENCHMARK(BM_MutexPingPong)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_FullestRoundTrip(benchmark::State& state) { RoundTrip(state, PlaceFullestProbe); }
-BENCHMARK(BM_FullestRoundTrip)->UseRealTime();
+BENCHMARK(BM_FullestRoundTrip)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_FullestPingPong(benchmark::State& state) {
   static const std::size_t bytes = RecordBytes(PlaceFullestProbe);
   PingPong(state, bytes);
 }
-BENCHMARK(BM_FullestPingPong)->UseRealTime();
+BENCHMARK(BM_FullestPingPong)->UseRealTime()->MeasureProcessCPUTime();
 
 const Pair kSmall({.id = "5b",
                    .title = "round trip, header entries only",
@@ -123,14 +126,16 @@ const Pair kSmall({.id = "5b",
                    .peer = "BM_MutexPingPong",
                    .peerTitle = "condition-variable ping-pong with memcpy",
                    .goal = Goal::TimeAtMost,
-                   .limit = 1.2});
+                   .limit = 1.2,
+                   .processorId = "5d"});
 const Pair kFullest({.id = "5",
                      .title = "round trip, fullest probe",
                      .subject = "BM_FullestRoundTrip",
                      .peer = "BM_FullestPingPong",
                      .peerTitle = "condition-variable ping-pong with memcpy",
                      .goal = Goal::TimeAtMost,
-                     .limit = 1.3});
+                     .limit = 1.3,
+                     .processorId = "5c"});
 
 }  // namespace
 

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the benchmarks optimised (the `bench` preset:
-# link-time optimisation, no tests) and runs them: each case beside its limit or peer,
+# Installs what is missing, builds the benchmarks in the build that ships (the
+# `release` preset: link-time optimisation, no tests) and runs them: each case beside its limit or peer,
 # measured in the same run, with the repetitions of all cases mixed so that both sides
 # of a pair meet the same load. Each case's figure is the median of its per-repetition
 # figures, with the lowest and highest of them beside it.
 #
 #   scripts/bench.sh [--doc] [benchmark flags]
 #
-# The summary goes into build/bench/bench/performance.md (docs/performance.md's text
+# The summary goes into build/release/bench/performance.md (docs/performance.md's text
 # with the generated block of this run) and the whole run into
-# build/bench/bench/run.txt, so that a run leaves the checkout as it was; with --doc it
+# build/release/bench/run.txt, so that a run leaves the checkout as it was; with --doc it
 # rewrites the generated block of docs/performance.md itself. Further arguments go to
 # the benchmark binary (e.g. --benchmark_filter=Format).
 set -euo pipefail
@@ -20,9 +20,9 @@ for a in "$@"; do
   if [ "$a" = --doc ]; then write_doc=1; else args+=("$a"); fi
 done
 scripts/setup.sh
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$(nproc)" --target qordd_bench >/dev/null
-out=build/bench/bench
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)" --target qordd_bench >/dev/null
+out=build/release/bench
 if [ $write_doc -eq 1 ]; then
   doc=docs/performance.md
 else

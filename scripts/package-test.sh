@@ -58,14 +58,15 @@ apt_mirror() {
 mirror=${QORDD_DEBIAN_MIRROR:-$(apt_mirror)}
 [ -n "$mirror" ] || die "no Debian bookworm mirror in this machine's apt sources; name one with QORDD_DEBIAN_MIRROR=URL"
 
-# The package, from the default build.
+# The package, from the release build, which ships; the kit's program from the default
+# build's configuration, which writes out the tests (the release build has none).
 say "building the package"
-{ cmake --preset default && cmake --build --preset default -j "$(nproc)"; } >"$work/build.log" 2>&1 || {
+{ cmake --preset release && cmake --build --preset release -j "$(nproc)" && cmake --preset default; } >"$work/build.log" 2>&1 || {
   tail -20 "$work/build.log" >&2
   die "the build failed (the whole log: $work/build.log)"
 }
 rm -rf "$work/deb"
-cpack --config build/default/CPackConfig.cmake -B "$work/deb" >"$work/cpack.log" 2>&1 || {
+cpack --config build/release/CPackConfig.cmake -B "$work/deb" >"$work/cpack.log" 2>&1 || {
   tail -20 "$work/cpack.log" >&2
   die "cpack failed (the whole log: $work/cpack.log)"
 }
@@ -78,9 +79,10 @@ dev=${devs[0]}
 version=$(dpkg-deb -f "$deb" Version)
 say "$(basename "$deb"): Depends: $(dpkg-deb -f "$deb" Depends)"
 say "$(basename "$dev"): Depends: $(dpkg-deb -f "$dev" Depends)"
-# The kit's program: the test of docs/kit.md's tutorial, as the build wrote it out.
+# The kit's program: the test of docs/kit.md's tutorial, as the default build's
+# configuration wrote it out.
 program=build/default/tests/kit/tutorial/probe_test.c
-[ -f "$program" ] || die "no $program: the default build writes it (QORDD_TESTS on)"
+[ -f "$program" ] || die "no $program: the default build's configuration writes it (QORDD_TESTS on)"
 
 # A minimal Debian, made once, with the reader of man pages and bash's completion loader
 # that a user's machine has, so that the checks find the files as those do, and the C

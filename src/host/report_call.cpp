@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
-#include <thread>
 
 #include "driver/module.h"
 #include "support/byte_order.h"
@@ -40,7 +39,7 @@ bool SubmitUntilAccepted(platform::Machine& machine, const platform::IdcAttachme
   for (;;) {
     CallReportEntry(idc, QORDD_FUNCTION_SUBMIT_PROBE, 0, probe, status);
     if (SubmitAnswer(machine, status) == QORDD_STATUS_ACCEPTED) break;
-    std::this_thread::yield();
+    machine.Yield();
   }
   machine.FreeSegment(statusSel);
   return true;

@@ -286,6 +286,7 @@ Machine::Binding::~Binding() {
   SetThisCpu(previous_);
   {
     std::lock_guard<std::mutex> lock(machine_.kernel_);
+    machine_.EndBoost(cpu_);
     std::erase(machine_.cpus_, &cpu_);
     machine_.freeWakes_.push_back(cpu_.wake);
   }
@@ -303,6 +304,7 @@ Machine::KernelSection::KernelSection() {
 Machine::KernelSection::~KernelSection() {
   Cpu& cpu = ThisCpu();
   if (--cpu.kernelDepth != 0) return;
+  cpu.blocksSeen = cpu.machine->blocks_.load(std::memory_order_relaxed);  // a block after this one follows it
   cpu.kernelLock.unlock();
   // The machine keeps every wake-up for its life: one notified after the woken thread
   // has gone is a spurious wake of whoever has it now, which tests its words again.
@@ -409,6 +411,11 @@ std::uint32_t Machine::ProcRun(std::uint32_t eventId) {
   for (Cpu* cpu : cpus_) {
     if (cpu->blocked && cpu->blockedOn == eventId && !cpu->woken) {
       cpu->woken = true;
+      if (!cpu->boosted) {
+        std::lock_guard<std::mutex> lock(yieldMutex_);
+        cpu->boosted = true;
+        ++boosted_;
+      }
       WakeLater(*cpu);
       ++count;
     }
@@ -422,6 +429,7 @@ bool Machine::ProcBlock(Cpu& cpu, std::uint32_t eventId, bool interruptible) {
     cpu.signalPending = false;
     return true;
   }
+  EndBoost(cpu);
   cpu.blocked = true;
   cpu.woken = false;
   cpu.interrupted = false;
@@ -439,6 +447,47 @@ bool Machine::ProcBlock(Cpu& cpu, std::uint32_t eventId, bool interruptible) {
   cpu.interrupted = false;
   RefreshClock();
   return interrupted;
+}
+
+// A thread woken by ProcRun runs before those that yield, until it blocks again or
+// leaves the machine; with no such thread, a yielding thread waits for the next one to
+// block or leave, which is when another may have made the progress its refused call
+// waits for. Each block lets one yielding thread go on, and each that goes on lets the
+// next: they leave one after another, not as a herd, until one's call is accepted and
+// wakes the reader, whose boost holds the rest back.
+void Machine::EndBoost(Cpu& cpu) {
+  {
+    std::lock_guard<std::mutex> lock(yieldMutex_);
+    ++blocks_;
+    if (cpu.boosted) {
+      cpu.boosted = false;
+      --boosted_;
+    }
+  }
+  yielders_.notify_one();
+}
+
+void Machine::Yield() {
+  Cpu& cpu = ThisCpu();
+  if (cpu.machine != this) Stop("Yield on a machine the thread is not bound to");
+  RequireContext("Yield", Context::Application | Context::Task);
+  const bool inside = cpu.kernelDepth > 0;
+  if (inside) {
+    cpu.kernelLock.unlock();
+    NotifyDeferred(cpu);
+  }
+  {
+    std::unique_lock<std::mutex> lock(yieldMutex_);
+    // Outside the kernel: what it had seen when it left, with the call refused, so that a
+    // block between that call and this yield counts.
+    const std::uint64_t since = inside ? blocks_.load() : cpu.blocksSeen;
+    yielders_.wait_for(lock, kTimeSlice, [&] { return blocks_ != since && boosted_ == 0; });
+  }
+  yielders_.notify_one();
+  if (inside) {
+    cpu.kernelLock.lock();
+    RefreshClock();
+  }
 }
 
 // --- entries, clock, devices ---

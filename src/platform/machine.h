@@ -5,6 +5,7 @@
 //
 // One Machine owns everything it hands out; destroying it releases all of it.
 // Host threads take part by binding themselves to a process (Machine::Bind).
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -84,6 +85,11 @@ struct Cpu {
   bool woken = false;
   bool interrupted = false;
   bool signalPending = false;
+  // Woken by ProcRun and not yet blocked again: a yielding thread waits for it (Yield).
+  bool boosted = false;
+  // How many blocks and leavings of threads the machine had seen when this thread last
+  // left the kernel: what a yield after a refused call waits to see move on.
+  std::uint64_t blocksSeen = 0;
   std::uint32_t blockedOn = 0;
   // The thread waits here while blocked: ProcRun and Signal wake it, and only it. The
   // machine owns it, so that a waker may notify it after leaving the kernel.
@@ -290,6 +296,15 @@ class Machine {
   // running thread leaves the kernel.
   void WakeLater(Cpu& blocked);
 
+  // The kernel's yield, as a calling driver's thread at task time asks for it before it
+  // tries a refused call again: the processor goes to the other threads for at most one
+  // time slice. The running thread goes on once another thread has blocked or left the
+  // machine and none that ProcRun woke is still running (it runs until it blocks
+  // again), or once the slice is over. Inside the kernel it gives up the kernel lock
+  // while it waits.
+  static constexpr std::chrono::milliseconds kTimeSlice{20};
+  void Yield();
+
  private:
   DescriptorTable& TableFor(std::uint16_t selector, const Process* ldt);
   const DescriptorTable& TableFor(std::uint16_t selector, const Process* ldt) const;
@@ -315,6 +330,15 @@ class Machine {
   std::vector<std::condition_variable*> freeWakes_;
   std::vector<Cpu*> cpus_;
   ThreadId nextThread_ = 1;
+
+  // Threads woken by ProcRun that have not blocked again (changed under the kernel lock
+  // and the yield lock), and the yielding threads that wait for them to be gone, under a lock of their own so
+  // that a yield costs the kernel lock nothing.
+  void EndBoost(Cpu& cpu);  // the kernel lock is held
+  std::mutex yieldMutex_;
+  int boosted_ = 0;
+  std::atomic<std::uint64_t> blocks_{0};  // blocks and leavings of threads, ever
+  std::condition_variable yielders_;
 
   std::map<std::uint32_t, EntryRoutine> entries_;
   FarPtr devHlpEntry_;

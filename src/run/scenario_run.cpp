@@ -40,9 +40,12 @@ class Progress {
   std::uint64_t total_;
 };
 
-void Pause(std::uint32_t ms) {
+// A calling driver's pause before it tries a refused probe again: with none, it yields
+// the processor through the kernel, as a driver retrying at task time must, so that the
+// reader the refusal waits for runs first.
+void Pause(platform::Machine& machine, std::uint32_t ms) {
   if (ms == 0)
-    std::this_thread::yield();
+    machine.Yield();
   else
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -200,7 +203,7 @@ class CallingDriver {
         ++progress_.dropped;
         return;
       }
-      Pause(driver_.retry.pauseMs);
+      Pause(machine_, driver_.retry.pauseMs);
     }
   }
 
