@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/internal.h"
 #include "platform/machine.h"

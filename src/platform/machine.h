@@ -202,7 +202,9 @@ class Machine {
   // the thread's next lookup.
   const Descriptor* CachedDescriptorFor(std::uint16_t selector, Cpu& cpu) const;
   // The table a selector names for a thread of this machine: the GDT, or its process's LDT.
-  const DescriptorTable& TableOf(std::uint16_t selector, const Cpu& cpu) const { return TableFor(selector, cpu.process); }
+  const DescriptorTable& TableOf(std::uint16_t selector, const Cpu& cpu) const {
+    return TableFor(selector, cpu.process);
+  }
   // The same, in place: for tests and tools on a machine no other thread is changing.
   const Descriptor* Lookup(std::uint16_t selector, const Process* ldt) const;
   // A segment's bytes, for tests and tools that build or inspect memory; no checks.

@@ -32,10 +32,10 @@ bool StillLoaded(SegmentRegisterState& s) {
 
 // The line of a protection fault at an access, as Fault words it, with the register
 // and, where there is one, why beyond the type and the limit.
-[[noreturn]] void FaultThrough(const char* what, SegmentRegister r, const SegmentRegisterState& s,
-                               std::uint16_t offset, std::uint32_t count, const char* why = "") {
-  Stop("general protection fault: %s of %u bytes at %04X:%04X through %s%s", what, count, s.selector, offset,
-       NameOf(r), why);
+[[noreturn]] void FaultThrough(const char* what, SegmentRegister r, const SegmentRegisterState& s, std::uint16_t offset,
+                               std::uint32_t count, const char* why = "") {
+  Stop("general protection fault: %s of %u bytes at %04X:%04X through %s%s", what, count, s.selector, offset, NameOf(r),
+       why);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include "platform/cpu.h"
 #include "support/byte_order.h"
-#include "support/far_access.h"
 #include "support/data_segment.h"
+#include "support/far_access.h"
 #include "support/far_chunks.h"
 #include "support/reached.h"
 

@@ -19,7 +19,9 @@ std::uint8_t ByteAt(FarPtr p) { return *ThroughBlockEs(p, 1, AccessKind::Read); 
 std::uint16_t WordAt(FarPtr p) { return *Load16(std::span(ThroughBlockEs(p, 2, AccessKind::Read), 2), 0); }
 std::uint32_t LongAt(FarPtr p) { return *Load32(std::span(ThroughBlockEs(p, 4, AccessKind::Read), 4), 0); }
 FarPtr FarAt(FarPtr p) { return *LoadFar(std::span(ThroughBlockEs(p, 4, AccessKind::Read), 4), 0); }
-void CopyAt(FarPtr p, void* to, std::uint32_t count) { std::memcpy(to, ThroughBlockEs(p, count, AccessKind::Read), count); }
+void CopyAt(FarPtr p, void* to, std::uint32_t count) {
+  std::memcpy(to, ThroughBlockEs(p, count, AccessKind::Read), count);
+}
 
 }  // namespace block_reads
 
