@@ -136,23 +136,34 @@ void SetInterruptFlag(bool enabled) {
   InterruptWindow();
 }
 
-void InterruptWindow() {
-  Cpu* cpu = tCpu;
-  if (cpu == nullptr || !cpu->pendingInterrupt || !cpu->interruptFlag) return;
-  if (--cpu->interruptCountdown != 0) return;
-  auto handler = std::move(cpu->pendingInterrupt);
-  cpu->pendingInterrupt = nullptr;
-  cpu->interruptFlag = false;
-  ++cpu->interruptDepth;
+namespace {
+
+// The interrupt taken: its handler runs nested, with interrupts disabled. Apart from
+// InterruptWindow so that the window, made before every access, stays a test and a
+// return.
+[[gnu::noinline]] void TakeInterrupt(Cpu& cpu) {
+  auto handler = std::move(cpu.pendingInterrupt);
+  cpu.pendingInterrupt = nullptr;
+  cpu.interruptFlag = false;
+  ++cpu.interruptDepth;
   // The handler keeps the segment registers of the code it interrupted, as a handler
   // saves those it uses. They come back as they were loaded: one whose segment the
   // handler freed or changed faults at the next access through it.
   SegmentRegisterState interrupted[Cpu::kSegmentRegisters];
-  std::copy(std::begin(cpu->segments), std::end(cpu->segments), interrupted);
+  std::copy(std::begin(cpu.segments), std::end(cpu.segments), interrupted);
   handler();
-  std::copy(std::begin(interrupted), std::end(interrupted), cpu->segments);
-  --cpu->interruptDepth;
-  cpu->interruptFlag = true;  // the return from the interrupt restores the flag it found
+  std::copy(std::begin(interrupted), std::end(interrupted), cpu.segments);
+  --cpu.interruptDepth;
+  cpu.interruptFlag = true;  // the return from the interrupt restores the flag it found
+}
+
+}  // namespace
+
+void InterruptWindow() {
+  Cpu* cpu = tCpu;
+  if (cpu == nullptr || !cpu->pendingInterrupt || !cpu->interruptFlag) return;
+  if (--cpu->interruptCountdown != 0) return;
+  TakeInterrupt(*cpu);
 }
 
 void ArmInterrupt(unsigned window, std::function<void()> handler) {

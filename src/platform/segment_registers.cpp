@@ -19,15 +19,10 @@ bool Loadable(const Descriptor* d, std::uint16_t selector) {
   return PrivilegeAllows(*d, selector);
 }
 
-// Whether the copy loaded is still the slot's: certainly while the table is at the
-// generation of the load; after a change elsewhere in the table, once the slot is seen
-// unchanged the register is good for the table's new generation.
-bool StillLoaded(SegmentRegisterState& s) {
-  const std::uint64_t now = s.table->Generation();
-  if (now == s.generation) return true;
-  if (s.table->ChangedSince(SelectorIndex(s.selector), s.generation)) return false;
-  s.generation = now;
-  return true;
+// Whether the register holds `selector` with the table still at the load's generation:
+// then nothing in the table, the register's slot least of all, has changed since.
+bool Holds(const SegmentRegisterState& s, std::uint16_t selector) {
+  return s.selector == selector && s.table != nullptr && s.table->Generation() == s.generation;
 }
 
 // The line of a protection fault at an access, as Fault words it, with the register
@@ -38,20 +33,27 @@ bool StillLoaded(SegmentRegisterState& s) {
        why);
 }
 
-}  // namespace
-
-const Descriptor* LoadedDescriptor(Cpu& cpu, std::uint16_t selector) {
-  for (SegmentRegisterState& s : cpu.segments) {
-    if (s.selector == selector && s.table != nullptr && s.table->Generation() == s.generation) return &s.descriptor;
+// An access the quick checks did not pass: a fault, unless all that failed was the
+// generation and the register's own slot is unchanged, a change elsewhere in the
+// table; then the register is good for the table's new generation.
+[[gnu::noinline]] void CheckAccessFully(SegmentRegister r, SegmentRegisterState& s, std::uint16_t offset,
+                                        std::uint32_t count, AccessKind kind) {
+  const char* what = kind == AccessKind::Read ? "read" : "write";
+  if (s.table == nullptr) FaultThrough(what, r, s, offset, count, ", which holds the null selector");
+  if (s.table->ChangedSince(SelectorIndex(s.selector), s.generation)) {
+    FaultThrough(what, r, s, offset, count, ", whose descriptor has changed since it was loaded");
   }
-  return nullptr;
+  s.generation = s.table->Generation();
+  if (!(kind == AccessKind::Read ? s.readable : s.writable)) FaultThrough(what, r, s, offset, count);
+  // The last byte touched must lie within the limit; computed so that it cannot wrap.
+  if (count != 0 && std::uint32_t{offset} + count - 1 > s.descriptor.limit) FaultThrough(what, r, s, offset, count);
 }
 
-void LoadSegment(SegmentRegister r, std::uint16_t selector) {
-  InterruptWindow();
-  Cpu& cpu = ThisCpu();
+// The load itself, where the register does not hold the selector at the table's
+// generation: the descriptor read and checked. Apart so that the common load, of what
+// the register holds already, stays a few comparisons.
+[[gnu::noinline]] void ReadIntoRegister(Cpu& cpu, SegmentRegister r, std::uint16_t selector) {
   SegmentRegisterState& s = StateOf(cpu, r);
-  if (s.selector == selector && s.table != nullptr && s.table->Generation() == s.generation) return;
   if (IsNullSelector(selector)) {
     s = SegmentRegisterState{};
     s.selector = selector;
@@ -70,17 +72,34 @@ void LoadSegment(SegmentRegister r, std::uint16_t selector) {
                            .writable = WriteCheck(d, selector)};
 }
 
+}  // namespace
+
+const Descriptor* LoadedDescriptor(Cpu& cpu, std::uint16_t selector) {
+  for (SegmentRegisterState& s : cpu.segments) {
+    if (Holds(s, selector)) return &s.descriptor;
+  }
+  return nullptr;
+}
+
+// No interrupt window of its own: an interrupt is taken at the window of the access
+// that follows, after the load, and a handler that changes the loaded slot there makes
+// that access fault; a window before the load would only add the kinder order, where
+// the load reads the slot as the handler left it.
+void LoadSegment(SegmentRegister r, std::uint16_t selector) {
+  Cpu& cpu = ThisCpu();
+  if (!Holds(StateOf(cpu, r), selector)) ReadIntoRegister(cpu, r, selector);
+}
+
 std::uint16_t SegmentSelector(SegmentRegister r) { return StateOf(ThisCpu(), r).selector; }
 
+// The quick checks first, each one comparison; the null selector loads with neither
+// right, so its table is never looked at here.
 std::byte* AccessThrough(SegmentRegister r, std::uint16_t offset, std::uint32_t count, AccessKind kind) {
   InterruptWindow();
   SegmentRegisterState& s = StateOf(ThisCpu(), r);
-  const char* what = kind == AccessKind::Read ? "read" : "write";
-  if (s.table == nullptr) FaultThrough(what, r, s, offset, count, ", which holds the null selector");
-  if (!StillLoaded(s)) FaultThrough(what, r, s, offset, count, ", whose descriptor has changed since it was loaded");
-  if (!(kind == AccessKind::Read ? s.readable : s.writable)) FaultThrough(what, r, s, offset, count);
-  // The last byte touched must lie within the limit; computed so that it cannot wrap.
-  if (count != 0 && std::uint32_t{offset} + count - 1 > s.descriptor.limit) FaultThrough(what, r, s, offset, count);
+  const bool allowed = kind == AccessKind::Read ? s.readable : s.writable;
+  const bool within = count == 0 || std::uint32_t{offset} + count - 1 <= s.descriptor.limit;
+  if (!allowed || !within || s.table->Generation() != s.generation) CheckAccessFully(r, s, offset, count, kind);
   return s.descriptor.base + offset;
 }
 

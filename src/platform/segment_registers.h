@@ -18,7 +18,8 @@ namespace platform {
 
 enum class SegmentRegister : std::uint8_t { Es = 0, Ds = 1 };
 
-// MOV ES/DS: an interrupt window, then the load. The null selector loads (an access
+// MOV ES/DS, with no interrupt window of its own (an access through the register has
+// one, after the load: segment_registers.cpp says why). The null selector loads (an access
 // through it then faults); a selector beyond its table or naming an empty slot, a
 // system or execute-only segment, or one whose privilege the selector's RPL does not
 // reach is a general protection fault. Loading the selector the register holds while
