@@ -80,7 +80,7 @@ namespace {
 // A lookup as a processor makes it: an interrupt may be taken before it. While a
 // segment register holds the selector and its table has not changed, the table holds
 // what the register loaded, so that copy answers; else the thread's cache does.
-const Descriptor* LookUp(std::uint16_t selector) {
+[[gnu::always_inline]] inline const Descriptor* LookUp(std::uint16_t selector) {
   InterruptWindow();
   Cpu& cpu = ThisCpu();
   if (const Descriptor* loaded = LoadedDescriptor(cpu, selector)) return loaded;
