@@ -1,8 +1,10 @@
 #include "platform/cpu.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/internal.h"
 #include "platform/machine.h"
@@ -75,11 +77,13 @@ std::optional<Descriptor> CurrentDescriptor(std::uint16_t selector) {
 
 namespace {
 
-// A lookup as a processor makes it: an interrupt may be taken before it, and the
-// descriptor comes from the thread's cache while its table has not changed.
-const Descriptor* LookUp(std::uint16_t selector) {
+// A lookup as a processor makes it: an interrupt may be taken before it. While a
+// segment register holds the selector and its table has not changed, the table holds
+// what the register loaded, so that copy answers; else the thread's cache does.
+[[gnu::always_inline]] inline const Descriptor* LookUp(std::uint16_t selector) {
   InterruptWindow();
   Cpu& cpu = ThisCpu();
+  if (const Descriptor* loaded = LoadedDescriptor(cpu, selector)) return loaded;
   return cpu.machine->CachedDescriptorFor(selector, cpu);
 }
 
@@ -132,17 +136,34 @@ void SetInterruptFlag(bool enabled) {
   InterruptWindow();
 }
 
+namespace {
+
+// The interrupt taken: its handler runs nested, with interrupts disabled. Apart from
+// InterruptWindow so that the window, made before every access, stays a test and a
+// return.
+[[gnu::noinline]] void TakeInterrupt(Cpu& cpu) {
+  auto handler = std::move(cpu.pendingInterrupt);
+  cpu.pendingInterrupt = nullptr;
+  cpu.interruptFlag = false;
+  ++cpu.interruptDepth;
+  // The handler keeps the segment registers of the code it interrupted, as a handler
+  // saves those it uses. They come back as they were loaded: one whose segment the
+  // handler freed or changed faults at the next access through it.
+  SegmentRegisterState interrupted[Cpu::kSegmentRegisters];
+  std::copy(std::begin(cpu.segments), std::end(cpu.segments), interrupted);
+  handler();
+  std::copy(std::begin(interrupted), std::end(interrupted), cpu.segments);
+  --cpu.interruptDepth;
+  cpu.interruptFlag = true;  // the return from the interrupt restores the flag it found
+}
+
+}  // namespace
+
 void InterruptWindow() {
   Cpu* cpu = tCpu;
   if (cpu == nullptr || !cpu->pendingInterrupt || !cpu->interruptFlag) return;
   if (--cpu->interruptCountdown != 0) return;
-  auto handler = std::move(cpu->pendingInterrupt);
-  cpu->pendingInterrupt = nullptr;
-  cpu->interruptFlag = false;
-  ++cpu->interruptDepth;
-  handler();
-  --cpu->interruptDepth;
-  cpu->interruptFlag = true;  // the return from the interrupt restores the flag it found
+  TakeInterrupt(*cpu);
 }
 
 void ArmInterrupt(unsigned window, std::function<void()> handler) {

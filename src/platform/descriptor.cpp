@@ -18,9 +18,11 @@ std::optional<std::uint16_t> DescriptorTable::AllocateRun(std::uint16_t count, s
     if (run == count) {
       const auto first = static_cast<std::uint16_t>(i + 1 - count);
       // Reserve the run at once so that a caller filling it in slot by slot cannot collide.
-      for (std::uint16_t j = first; j <= i; ++j) slots_[j].type = SegmentType::System;
+      for (std::uint16_t j = first; j <= i; ++j) {
+        slots_[j].type = SegmentType::System;
+        Changed(j);
+      }
       inUse_ = static_cast<std::uint16_t>(inUse_ + count);
-      Changed();
       return first;
     }
   }
@@ -32,14 +34,14 @@ bool DescriptorTable::Claim(std::uint16_t index) {
   if (index == 0 || index >= kSlots || slots_[index].InUse()) return false;
   slots_[index].type = SegmentType::System;
   ++inUse_;
-  Changed();
+  Changed(index);
   return true;
 }
 
 void DescriptorTable::Set(std::uint16_t index, const Descriptor& d) {
   std::unique_lock<std::shared_mutex> lock(mutex_);
   slots_.at(index) = d;
-  Changed();
+  Changed(index);
 }
 
 void DescriptorTable::Free(std::uint16_t index) {
@@ -48,13 +50,18 @@ void DescriptorTable::Free(std::uint16_t index) {
   if (!d.InUse()) return;
   d = Descriptor{};
   --inUse_;
-  Changed();
+  Changed(index);
 }
 
 const Descriptor* DescriptorTable::Find(std::uint16_t index) const {
   if (index == 0 || index >= kSlots) return nullptr;
   const Descriptor& d = slots_[index];
   return d.InUse() ? &d : nullptr;
+}
+
+bool DescriptorTable::ChangedSince(std::uint16_t index, std::uint64_t generation) const {
+  std::shared_lock<std::shared_mutex> lock(mutex_);
+  return index >= kSlots || changedAt_[index] > generation;
 }
 
 std::optional<Descriptor> DescriptorTable::CopyOf(std::uint16_t index, std::uint64_t& generation) const {

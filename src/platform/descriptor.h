@@ -64,7 +64,7 @@ class DescriptorTable {
  public:
   static constexpr std::uint16_t kSlots = 8192;
 
-  DescriptorTable() : slots_(kSlots), generation_(NextGeneration()) {}
+  DescriptorTable() : slots_(kSlots), changedAt_(kSlots), generation_(NextGeneration()) {}
 
   // The first run of `count` consecutive free slots below `end`; its first index, or
   // nothing when there is none.
@@ -83,14 +83,23 @@ class DescriptorTable {
   std::optional<Descriptor> CopyOf(std::uint16_t index, std::uint64_t& generation) const;
   std::uint16_t InUse() const { return inUse_; }
   std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
+  // Whether the slot has been reserved, filled or freed since the table was at
+  // `generation`: what a segment register loaded then must not be used after.
+  bool ChangedSince(std::uint16_t index, std::uint64_t generation) const;
 
  private:
   static std::uint64_t NextGeneration();
-  // With the table's lock held for writing, after each change to a slot.
-  void Changed() { generation_.store(NextGeneration(), std::memory_order_release); }
+  // With the table's lock held for writing, after each change to a slot: the table's
+  // new generation, which the slot keeps as the one it last changed at.
+  void Changed(std::uint16_t index) {
+    const std::uint64_t g = NextGeneration();
+    changedAt_[index] = g;
+    generation_.store(g, std::memory_order_release);
+  }
 
   mutable std::shared_mutex mutex_;
   std::vector<Descriptor> slots_;
+  std::vector<std::uint64_t> changedAt_;  // by slot: the generation of its last change
   std::uint16_t inUse_ = 0;
   std::atomic<std::uint64_t> generation_;
 };

@@ -21,6 +21,12 @@ struct Cpu;
 void SetThisCpu(Cpu* cpu);
 Cpu* CurrentCpuOrNull();
 
+// The descriptor a segment register of the thread holds for `selector`, when it holds
+// that selector and its table has not changed since the load: the same descriptor a
+// read of the table would give (segment_registers.cpp). Null otherwise.
+struct Descriptor;
+const Descriptor* LoadedDescriptor(Cpu& cpu, std::uint16_t selector);
+
 // Words and long words as memory holds them: low byte first.
 inline std::uint16_t LoadWord(const std::byte* b) {
   return static_cast<std::uint16_t>(std::to_integer<unsigned>(b[0]) | std::to_integer<unsigned>(b[1]) << 8);

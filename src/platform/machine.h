@@ -63,6 +63,19 @@ struct CachedDescriptor {
   Descriptor descriptor;
 };
 
+// A data segment register as the processor holds it: the selector loaded (its visible
+// part) and the descriptor read at the load (its hidden part), which every access
+// through the register is checked against. The table's generation at the load tells
+// whether the slot may have changed since: while it is the table's still, nothing has.
+struct SegmentRegisterState {
+  std::uint16_t selector = 0;
+  const DescriptorTable* table = nullptr;  // null: the null selector, which no access may use
+  std::uint64_t generation = 0;
+  Descriptor descriptor;  // as read at the load
+  bool readable = false;
+  bool writable = false;
+};
+
 // One thread of the stand-in: the processor state a host thread carries while it
 // is bound to the machine. Only its own thread touches the processor state; the
 // scheduling words are guarded by the kernel lock.
@@ -104,6 +117,11 @@ struct Cpu {
   // loaded, so that an access checks only limit and rights.
   static constexpr std::size_t kCachedDescriptors = 8;
   CachedDescriptor descriptorCache[kCachedDescriptors];
+
+  // ES and DS, by SegmentRegister (cpu.h). SS and CS are stackSelector and the far
+  // call's target.
+  static constexpr std::size_t kSegmentRegisters = 2;
+  SegmentRegisterState segments[kSegmentRegisters];
 
   // An interrupt armed on this thread: the handler runs at the countdown-th
   // interrupt window that finds interrupts enabled.
@@ -189,6 +207,10 @@ class Machine {
   // The same through the thread's descriptor cache, in place: null for none. Valid until
   // the thread's next lookup.
   const Descriptor* CachedDescriptorFor(std::uint16_t selector, Cpu& cpu) const;
+  // The table a selector names for a thread of this machine: the GDT, or its process's LDT.
+  const DescriptorTable& TableOf(std::uint16_t selector, const Cpu& cpu) const {
+    return TableFor(selector, cpu.process);
+  }
   // The same, in place: for tests and tools on a machine no other thread is changing.
   const Descriptor* Lookup(std::uint16_t selector, const Process* ldt) const;
   // A segment's bytes, for tests and tools that build or inspect memory; no checks.

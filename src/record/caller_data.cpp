@@ -46,10 +46,11 @@ void AppendSlotText(std::uint32_t key, const char* slot, std::uint16_t width) {
 }
 
 // Chunk by chunk within each segment: only a segment readable to its very end
-// continues into the next one of the huge object.
+// continues into the next one of the huge object. Nothing is read here, so the reach
+// alone is asked for, with no segment register loaded for it.
 bool AreaReadable(support::FarPtr p, std::uint32_t length) {
   return support::ForEachChunk(
-      length, [](std::uint32_t chunk, support::FarPtr at) { return support::Probe(at).Covers(chunk); }, p);
+      length, [](std::uint32_t chunk, support::FarPtr at) { return support::ReachableLength(at) >= chunk; }, p);
 }
 
 void AppendRaw(std::uint32_t key, support::FarPtr data, std::uint32_t length) {

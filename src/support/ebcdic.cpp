@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cpu.h"
+#include "support/far_access.h"
 #include "support/far_chunks.h"
 
 namespace support {
@@ -71,13 +71,12 @@ void ToEbcdicBytes(std::uint8_t* destination, const std::uint8_t* source, std::u
 
 // Offsets wrap within their segments: at most two runs on each side.
 void ToEbcdic(FarPtr destination, FarPtr source, std::uint16_t count) {
+  const SourceInDs ds;
   ForEachChunk<AtSegmentEnd::Wrap>(
       count,
-      [](std::uint32_t chunk, FarPtr d, FarPtr s) {
-        const auto* from = reinterpret_cast<const std::uint8_t*>(
-            platform::Access(s, chunk, platform::AccessKind::Read));
-        auto* to = reinterpret_cast<std::uint8_t*>(platform::Access(d, chunk, platform::AccessKind::Write));
-        ConvertSpan(to, from, chunk);
+      [&ds](std::uint32_t chunk, FarPtr d, FarPtr s) {
+        const std::uint8_t* from = ds.Read(s, chunk);
+        ConvertSpan(ThroughEs(d, chunk, AccessKind::Write), from, chunk);
       },
       destination, source);
 }

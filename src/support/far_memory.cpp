@@ -6,6 +6,7 @@
 #include "platform/cpu.h"
 #include "support/byte_order.h"
 #include "support/data_segment.h"
+#include "support/far_access.h"
 #include "support/far_chunks.h"
 #include "support/reached.h"
 
@@ -13,11 +14,7 @@ namespace support {
 
 namespace {
 
-using platform::AccessKind;
-
-std::uint8_t* Bytes(FarPtr p, std::uint32_t count, AccessKind kind) {
-  return reinterpret_cast<std::uint8_t*>(platform::Access(p, count, kind));
-}
+std::uint8_t* Bytes(FarPtr p, std::uint32_t count, AccessKind kind) { return ThroughEs(p, count, kind); }
 
 // The driver's own data segment passes the processor's checks (it is the driver's, at
 // privilege 0), but no caller's block may lie in it: read, it would copy the record
@@ -69,10 +66,11 @@ FarPtr FarSearch(FarPtr p, std::uint8_t byte, std::uint16_t count) {
 
 int FarCompare(FarPtr a, FarPtr b, std::uint16_t count) {
   int order = 0;
+  const SourceInDs ds;
   ForEachChunk(
       count,
       [&](std::uint32_t chunk, FarPtr x, FarPtr y) {
-        const int c = std::memcmp(Bytes(x, chunk, AccessKind::Read), Bytes(y, chunk, AccessKind::Read), chunk);
+        const int c = std::memcmp(ds.Read(x, chunk), Bytes(y, chunk, AccessKind::Read), chunk);
         order = c < 0 ? -1 : c > 0 ? 1 : 0;
         return order == 0;
       },
@@ -81,10 +79,12 @@ int FarCompare(FarPtr a, FarPtr b, std::uint16_t count) {
 }
 
 FarPtr FarCopy(FarPtr destination, FarPtr source, std::uint16_t count) {
+  const SourceInDs ds;
   ForEachChunk(
       count,
-      [](std::uint32_t chunk, FarPtr d, FarPtr s) {
-        std::memcpy(Bytes(d, chunk, AccessKind::Write), Bytes(s, chunk, AccessKind::Read), chunk);
+      [&ds](std::uint32_t chunk, FarPtr d, FarPtr s) {
+        const std::uint8_t* from = ds.Read(s, chunk);
+        std::memcpy(Bytes(d, chunk, AccessKind::Write), from, chunk);
       },
       destination, source);
   return destination;
@@ -122,12 +122,13 @@ void CopyToFar(FarPtr destination, const void* source, std::uint16_t count) {
 void SwapCopy(FarPtr source, FarPtr destination, std::int16_t count) {
   if (count < 2) return;
   const int words = count / 2;
+  const SourceInDs ds;
   for (int i = 0; i < words; ++i) {
     // 16-bit offset arithmetic, as the processor's string instructions step: the
     // offsets wrap within their segments, and each word is one access of both bytes.
     const FarPtr s{static_cast<std::uint16_t>(source.offset + 2 * i), source.selector};
     const FarPtr d{static_cast<std::uint16_t>(destination.offset + 2 * i), destination.selector};
-    const std::uint16_t w = FarWord(s);
+    const std::uint16_t w = *Load16(std::span(ds.Read(s, 2), 2), 0);
     Store16(std::span(Bytes(d, 2, AccessKind::Write), 2), 0, w, kHighFirst);
   }
 }

@@ -27,6 +27,15 @@ namespace support {
 template <typename T>
 class Fixed;
 
+namespace block_reads {
+// The reads of a probed block, each one access through ES (support/far_access.h).
+std::uint8_t ByteAt(FarPtr p);
+std::uint16_t WordAt(FarPtr p);
+std::uint32_t LongAt(FarPtr p);
+FarPtr FarAt(FarPtr p);
+void CopyAt(FarPtr p, void* to, std::uint32_t count);
+}  // namespace block_reads
+
 // The bytes of a block of layout T as they were copied out of the caller's memory, read
 // at offsets of T, each checked at compile time against T's size.
 template <typename T>
@@ -64,19 +73,19 @@ class Reached {
 
   std::optional<std::uint8_t> Byte(std::uint32_t at) const {
     if (!Holds(at, 1)) return std::nullopt;
-    return FarByte(Address(at));
+    return block_reads::ByteAt(Address(at));
   }
   std::optional<std::uint16_t> Word(std::uint32_t at) const {
     if (!Holds(at, 2)) return std::nullopt;
-    return FarWord(Address(at));
+    return block_reads::WordAt(Address(at));
   }
   std::optional<std::uint32_t> Long(std::uint32_t at) const {
     if (!Holds(at, 4)) return std::nullopt;
-    return FarLong(Address(at));
+    return block_reads::LongAt(Address(at));
   }
   std::optional<FarPtr> Far(std::uint32_t at) const {
     if (!Holds(at, 4)) return std::nullopt;
-    return FarPointer(Address(at));
+    return block_reads::FarAt(Address(at));
   }
 
   // Copies to.size() bytes from offset at into the driver's memory: all of them, or
@@ -131,8 +140,9 @@ class Reached {
 };
 
 // How far p reaches, with p: readable bytes to the end of its segment, none for memory
-// that cannot be read or that is the driver's own (ReachableLength).
-inline Reached Probe(FarPtr p) { return Reached(p, ReachableLength(p)); }
+// that cannot be read or that is the driver's own (ReachableLength). A block that
+// reaches anything has its selector loaded into ES, once, for its reads.
+Reached Probe(FarPtr p);
 
 // A block of layout T whose every byte a probe has found readable. T is a plain layout
 // (trivially copyable, standard layout) whose size is the block's.
@@ -143,36 +153,37 @@ class Fixed {
 
  public:
   FarPtr Pointer() const { return reached_.Pointer(); }
-  // The whole block, copied out once: as T, or as its bytes.
+  // The whole block, copied out once: as T, or as its bytes. It lies within one
+  // segment, so the copy is one access.
   T Copy() const {
     T t;
-    CopyFromFar(&t, Pointer(), static_cast<std::uint16_t>(sizeof(T)));
+    block_reads::CopyAt(Pointer(), &t, sizeof(T));
     return t;
   }
   Snapshot<T> Take() const {
     Snapshot<T> s;
-    CopyFromFar(s.bytes, Pointer(), static_cast<std::uint16_t>(sizeof(T)));
+    block_reads::CopyAt(Pointer(), s.bytes, sizeof(T));
     return s;
   }
   template <std::size_t At>
   std::uint8_t Byte() const {
     static_assert(At + 1 <= sizeof(T), "a byte beyond the block");
-    return FarByte(reached_.Address(At));
+    return block_reads::ByteAt(reached_.Address(At));
   }
   template <std::size_t At>
   std::uint16_t Word() const {
     static_assert(At + 2 <= sizeof(T), "a word beyond the block");
-    return FarWord(reached_.Address(At));
+    return block_reads::WordAt(reached_.Address(At));
   }
   template <std::size_t At>
   std::uint32_t Long() const {
     static_assert(At + 4 <= sizeof(T), "a long beyond the block");
-    return FarLong(reached_.Address(At));
+    return block_reads::LongAt(reached_.Address(At));
   }
   template <std::size_t At>
   FarPtr Far() const {
     static_assert(At + 4 <= sizeof(T), "a far pointer beyond the block");
-    return FarPointer(reached_.Address(At));
+    return block_reads::FarAt(reached_.Address(At));
   }
   // What the probe found, which may reach beyond the block.
   const Reached& Reach() const { return reached_; }

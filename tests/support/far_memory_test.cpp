@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/driver_machine.h"
+#include "platform/segment_registers.h"
 #include "support/ebcdic.h"
 
 namespace {
@@ -40,6 +41,21 @@ TEST_F(FarMemory, ReachableLengthCountsToTheLimitInFull32Bits) {
   EXPECT_EQ(support::ReachableLength({100, small}), 0u) << "one past the limit";
   EXPECT_EQ(support::ReachableLength({0, 0}), 0u) << "null selector";
   EXPECT_EQ(support::ReachableLength({0, m.AllocSegment({.size = 8, .type = SegmentType::CodeExecuteOnly})}), 0u);
+}
+
+// A copy between two far areas borrows DS for its source and gives it back: the
+// driver's code runs with DS holding its own data segment.
+TEST_F(FarMemory, ACopyBetweenFarAreasGivesDSBack) {
+  using platform::SegmentRegister;
+  const std::uint16_t own = m.AllocSegment({.size = 16});
+  const std::uint16_t from = m.AllocSegment({.size = 16});
+  const std::uint16_t to = m.AllocSegment({.size = 16});
+  platform::LoadSegment(SegmentRegister::Ds, own);
+  support::FarCopy({0, to}, {0, from}, 4);
+  support::FarCompare({0, to}, {0, from}, 4);
+  support::SwapCopy({0, from}, {0, to}, 4);
+  support::ToEbcdic({0, to}, {0, from}, 4);
+  EXPECT_EQ(platform::SegmentSelector(SegmentRegister::Ds), own);
 }
 
 TEST_F(FarMemory, WritableLengthRefusesWhatCannotBeWritten) {

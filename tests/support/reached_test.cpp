@@ -132,6 +132,25 @@ TEST_F(Probing, AFixedBlockNeedsAllItsBytesAndIsThenReadWithoutAnotherProbe) {
   EXPECT_FALSE(support::ProbeFixed<Six>(FarPtr{}).has_value()) << "null";
 }
 
+// Each block's reads go through ES, loaded at its probe; code that has used ES for
+// another block since must not leave the first block reading the other's segment.
+TEST_F(Probing, ABlockIsReadInItsOwnSegmentAfterESWasUsedForAnother) {
+  platform::CallerMemory first(m, {.size = 16});
+  platform::CallerMemory second(m, {.size = 16});
+  const FarPtr a = first.PutText("first");
+  const FarPtr b = second.PutText("other");
+  ASSERT_EQ(a.offset, b.offset) << "the same offsets, so that only the selector tells them apart";
+  const auto block = support::ProbeFixed<Six>(a);
+  ASSERT_TRUE(block.has_value());
+  const Reached other = support::Probe(b);
+  EXPECT_EQ(*other.Byte(0), 'o');
+  EXPECT_EQ(block->Byte<0>(), 'f');
+  EXPECT_EQ(support::FarByte(b), 'o');
+  EXPECT_EQ(block->Copy().bytes[1], 'i');
+  EXPECT_EQ(support::FarByte(b), 'o');
+  EXPECT_EQ(block->Reach().Find('t'), std::optional<std::uint32_t>(4));
+}
+
 TEST_F(Probing, TheDriversOwnDataReachesNothing) { EXPECT_TRUE(support::Probe(support::OwnData(0x0100)).Empty()); }
 
 // A step within a segment gives the pointer n bytes on, or nothing where the offset would

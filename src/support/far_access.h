@@ -1,0 +1,57 @@
+#pragma once
+// The driver's far accesses as its code makes them on the processor, through the
+// segment registers. A routine handed a far pointer loads its selector into ES, as LES
+// does, and reads or writes through ES; a copy between two far areas takes its source
+// through DS, which it gives back as it found it, as the driver's code pushes and pops
+// the data segment it runs with. A probed block (reached.h) loads ES once, at its
+// probe, and loads it again only where other code has since used ES for another
+// selector, as the driver's code reloads ES after a call that used it.
+#include <cstdint>
+
+#include "platform/segment_registers.h"
+#include "support/far_ptr.h"
+
+namespace support {
+
+using platform::AccessKind;
+using platform::SegmentRegister;
+
+inline std::uint8_t* Through(SegmentRegister r, FarPtr p, std::uint32_t count, AccessKind kind) {
+  return reinterpret_cast<std::uint8_t*>(platform::AccessThrough(r, p.offset, count, kind));
+}
+
+// LES, then count bytes at p through ES.
+inline std::uint8_t* ThroughEs(FarPtr p, std::uint32_t count, AccessKind kind) {
+  platform::LoadSegment(SegmentRegister::Es, p.selector);
+  return Through(SegmentRegister::Es, p, count, kind);
+}
+
+// Count bytes at p through ES, which a probe of p's block loaded: loaded again only
+// when ES holds another selector now.
+inline std::uint8_t* ThroughBlockEs(FarPtr p, std::uint32_t count, AccessKind kind) {
+  if (platform::SegmentSelector(SegmentRegister::Es) != p.selector) {
+    platform::LoadSegment(SegmentRegister::Es, p.selector);
+  }
+  return Through(SegmentRegister::Es, p, count, kind);
+}
+
+// DS lent to the source of a copy between two far areas for the copy's life, and
+// loaded again with what it held when the copy is done.
+class SourceInDs {
+ public:
+  SourceInDs() : saved_(platform::SegmentSelector(SegmentRegister::Ds)) {}
+  ~SourceInDs() { platform::LoadSegment(SegmentRegister::Ds, saved_); }
+  SourceInDs(const SourceInDs&) = delete;
+  SourceInDs& operator=(const SourceInDs&) = delete;
+
+  // LDS, then count bytes at p through DS.
+  const std::uint8_t* Read(FarPtr p, std::uint32_t count) const {
+    platform::LoadSegment(SegmentRegister::Ds, p.selector);
+    return Through(SegmentRegister::Ds, p, count, AccessKind::Read);
+  }
+
+ private:
+  std::uint16_t saved_;
+};
+
+}  // namespace support
