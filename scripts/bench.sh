@@ -29,5 +29,5 @@ else
   doc=$out/performance.md
   cp docs/performance.md "$doc"
 fi
-"$out"/qordd_bench --benchmark_repetitions=15 --benchmark_min_time=0.05 \
+"$out"/qordd_bench --benchmark_repetitions=9 --benchmark_min_time=0.05 \
   --benchmark_enable_random_interleaving=true --doc="$doc" ${args[@]+"${args[@]}"} 2>&1 | tee "$out/run.txt"
