@@ -3,7 +3,8 @@
 # submits a probe with every section, a GA alert among them, RECORDS times (default
 # 1,000,000) with no pause between tries. The records it prints are counted, not kept.
 # Checks: every record delivered, exit status 0, and qordd's resident memory (VmRSS)
-# at the end within 10 % of what it was after the first 10,000 records. The end is the
+# at the end at most 10 % above what it was after the first 10,000 records (less is
+# not growth: the kernel may take back pages the allocator gave up). The end is the
 # last sample taken while qordd is still running, at every 10,000th record.
 # Prints the figures; exits 1 when a check fails.
 # Usage: scripts/soak.sh [RECORDS]   (a multiple of 10,000, at least 20,000)
@@ -83,8 +84,8 @@ if [[ "$status" != 0 ]]; then
   failed=1
 fi
 if [[ "$first" == - || "$last" == - ]] ||
-   ! awk -v a="$first" -v b="$last" 'BEGIN { d = b - a; if (d < 0) d = -d; exit !(d * 10 <= a) }'; then
-  echo "soak: FAILED: resident memory at the end is not within 10 % of that after 10,000 records" >&2
+   ! awk -v a="$first" -v b="$last" 'BEGIN { exit !((b - a) * 10 <= a) }'; then
+  echo "soak: FAILED: resident memory at the end is more than 10 % above that after 10,000 records" >&2
   failed=1
 fi
 exit "$failed"
