@@ -92,6 +92,15 @@ def main():
             rows = b.find_elements(By.CSS_SELECTOR, "#rows tr")
             check(len(rows) == len(records), "%d rows for %d records" % (len(rows), len(records)))
 
+            # The contents mask in hexadecimal in the list, as the tree and the text show it.
+            masks = js("const at = [...document.querySelectorAll('#columns th')].findIndex(t => t.textContent"
+                       " === 'contents mask'); return [...document.querySelectorAll('#rows tr')]"
+                       ".map(r => r.children[at].textContent)")
+            for mask, r in zip(masks, records):
+                entry = next(e for e in r["entries"] if e["key_hex"] == "0x0118")
+                check(mask == "0x%x" % entry["value"] and entry["shown"].strip('"') == mask[2:],
+                      "contents mask %r in the list, %r in the tree" % (mask, entry["shown"]))
+
             # The first record's tree: an item for each entry, with its offset, length, key and label.
             lines = js("return [...document.querySelectorAll('#tree > li.node > .line')].map(l => l.textContent)")
             entries = records[0]["entries"]

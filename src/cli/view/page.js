@@ -74,6 +74,11 @@ function alertType(record) {
   for (const e of entriesOf(record, '0x0401')) out.push('empty alert block');
   return out.join('; ');
 }
+// The contents mask in hexadecimal, as its entry's text holds it and the tree shows it.
+function contentsMask(record) {
+  const e = entriesOf(record, '0x0118')[0];
+  return e && typeof e.value === 'number' ? e.value : firstShown(record, '0x0118');
+}
 function when(record) {
   if (record.timestamp) return record.timestamp.replace('T', ' ');
   return [firstShown(record, '0x0101'), firstShown(record, '0x0102')].filter(x => x).join(' ');
@@ -83,7 +88,8 @@ const columns = [
   {title: '#', value: r => r.index, number: true},
   {title: 'file', value: r => r.file, many: true},
   {title: 'length', value: r => r.length, number: true},
-  {title: 'contents mask', value: r => firstShown(r, '0x0118')},
+  {title: 'contents mask', value: contentsMask, number: true,
+   text: v => typeof v === 'number' ? '0x' + v.toString(16) : v},
   {title: 'probe', value: r => numberOf(firstShown(r, '0x0009')) ?? firstShown(r, '0x0009'), number: true},
   {title: 'date and time', value: when},
   {title: 'product', value: product},
@@ -125,7 +131,7 @@ function buildRows() {
     tr.tabIndex = -1;
     tr.dataset.position = i;
     if (!r.sound) tr.classList.add('unsound');
-    for (const c of shownColumns) tr.appendChild(element('td', '', String(c.value(r))));
+    for (const c of shownColumns) tr.appendChild(element('td', '', c.text ? c.text(c.value(r)) : String(c.value(r))));
     tr.addEventListener('click', () => pickRecord(i, true));
     rowOf[i] = tr;
     body.appendChild(tr);
