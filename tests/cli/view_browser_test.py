@@ -34,6 +34,9 @@ REGIONS = ["header", "probable_causes", "user_causes", "install_causes", "failur
            "slot_94", "slot_95", "slot_96", "cause_kinds", "host_text_area"]
 
 
+# The window sizes the page must fit, from the smallest a user is expected to have.
+SIZES = [(1280, 800), (1920, 1080)]
+
 # Texts that would end the data element, run a script and open a comment, were they markup.
 HOSTILE = "</script><script>document.title='taken'</script><!--"
 
@@ -53,6 +56,36 @@ def check(condition, message):
         fail(message)
 
 
+def check_layout(b, size, with_area, work):
+    """At the window's size: no pane past the window, nothing cut behind a sideways scroll
+    in the fields or the map, the list no taller than its records; then the screenshot."""
+    js = b.execute_script
+    w, h = size
+    b.set_window_size(w, h)
+    inner = js("return [innerWidth, innerHeight]")
+    b.set_window_size(2 * w - inner[0], 2 * h - inner[1])  # the window's frame, if it has one
+    check(js("return [innerWidth, innerHeight]") == [w, h], "the window is %s, not %s" % (inner, size))
+    js("document.querySelector('#rows tr[data-position=\"%d\"]').click()" % with_area)
+    js("document.querySelector('#map svg .region[data-name=\"failure_causes\"]').dispatchEvent(new Event('click'))")
+    where = "at %dx%d" % size
+    panes = js("return [...document.querySelectorAll('header, #list-pane, main > section')].map(p => {"
+               "const r = p.getBoundingClientRect(); return [p.id || p.tagName, r.left, r.right, r.bottom]; })")
+    for name, left, right, bottom in panes:
+        check(left >= 0 and right <= w + 0.5 and bottom <= h + 0.5, "%s: the %s pane runs to %d, %d" % (where, name, right, bottom))
+    check(js("return document.documentElement.scrollWidth") <= w, "%s: the page is wider than the window" % where)
+    for pane in ["#tree-pane .scroll", "#map-scroll"]:
+        sizes = js("const s = document.querySelector(%r); return [s.scrollWidth, s.clientWidth]" % pane)
+        check(sizes[0] <= sizes[1], "%s: %s is %d px wide in %d" % (where, pane, sizes[0], sizes[1]))
+    # The list as tall as its six records: all of them in sight, no room below them.
+    list_sizes = js("const s = document.getElementById('list-scroll'); return [s.clientHeight, s.scrollHeight,"
+                    "document.getElementById('list-pane').getBoundingClientRect().bottom"
+                    " - document.getElementById('records').getBoundingClientRect().bottom]")
+    check(list_sizes[0] == list_sizes[1] and list_sizes[2] <= 1,
+          "%s: the list's %d px hold %d px of records, %d px below them" % (where, *list_sizes))
+
+    b.save_screenshot(os.path.join(work, "view-%dx%d.png" % size))
+
+
 def browser(profile):
     chromium = shutil.which("chromium") or shutil.which("chromium-browser")
     driver = shutil.which("chromedriver")
@@ -63,7 +96,7 @@ def browser(profile):
     options.binary_location = chromium
     for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-                 "--window-size=1440,900", "--force-device-scale-factor=0.75"]:
+                 "--window-size=%d,%d" % SIZES[0], "--force-device-scale-factor=1"]:
         options.add_argument(flag)
     options.add_argument("--disable-dev-shm-usage")  # a container's /dev/shm is often too small for it
     if os.geteuid() == 0:
@@ -166,12 +199,10 @@ def main():
             b.find_element(By.XPATH, "//th/button[text()='length']").click()
             lengths = [records[i]["length"] for i in shown()]
             check(lengths == sorted(lengths), "sorted by length: %s" % lengths)
-            # The screenshot: the record with the work area, its failure causes picked on the map.
-            js("document.querySelector('#rows tr[data-position=\"%d\"]').click()" % with_area)
-            js("document.querySelector('#map svg .region[data-name=\"failure_causes\"]')"
-               ".dispatchEvent(new Event('click'))")
-
-            b.save_screenshot(os.path.join(work, "view.png"))
+            # The layout at each size, with the record with the work area, its failure causes
+            # picked on the map, as the screenshots show it.
+            for size in SIZES:
+                check_layout(b, size, with_area, work)
             errors = [e for e in b.get_log("browser") if e["level"] == "SEVERE"]
             check(not errors, "the page's script failed: %s" % errors)
 

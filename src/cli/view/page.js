@@ -9,7 +9,7 @@ const area = data.work_area;
 const SVG = 'http://www.w3.org/2000/svg';
 const ROW = 16;            // bytes a line of the byte pane
 const MAP_ROW = 128;       // bytes a line of the map
-const MAP_CELL = 2.5;      // pixels a byte across
+const MAP_CELL = 2;        // pixels a byte across
 const MAP_LINE = 5;        // pixels a line down
 const ENTRY_HEADER = 8;    // an entry's length and key, before its data
 
@@ -430,8 +430,10 @@ function showMap(entryNode) {
   const bytes = bytesOf(record.bytes);
   const base = entryNode.item.offset + ENTRY_HEADER;  // byte 0 of the work area in the record
   const lines = Math.ceil(area.size / MAP_ROW);
-  const svg = svgElement('svg', {width: MAP_ROW * MAP_CELL, height: lines * MAP_LINE, role: 'group',
+  const width = MAP_ROW * MAP_CELL, height = lines * MAP_LINE;
+  const svg = svgElement('svg', {width, height, viewBox: '0 0 ' + width + ' ' + height, role: 'group',
                                  'aria-label': 'alert work area map'});
+  pane.appendChild(svg);
   svg.appendChild(svgElement('path', {class: 'gap', d: rangePath(0, area.size)}));
   for (const region of area.regions) {
     const filled = anyNonZero(bytes, base + region.at, region.length);
@@ -465,7 +467,6 @@ function showMap(entryNode) {
       svg.appendChild(label);
     }
   }
-  pane.appendChild(svg);
   document.getElementById('map-title').textContent = 'alert work area: entry at ' + entryNode.item.offset +
                                                      ', ' + area.size + ' bytes';
   const swatch = (color, text) => {
@@ -541,7 +542,37 @@ function showRecord(record) {
   showMap(work || null);
 }
 
+// A splitter sets the width (or the height) of the pane after it (or before it): by
+// dragging, or by the arrows while it has the focus.
+function splitter(id, pane, variable, vertical, after) {
+  const bar = document.getElementById(id);
+  const target = document.getElementById(pane);
+  const size = () => (vertical ? target.getBoundingClientRect().width : target.getBoundingClientRect().height);
+  const set = px => {
+    const value = Math.max(60, Math.round(px)) + 'px';
+    if (variable) document.querySelector('main').style.setProperty(variable, value);
+    else { target.style.height = value; target.style.maxHeight = 'none'; }
+  };
+  bar.addEventListener('pointerdown', down => {
+    const start = vertical ? down.clientX : down.clientY, from = size();
+    bar.setPointerCapture(down.pointerId);
+    const move = e => set(from + ((vertical ? e.clientX : e.clientY) - start) * (after ? -1 : 1));
+    bar.addEventListener('pointermove', move);
+    bar.addEventListener('pointerup', () => bar.removeEventListener('pointermove', move), {once: true});
+    down.preventDefault();
+  });
+  bar.addEventListener('keydown', e => {
+    const step = {ArrowLeft: -16, ArrowRight: 16, ArrowUp: -16, ArrowDown: 16}[e.key];
+    if (step === undefined) return;
+    set(size() + step * (after ? -1 : 1));
+    e.preventDefault();
+  });
+}
+
 describeInputs();
+splitter('list-splitter', 'list-pane', null, false, false);
+splitter('tree-splitter', 'bytes-pane', '--bytes-width', true, true);
+splitter('bytes-splitter', 'map-pane', '--map-width', true, true);
 buildColumns();
 buildRows();
 document.getElementById('tree').addEventListener('keydown', treeKey);
