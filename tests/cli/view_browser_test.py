@@ -58,7 +58,9 @@ def check(condition, message):
 
 def check_layout(b, size, with_area, work):
     """At the window's size: no pane past the window, nothing cut behind a sideways scroll
-    in the fields or the map, the list no taller than its records; then the screenshot."""
+    in the fields or the map, the list no taller than its records, every region of the
+    map labelled in sight, apart from the other labels, and the picked region's outline
+    drawn over everything; then the screenshot."""
     js = b.execute_script
     w, h = size
     b.set_window_size(w, h)
@@ -76,6 +78,11 @@ def check_layout(b, size, with_area, work):
     for pane in ["#tree-pane .scroll", "#map-scroll"]:
         sizes = js("const s = document.querySelector(%r); return [s.scrollWidth, s.clientWidth]" % pane)
         check(sizes[0] <= sizes[1], "%s: %s is %d px wide in %d" % (where, pane, sizes[0], sizes[1]))
+    legend = js("const pane = document.getElementById('map-pane').getBoundingClientRect();"
+                "return [...document.querySelectorAll('#map-legend .item')].map(i => {"
+                "const r = i.getBoundingClientRect(); return [r.top, r.right <= pane.right]; })")
+    check(len(legend) == 5 and len(set(t for t, _ in legend)) == 1 and all(inside for _, inside in legend),
+          "%s: the legend's swatches lie at %s" % (where, legend))
     # The list as tall as its six records: all of them in sight, no room below them.
     list_sizes = js("const s = document.getElementById('list-scroll'); return [s.clientHeight, s.scrollHeight,"
                     "document.getElementById('list-pane').getBoundingClientRect().bottom"
@@ -83,6 +90,25 @@ def check_layout(b, size, with_area, work):
     check(list_sizes[0] == list_sizes[1] and list_sizes[2] <= 1,
           "%s: the list's %d px hold %d px of records, %d px below them" % (where, *list_sizes))
 
+    labels = js("const pane = document.getElementById('map-scroll').getBoundingClientRect();"
+                "return [...document.querySelectorAll('#map svg .region')].map(r => {"
+                "const t = document.querySelector('#map svg text[data-for=\"' + r.dataset.name + '\"]');"
+                "if (!t) return [r.dataset.name, null];"
+                "const b = t.getBoundingClientRect();"
+                "return [r.dataset.name, t.textContent, b.left, b.top, b.right, b.bottom,"
+                "        b.left >= pane.left && b.right <= pane.right, r.getAttribute('aria-label')]; })")
+    for name, text, *rest in labels:
+        check(text, "%s: region %s has no label" % (where, name))
+        left, top, right, bottom, in_pane, want = rest
+        check(text == want and right > left and in_pane, "%s: the label of %s, %r, is not in sight" % (where, name, text))
+    for i, a in enumerate(labels):
+        for c in labels[i + 1:]:
+            apart = a[4] <= c[2] or c[4] <= a[2] or a[5] <= c[3] or c[5] <= a[3]
+            check(apart, "%s: the labels of %s and %s overlap" % (where, a[0], c[0]))
+    top = js("const svg = document.querySelector('#map svg'); const last = svg.lastElementChild;"
+             "return [last.dataset.name, last.getAttribute('visibility'), getComputedStyle(last).strokeWidth]")
+    check(top[0] == "failure_causes" and top[1] == "visible" and top[2] != "0px",
+          "%s: the last drawn on the map is %s, not the picked region's outline" % (where, top))
     b.save_screenshot(os.path.join(work, "view-%dx%d.png" % size))
 
 

@@ -10,6 +10,8 @@ const SVG = 'http://www.w3.org/2000/svg';
 const ROW = 16;            // bytes a line of the byte pane
 const MAP_ROW = 128;       // bytes a line of the map
 const MAP_CELL = 2;        // pixels a byte across
+const MAP_LABELS = 108;    // pixels right of the map for the labels that do not fit inside
+const LABEL_LINE = 10;     // pixels down a label takes
 const MAP_LINE = 5;        // pixels a line down
 const ENTRY_HEADER = 8;    // an entry's length and key, before its data
 
@@ -430,10 +432,10 @@ function showMap(entryNode) {
   const bytes = bytesOf(record.bytes);
   const base = entryNode.item.offset + ENTRY_HEADER;  // byte 0 of the work area in the record
   const lines = Math.ceil(area.size / MAP_ROW);
-  const width = MAP_ROW * MAP_CELL, height = lines * MAP_LINE;
+  const width = MAP_ROW * MAP_CELL + MAP_LABELS, height = lines * MAP_LINE + LABEL_LINE;
   const svg = svgElement('svg', {width, height, viewBox: '0 0 ' + width + ' ' + height, role: 'group',
                                  'aria-label': 'alert work area map'});
-  pane.appendChild(svg);
+  pane.appendChild(svg);  // in the page, so that its labels can be measured
   svg.appendChild(svgElement('path', {class: 'gap', d: rangePath(0, area.size)}));
   for (const region of area.regions) {
     const filled = anyNonZero(bytes, base + region.at, region.length);
@@ -459,27 +461,56 @@ function showMap(entryNode) {
       });
       svg.appendChild(part);
     }
-    if (region.length >= 3 * MAP_ROW) {
-      // At the start of the region's first whole line, where it has room.
-      const line = Math.ceil(region.at / MAP_ROW);
-      const label = svgElement('text', {x: 2, y: line * MAP_LINE + 9});
-      label.textContent = region.label;
-      svg.appendChild(label);
-    }
   }
+  labelRegions(svg);
+  svg.appendChild(svgElement('path', {class: 'outline', d: '', visibility: 'hidden'}));
   document.getElementById('map-title').textContent = 'alert work area: entry at ' + entryNode.item.offset +
                                                      ', ' + area.size + ' bytes';
-  const swatch = (color, text) => {
+  const swatch = (color, text, title) => {
+    const item = element('span', 'item');
+    item.title = title;
     const s = element('span', 'swatch');
     s.style.background = color;
-    legend.appendChild(s);
-    legend.appendChild(document.createTextNode(text));
+    item.appendChild(s);
+    item.appendChild(document.createTextNode(text));
+    legend.appendChild(item);
   };
-  swatch('#3b7dd8', 'region in use');
-  swatch('#9aa7b8', 'empty region');
-  swatch('#f0a43a', 'qualifier slot or subvector in use');
-  swatch('#e3e6ea', 'empty slot');
-  swatch('#f6f7f8', 'reserved');
+  swatch('#3b7dd8', 'in use', 'a region that holds a byte other than zero');
+  swatch('#9aa7b8', 'empty', 'a region of zeros');
+  swatch('#f0a43a', 'slot in use', 'a qualifier slot or a subvector that holds a byte other than zero');
+  swatch('#e3e6ea', 'slot empty', 'a qualifier slot of zeros');
+  swatch('#f6f7f8', 'reserved', 'bytes of no region');
+}
+
+// Every region's label on the region's first line: inside the region where the rest of
+// that line and the line below hold it, else right of the map, joined to the region's
+// first line by a leader, each below the one before.
+function labelRegions(svg) {
+  const right = MAP_ROW * MAP_CELL;
+  let below = 0;  // the lowest pixel the labels right of the map have taken
+  for (const region of area.regions) {
+    const row = Math.floor(region.at / MAP_ROW), column = region.at % MAP_ROW;
+    const label = svgElement('text', {'data-for': region.name});
+    label.textContent = region.label;
+    svg.appendChild(label);
+    const room = (MAP_ROW - column) * MAP_CELL - 4;
+    const twoLines = region.at + region.length >= (row + 2) * MAP_ROW + column;
+    if (twoLines && label.getComputedTextLength() <= room) {
+      label.setAttribute('class', 'inside');
+      label.setAttribute('x', column * MAP_CELL + 2);
+      label.setAttribute('y', row * MAP_LINE + 8);
+      continue;
+    }
+    const y = Math.max(row * MAP_LINE + 8, below + LABEL_LINE);
+    below = y;
+    label.setAttribute('x', right + 10);
+    label.setAttribute('y', y);
+    const lastColumn = Math.min(MAP_ROW, column + region.length);
+    const from = (row + 1 === Math.floor((region.at + region.length - 1) / MAP_ROW) + 1 ? lastColumn : MAP_ROW) * MAP_CELL;
+    svg.insertBefore(svgElement('polyline', {class: 'leader', 'data-for': region.name,
+                                             points: [from, row * MAP_LINE + MAP_LINE / 2, right + 4, y - 3, right + 8, y - 3].join(' ')}),
+                     label);
+  }
 }
 
 // The parts the map draws within a region: a cause block's qualifier slots, the
@@ -502,6 +533,12 @@ function regionOf(at) { return area.regions.find(r => at >= r.at && at < r.at + 
 
 function markRegion(region) {
   for (const [name, shape] of regionShapes) shape.classList.toggle('picked', region !== null && name === region.name);
+  const outline = document.querySelector('#map svg .outline');
+  if (outline) {
+    outline.setAttribute('d', region ? rangePath(region.at, region.length) : '');
+    outline.setAttribute('visibility', region ? 'visible' : 'hidden');
+    outline.dataset.name = region ? region.name : '';
+  }
   for (const n of nodes) n.li.classList.remove('in-region');
   if (!region || !mapEntry) return;
   for (const name of region.fields) {
