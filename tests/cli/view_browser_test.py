@@ -203,6 +203,17 @@ def main():
             picked = js("return document.querySelector('#tree li.picked > .line').textContent")
             check("failure causes" in picked, "the failure causes block picked %r" % picked)
 
+            # The bytes by keyboard: Tab from the tree past its splitter, the arrows to the
+            # description code's first byte, Enter selects it.
+            b.find_element(By.ID, "tree").send_keys(Keys.TAB)
+            b.switch_to.active_element.send_keys(Keys.TAB)
+            pane = b.switch_to.active_element
+            check(pane.get_attribute("id") == "hex-scroll", "tab from the tree reached %r" % pane.get_attribute("id"))
+            pane.send_keys(Keys.HOME + Keys.ARROW_DOWN * (code["offset"] // 16) + Keys.ARROW_RIGHT * (code["offset"] % 16)
+                           + Keys.ENTER)
+            picked = js("return document.querySelector('#tree li.picked > .line').textContent")
+            check(code["label"] in picked, "the arrows and enter in the bytes picked %r" % picked)
+
             # The filters keep the records with an entry of the key, an error entry of the code;
             # a heading sorts by its column.
             def shown():

@@ -366,6 +366,7 @@ function buildBytes(record) {
     pane.appendChild(row);
   }
   headers = header;
+  cursor = -1;
   document.getElementById('bytes-title').textContent = 'bytes: ' + bytes.length + ' (' + record.file + ', record ' + record.index + ')';
 }
 
@@ -386,6 +387,33 @@ function fieldAt(o) {
     if (!best || n.depth > best.depth || (n.depth === best.depth && it.length < best.item.length)) best = n;
   }
   return best;
+}
+
+// The bytes by keyboard: the arrows move a cursor over them, a line at a time up and
+// down, and Enter selects the innermost field over the byte under it.
+let cursor = -1;
+
+function moveCursor(to) {
+  if (!byteCells.length) return;
+  if (cursor >= 0 && cursor < byteCells.length) byteCells[cursor][0].classList.remove('cursor');
+  cursor = Math.max(0, Math.min(byteCells.length - 1, to));
+  byteCells[cursor][0].classList.add('cursor');
+  byteCells[cursor][0].scrollIntoView({block: 'nearest', inline: 'nearest'});
+}
+
+function bytesKey(event) {
+  const at = cursor < 0 || cursor >= byteCells.length ? (lit[1] > lit[0] ? lit[0] : 0) : cursor;
+  const fresh = cursor < 0 || cursor >= byteCells.length;
+  const moves = {ArrowLeft: -1, ArrowRight: 1, ArrowUp: -ROW, ArrowDown: ROW, PageUp: -16 * ROW, PageDown: 16 * ROW};
+  if (event.key in moves) moveCursor(fresh ? at : at + moves[event.key]);
+  else if (event.key === 'Home' || event.key === 'End') moveCursor(event.key === 'Home' ? 0 : byteCells.length - 1);
+  else if (event.key === 'Enter' && !fresh) {
+    const node = fieldAt(cursor);
+    if (node) pickNode(node, false);
+  } else if (event.key === 'Escape') {
+    document.getElementById('tree').focus();
+  } else return;
+  event.preventDefault();
 }
 
 function byteClick(event) {
@@ -614,6 +642,7 @@ buildColumns();
 buildRows();
 document.getElementById('tree').addEventListener('keydown', treeKey);
 document.getElementById('hex').addEventListener('click', byteClick);
+document.getElementById('hex-scroll').addEventListener('keydown', bytesKey);
 document.getElementById('filter-key').addEventListener('input', applyList);
 document.getElementById('filter-code').addEventListener('input', applyList);
 applyList();
