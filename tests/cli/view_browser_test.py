@@ -240,6 +240,15 @@ def main():
             # picked on the map, as the screenshots show it.
             for size in SIZES:
                 check_layout(b, size, with_area, work)
+
+            # A splitter resizes the panes either side of it: the right arrow on the one after
+            # the fields widens them by what it takes from the bytes.
+            widths = "return ['tree-pane', 'bytes-pane', 'map-pane'].map(p => document.getElementById(p).offsetWidth)"
+            before = js(widths)
+            b.find_element(By.ID, "tree-splitter").send_keys(Keys.ARROW_RIGHT)
+            after = js(widths)
+            check(after[0] == before[0] + 16 and after[1] == before[1] - 16 and after[2] == before[2],
+                  "the splitter made the panes %s from %s" % (after, before))
             errors = [e for e in b.get_log("browser") if e["level"] == "SEVERE"]
             check(not errors, "the page's script failed: %s" % errors)
 
