@@ -96,7 +96,7 @@ def check_layout(b, size, with_area, work):
                 "if (!t) return [r.dataset.name, null];"
                 "const b = t.getBoundingClientRect();"
                 "return [r.dataset.name, t.textContent, b.left, b.top, b.right, b.bottom,"
-                "        b.left >= pane.left && b.right <= pane.right, r.getAttribute('aria-label')]; })")
+                "        b.left >= pane.left && b.right <= pane.right && b.top >= pane.top && b.bottom <= pane.bottom, r.getAttribute('aria-label')]; })")
     for name, text, *rest in labels:
         check(text, "%s: region %s has no label" % (where, name))
         left, top, right, bottom, in_pane, want = rest
