@@ -67,7 +67,24 @@ check_architecture_map() {
   return $found
 }
 
-checks=(check_layering check_formatting check_architecture_map)
+# The viewer page's script parses: a syntax error would leave the page blank, and no
+# test but the browser test, skipped where chromium is missing, would see it.
+check_page_script() {
+  if ! command -v node >/dev/null; then
+    echo "node not found: scripts/setup.sh installs it"
+    return 1
+  fi
+  local found=0 file
+  while IFS= read -r file; do
+    if ! node --check "$file" 2>&1; then
+      echo "$file: does not parse"
+      found=1
+    fi
+  done < <(git ls-files 'src/*.js')
+  return $found
+}
+
+checks=(check_layering check_formatting check_architecture_map check_page_script)
 
 failed=0
 for check in "${checks[@]}"; do

@@ -11,6 +11,7 @@ packages+=(python3-jsonschema)  # the JSON schema test
 packages+=(dpkg-dev file)  # cpack -G DEB: dpkg-shlibdeps finds the package's dependencies
 packages+=(debootstrap)  # scripts/package-test.sh makes a fresh Debian with it
 packages+=(gcc pkgconf)  # the test kit's C tests; the installed kit found by pkg-config
+packages+=(nodejs)      # scripts/lint.sh checks the viewer page's script with node --check
 packages+=(chromium chromium-driver python3-selenium)  # only for the record viewer page's browser test
 
 missing=()

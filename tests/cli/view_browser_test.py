@@ -34,6 +34,9 @@ REGIONS = ["header", "probable_causes", "user_causes", "install_causes", "failur
            "slot_94", "slot_95", "slot_96", "cause_kinds", "host_text_area"]
 
 
+# The window sizes the page must fit, from the smallest a user is expected to have.
+SIZES = [(1280, 800), (1920, 1080)]
+
 # Texts that would end the data element, run a script and open a comment, were they markup.
 HOSTILE = "</script><script>document.title='taken'</script><!--"
 
@@ -53,6 +56,62 @@ def check(condition, message):
         fail(message)
 
 
+def check_layout(b, size, with_area, work):
+    """At the window's size: no pane past the window, nothing cut behind a sideways scroll
+    in the fields or the map, the list no taller than its records, every region of the
+    map labelled in sight, apart from the other labels, and the picked region's outline
+    drawn over everything; then the screenshot."""
+    js = b.execute_script
+    w, h = size
+    b.set_window_size(w, h)
+    inner = js("return [innerWidth, innerHeight]")
+    b.set_window_size(2 * w - inner[0], 2 * h - inner[1])  # the window's frame, if it has one
+    check(js("return [innerWidth, innerHeight]") == [w, h], "the window is %s, not %s" % (inner, size))
+    js("document.querySelector('#rows tr[data-position=\"%d\"]').click()" % with_area)
+    js("document.querySelector('#map svg .region[data-name=\"failure_causes\"]').dispatchEvent(new Event('click'))")
+    where = "at %dx%d" % size
+    panes = js("return [...document.querySelectorAll('header, #list-pane, main > section')].map(p => {"
+               "const r = p.getBoundingClientRect(); return [p.id || p.tagName, r.left, r.right, r.bottom]; })")
+    for name, left, right, bottom in panes:
+        check(left >= 0 and right <= w + 0.5 and bottom <= h + 0.5, "%s: the %s pane runs to %d, %d" % (where, name, right, bottom))
+    check(js("return document.documentElement.scrollWidth") <= w, "%s: the page is wider than the window" % where)
+    for pane in ["#tree-pane .scroll", "#map-scroll"]:
+        sizes = js("const s = document.querySelector(%r); return [s.scrollWidth, s.clientWidth]" % pane)
+        check(sizes[0] <= sizes[1], "%s: %s is %d px wide in %d" % (where, pane, sizes[0], sizes[1]))
+    legend = js("const pane = document.getElementById('map-pane').getBoundingClientRect();"
+                "return [...document.querySelectorAll('#map-legend .item')].map(i => {"
+                "const r = i.getBoundingClientRect(); return [r.top, r.right <= pane.right]; })")
+    check(len(legend) == 5 and len(set(t for t, _ in legend)) == 1 and all(inside for _, inside in legend),
+          "%s: the legend's swatches lie at %s" % (where, legend))
+    # The list as tall as its six records: all of them in sight, no room below them.
+    list_sizes = js("const s = document.getElementById('list-scroll'); return [s.clientHeight, s.scrollHeight,"
+                    "document.getElementById('list-pane').getBoundingClientRect().bottom"
+                    " - document.getElementById('records').getBoundingClientRect().bottom]")
+    check(list_sizes[0] == list_sizes[1] and list_sizes[2] <= 1,
+          "%s: the list's %d px hold %d px of records, %d px below them" % (where, *list_sizes))
+
+    labels = js("const pane = document.getElementById('map-scroll').getBoundingClientRect();"
+                "return [...document.querySelectorAll('#map svg .region')].map(r => {"
+                "const t = document.querySelector('#map svg text[data-for=\"' + r.dataset.name + '\"]');"
+                "if (!t) return [r.dataset.name, null];"
+                "const b = t.getBoundingClientRect();"
+                "return [r.dataset.name, t.textContent, b.left, b.top, b.right, b.bottom,"
+                "        b.left >= pane.left && b.right <= pane.right && b.top >= pane.top && b.bottom <= pane.bottom, r.getAttribute('aria-label')]; })")
+    for name, text, *rest in labels:
+        check(text, "%s: region %s has no label" % (where, name))
+        left, top, right, bottom, in_pane, want = rest
+        check(text == want and right > left and in_pane, "%s: the label of %s, %r, is not in sight" % (where, name, text))
+    for i, a in enumerate(labels):
+        for c in labels[i + 1:]:
+            apart = a[4] <= c[2] or c[4] <= a[2] or a[5] <= c[3] or c[5] <= a[3]
+            check(apart, "%s: the labels of %s and %s overlap" % (where, a[0], c[0]))
+    top = js("const svg = document.querySelector('#map svg'); const last = svg.lastElementChild;"
+             "return [last.dataset.name, last.getAttribute('visibility'), getComputedStyle(last).strokeWidth]")
+    check(top[0] == "failure_causes" and top[1] == "visible" and top[2] != "0px",
+          "%s: the last drawn on the map is %s, not the picked region's outline" % (where, top))
+    b.save_screenshot(os.path.join(work, "view-%dx%d.png" % size))
+
+
 def browser(profile):
     chromium = shutil.which("chromium") or shutil.which("chromium-browser")
     driver = shutil.which("chromedriver")
@@ -63,7 +122,7 @@ def browser(profile):
     options.binary_location = chromium
     for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-                 "--window-size=1440,900", "--force-device-scale-factor=0.75"]:
+                 "--window-size=%d,%d" % SIZES[0], "--force-device-scale-factor=1"]:
         options.add_argument(flag)
     options.add_argument("--disable-dev-shm-usage")  # a container's /dev/shm is often too small for it
     if os.geteuid() == 0:
@@ -91,6 +150,15 @@ def main():
 
             rows = b.find_elements(By.CSS_SELECTOR, "#rows tr")
             check(len(rows) == len(records), "%d rows for %d records" % (len(rows), len(records)))
+
+            # The contents mask in hexadecimal in the list, as the tree and the text show it.
+            masks = js("const at = [...document.querySelectorAll('#columns th')].findIndex(t => t.textContent"
+                       " === 'contents mask'); return [...document.querySelectorAll('#rows tr')]"
+                       ".map(r => r.children[at].textContent)")
+            for mask, r in zip(masks, records):
+                entry = next(e for e in r["entries"] if e["key_hex"] == "0x0118")
+                check(mask == "0x%x" % entry["value"] and entry["shown"].strip('"') == mask[2:],
+                      "contents mask %r in the list, %r in the tree" % (mask, entry["shown"]))
 
             # The first record's tree: an item for each entry, with its offset, length, key and label.
             lines = js("return [...document.querySelectorAll('#tree > li.node > .line')].map(l => l.textContent)")
@@ -135,6 +203,17 @@ def main():
             picked = js("return document.querySelector('#tree li.picked > .line').textContent")
             check("failure causes" in picked, "the failure causes block picked %r" % picked)
 
+            # The bytes by keyboard: Tab from the tree past its splitter, the arrows to the
+            # description code's first byte, Enter selects it.
+            b.find_element(By.ID, "tree").send_keys(Keys.TAB)
+            b.switch_to.active_element.send_keys(Keys.TAB)
+            pane = b.switch_to.active_element
+            check(pane.get_attribute("id") == "hex-scroll", "tab from the tree reached %r" % pane.get_attribute("id"))
+            pane.send_keys(Keys.HOME + Keys.ARROW_DOWN * (code["offset"] // 16) + Keys.ARROW_RIGHT * (code["offset"] % 16)
+                           + Keys.ENTER)
+            picked = js("return document.querySelector('#tree li.picked > .line').textContent")
+            check(code["label"] in picked, "the arrows and enter in the bytes picked %r" % picked)
+
             # The filters keep the records with an entry of the key, an error entry of the code;
             # a heading sorts by its column.
             def shown():
@@ -157,12 +236,19 @@ def main():
             b.find_element(By.XPATH, "//th/button[text()='length']").click()
             lengths = [records[i]["length"] for i in shown()]
             check(lengths == sorted(lengths), "sorted by length: %s" % lengths)
-            # The screenshot: the record with the work area, its failure causes picked on the map.
-            js("document.querySelector('#rows tr[data-position=\"%d\"]').click()" % with_area)
-            js("document.querySelector('#map svg .region[data-name=\"failure_causes\"]')"
-               ".dispatchEvent(new Event('click'))")
+            # The layout at each size, with the record with the work area, its failure causes
+            # picked on the map, as the screenshots show it.
+            for size in SIZES:
+                check_layout(b, size, with_area, work)
 
-            b.save_screenshot(os.path.join(work, "view.png"))
+            # A splitter resizes the panes either side of it: the right arrow on the one after
+            # the fields widens them by what it takes from the bytes.
+            widths = "return ['tree-pane', 'bytes-pane', 'map-pane'].map(p => document.getElementById(p).offsetWidth)"
+            before = js(widths)
+            b.find_element(By.ID, "tree-splitter").send_keys(Keys.ARROW_RIGHT)
+            after = js(widths)
+            check(after[0] == before[0] + 16 and after[1] == before[1] - 16 and after[2] == before[2],
+                  "the splitter made the panes %s from %s" % (after, before))
             errors = [e for e in b.get_log("browser") if e["level"] == "SEVERE"]
             check(not errors, "the page's script failed: %s" % errors)
 

@@ -9,7 +9,9 @@ const area = data.work_area;
 const SVG = 'http://www.w3.org/2000/svg';
 const ROW = 16;            // bytes a line of the byte pane
 const MAP_ROW = 128;       // bytes a line of the map
-const MAP_CELL = 2.5;      // pixels a byte across
+const MAP_CELL = 2;        // pixels a byte across
+const MAP_LABELS = 108;    // pixels right of the map for the labels that do not fit inside
+const LABEL_LINE = 10;     // pixels down a label takes
 const MAP_LINE = 5;        // pixels a line down
 const ENTRY_HEADER = 8;    // an entry's length and key, before its data
 
@@ -74,6 +76,11 @@ function alertType(record) {
   for (const e of entriesOf(record, '0x0401')) out.push('empty alert block');
   return out.join('; ');
 }
+// The contents mask in hexadecimal, as its entry's text holds it and the tree shows it.
+function contentsMask(record) {
+  const e = entriesOf(record, '0x0118')[0];
+  return e && typeof e.value === 'number' ? e.value : firstShown(record, '0x0118');
+}
 function when(record) {
   if (record.timestamp) return record.timestamp.replace('T', ' ');
   return [firstShown(record, '0x0101'), firstShown(record, '0x0102')].filter(x => x).join(' ');
@@ -83,7 +90,8 @@ const columns = [
   {title: '#', value: r => r.index, number: true},
   {title: 'file', value: r => r.file, many: true},
   {title: 'length', value: r => r.length, number: true},
-  {title: 'contents mask', value: r => firstShown(r, '0x0118')},
+  {title: 'contents mask', value: contentsMask, number: true,
+   text: v => typeof v === 'number' ? '0x' + v.toString(16) : v},
   {title: 'probe', value: r => numberOf(firstShown(r, '0x0009')) ?? firstShown(r, '0x0009'), number: true},
   {title: 'date and time', value: when},
   {title: 'product', value: product},
@@ -125,7 +133,7 @@ function buildRows() {
     tr.tabIndex = -1;
     tr.dataset.position = i;
     if (!r.sound) tr.classList.add('unsound');
-    for (const c of shownColumns) tr.appendChild(element('td', '', String(c.value(r))));
+    for (const c of shownColumns) tr.appendChild(element('td', '', c.text ? c.text(c.value(r)) : String(c.value(r))));
     tr.addEventListener('click', () => pickRecord(i, true));
     rowOf[i] = tr;
     body.appendChild(tr);
@@ -358,6 +366,7 @@ function buildBytes(record) {
     pane.appendChild(row);
   }
   headers = header;
+  cursor = -1;
   document.getElementById('bytes-title').textContent = 'bytes: ' + bytes.length + ' (' + record.file + ', record ' + record.index + ')';
 }
 
@@ -378,6 +387,33 @@ function fieldAt(o) {
     if (!best || n.depth > best.depth || (n.depth === best.depth && it.length < best.item.length)) best = n;
   }
   return best;
+}
+
+// The bytes by keyboard: the arrows move a cursor over them, a line at a time up and
+// down, and Enter selects the innermost field over the byte under it.
+let cursor = -1;
+
+function moveCursor(to) {
+  if (!byteCells.length) return;
+  if (cursor >= 0 && cursor < byteCells.length) byteCells[cursor][0].classList.remove('cursor');
+  cursor = Math.max(0, Math.min(byteCells.length - 1, to));
+  byteCells[cursor][0].classList.add('cursor');
+  byteCells[cursor][0].scrollIntoView({block: 'nearest', inline: 'nearest'});
+}
+
+function bytesKey(event) {
+  const at = cursor < 0 || cursor >= byteCells.length ? (lit[1] > lit[0] ? lit[0] : 0) : cursor;
+  const fresh = cursor < 0 || cursor >= byteCells.length;
+  const moves = {ArrowLeft: -1, ArrowRight: 1, ArrowUp: -ROW, ArrowDown: ROW, PageUp: -16 * ROW, PageDown: 16 * ROW};
+  if (event.key in moves) moveCursor(fresh ? at : at + moves[event.key]);
+  else if (event.key === 'Home' || event.key === 'End') moveCursor(event.key === 'Home' ? 0 : byteCells.length - 1);
+  else if (event.key === 'Enter' && !fresh) {
+    const node = fieldAt(cursor);
+    if (node) pickNode(node, false);
+  } else if (event.key === 'Escape') {
+    document.getElementById('tree').focus();
+  } else return;
+  event.preventDefault();
 }
 
 function byteClick(event) {
@@ -424,8 +460,10 @@ function showMap(entryNode) {
   const bytes = bytesOf(record.bytes);
   const base = entryNode.item.offset + ENTRY_HEADER;  // byte 0 of the work area in the record
   const lines = Math.ceil(area.size / MAP_ROW);
-  const svg = svgElement('svg', {width: MAP_ROW * MAP_CELL, height: lines * MAP_LINE, role: 'group',
+  const width = MAP_ROW * MAP_CELL + MAP_LABELS, height = lines * MAP_LINE + LABEL_LINE;
+  const svg = svgElement('svg', {width, height, viewBox: '0 0 ' + width + ' ' + height, role: 'group',
                                  'aria-label': 'alert work area map'});
+  pane.appendChild(svg);  // in the page, so that its labels can be measured
   svg.appendChild(svgElement('path', {class: 'gap', d: rangePath(0, area.size)}));
   for (const region of area.regions) {
     const filled = anyNonZero(bytes, base + region.at, region.length);
@@ -451,28 +489,56 @@ function showMap(entryNode) {
       });
       svg.appendChild(part);
     }
-    if (region.length >= 3 * MAP_ROW) {
-      // At the start of the region's first whole line, where it has room.
-      const line = Math.ceil(region.at / MAP_ROW);
-      const label = svgElement('text', {x: 2, y: line * MAP_LINE + 9});
-      label.textContent = region.label;
-      svg.appendChild(label);
-    }
   }
-  pane.appendChild(svg);
+  labelRegions(svg);
+  svg.appendChild(svgElement('path', {class: 'outline', d: '', visibility: 'hidden'}));
   document.getElementById('map-title').textContent = 'alert work area: entry at ' + entryNode.item.offset +
                                                      ', ' + area.size + ' bytes';
-  const swatch = (color, text) => {
+  const swatch = (color, text, title) => {
+    const item = element('span', 'item');
+    item.title = title;
     const s = element('span', 'swatch');
     s.style.background = color;
-    legend.appendChild(s);
-    legend.appendChild(document.createTextNode(text));
+    item.appendChild(s);
+    item.appendChild(document.createTextNode(text));
+    legend.appendChild(item);
   };
-  swatch('#3b7dd8', 'region in use');
-  swatch('#9aa7b8', 'empty region');
-  swatch('#f0a43a', 'qualifier slot or subvector in use');
-  swatch('#e3e6ea', 'empty slot');
-  swatch('#f6f7f8', 'reserved');
+  swatch('#3b7dd8', 'in use', 'a region that holds a byte other than zero');
+  swatch('#9aa7b8', 'empty', 'a region of zeros');
+  swatch('#f0a43a', 'slot in use', 'a qualifier slot or a subvector that holds a byte other than zero');
+  swatch('#e3e6ea', 'slot empty', 'a qualifier slot of zeros');
+  swatch('#f6f7f8', 'reserved', 'bytes of no region');
+}
+
+// Every region's label on the region's first line: inside the region where the rest of
+// that line and the line below hold it, else right of the map, joined to the region's
+// first line by a leader, each below the one before.
+function labelRegions(svg) {
+  const right = MAP_ROW * MAP_CELL;
+  let below = 0;  // the lowest pixel the labels right of the map have taken
+  for (const region of area.regions) {
+    const row = Math.floor(region.at / MAP_ROW), column = region.at % MAP_ROW;
+    const label = svgElement('text', {'data-for': region.name});
+    label.textContent = region.label;
+    svg.appendChild(label);
+    const room = (MAP_ROW - column) * MAP_CELL - 4;
+    const twoLines = region.at + region.length >= (row + 2) * MAP_ROW + column;
+    if (twoLines && label.getComputedTextLength() <= room) {
+      label.setAttribute('class', 'inside');
+      label.setAttribute('x', column * MAP_CELL + 2);
+      label.setAttribute('y', row * MAP_LINE + 8);
+      continue;
+    }
+    const y = Math.max(row * MAP_LINE + 8, below + LABEL_LINE);
+    below = y;
+    label.setAttribute('x', right + 10);
+    label.setAttribute('y', y);
+    const lastColumn = Math.min(MAP_ROW, column + region.length);
+    const from = (row + 1 === Math.floor((region.at + region.length - 1) / MAP_ROW) + 1 ? lastColumn : MAP_ROW) * MAP_CELL;
+    svg.insertBefore(svgElement('polyline', {class: 'leader', 'data-for': region.name,
+                                             points: [from, row * MAP_LINE + MAP_LINE / 2, right + 4, y - 3, right + 8, y - 3].join(' ')}),
+                     label);
+  }
 }
 
 // The parts the map draws within a region: a cause block's qualifier slots, the
@@ -495,6 +561,12 @@ function regionOf(at) { return area.regions.find(r => at >= r.at && at < r.at + 
 
 function markRegion(region) {
   for (const [name, shape] of regionShapes) shape.classList.toggle('picked', region !== null && name === region.name);
+  const outline = document.querySelector('#map svg .outline');
+  if (outline) {
+    outline.setAttribute('d', region ? rangePath(region.at, region.length) : '');
+    outline.setAttribute('visibility', region ? 'visible' : 'hidden');
+    outline.dataset.name = region ? region.name : '';
+  }
   for (const n of nodes) n.li.classList.remove('in-region');
   if (!region || !mapEntry) return;
   for (const name of region.fields) {
@@ -535,11 +607,42 @@ function showRecord(record) {
   showMap(work || null);
 }
 
+// A splitter sets the width (or the height) of the pane after it (or before it): by
+// dragging, or by the arrows while it has the focus.
+function splitter(id, pane, variable, vertical, after) {
+  const bar = document.getElementById(id);
+  const target = document.getElementById(pane);
+  const size = () => (vertical ? target.getBoundingClientRect().width : target.getBoundingClientRect().height);
+  const set = px => {
+    const value = Math.max(60, Math.round(px)) + 'px';
+    if (variable) document.querySelector('main').style.setProperty(variable, value);
+    else { target.style.height = value; target.style.maxHeight = 'none'; }
+  };
+  bar.addEventListener('pointerdown', down => {
+    const start = vertical ? down.clientX : down.clientY, from = size();
+    bar.setPointerCapture(down.pointerId);
+    const move = e => set(from + ((vertical ? e.clientX : e.clientY) - start) * (after ? -1 : 1));
+    bar.addEventListener('pointermove', move);
+    bar.addEventListener('pointerup', () => bar.removeEventListener('pointermove', move), {once: true});
+    down.preventDefault();
+  });
+  bar.addEventListener('keydown', e => {
+    const step = {ArrowLeft: -16, ArrowRight: 16, ArrowUp: -16, ArrowDown: 16}[e.key];
+    if (step === undefined) return;
+    set(size() + step * (after ? -1 : 1));
+    e.preventDefault();
+  });
+}
+
 describeInputs();
+splitter('list-splitter', 'list-pane', null, false, false);
+splitter('tree-splitter', 'bytes-pane', '--bytes-width', true, true);
+splitter('bytes-splitter', 'map-pane', '--map-width', true, true);
 buildColumns();
 buildRows();
 document.getElementById('tree').addEventListener('keydown', treeKey);
 document.getElementById('hex').addEventListener('click', byteClick);
+document.getElementById('hex-scroll').addEventListener('keydown', bytesKey);
 document.getElementById('filter-key').addEventListener('input', applyList);
 document.getElementById('filter-code').addEventListener('input', applyList);
 applyList();
