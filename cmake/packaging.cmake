@@ -39,6 +39,16 @@ endif()" COMPONENT dev)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/qordd-kit.pc.in ${PROJECT_BINARY_DIR}/qordd-kit.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/qordd-kit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
+# What Debian asks of every package's doc folder: the copyright, in its machine-readable
+# form (cmake/debian/copyright).
+foreach(pair tool:qordd dev:qordd-dev)
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 component)
+  list(GET pair 1 package)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+endforeach()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL tool dev)

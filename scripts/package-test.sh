@@ -166,6 +166,13 @@ check "a C99 program built with cc and pkg-config --cflags --libs qordd-kit pass
 check "the program found the shared kit by its soname" in_debian sh -c \
   'ldd /tmp/probe-test/probe_test | grep "libqordd-kit.so.0 => .*/lib/libqordd-kit.so.0 "'
 
+# What Debian asks of every package: its copyright in the machine-readable form.
+for package in qordd qordd-dev; do
+  check "$package has its copyright in Debian's machine-readable form" in_debian sh -c \
+    "head -1 /usr/share/doc/$package/copyright | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+     grep -qx 'License: Expat' /usr/share/doc/$package/copyright"
+done
+
 check "man -w qordd finds the man page" expect_output /usr/share/man/man1/qordd.1.gz in_debian man -w qordd
 check "man qordd shows qordd $version, without a warning" in_debian sh -c \
   "man --warnings qordd 2>/tmp/man.err | grep -q 'qordd $version' && ! test -s /tmp/man.err || { cat /tmp/man.err; false; }"
