@@ -41,6 +41,7 @@ install(FILES ${PROJECT_BINARY_DIR}/qordd-kit.pc DESTINATION ${CMAKE_INSTALL_LIB
 
 # What Debian asks of every package's doc folder: the copyright, in its machine-readable
 # form (cmake/debian/copyright).
+set(QORDD_MAINTAINER "Seed 55b83dee maintainers <maintainers@users.noreply.c-seed-55b83dee.example>")
 foreach(pair tool:qordd dev:qordd-dev)
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 component)
@@ -74,7 +75,9 @@ string(CONCAT CPACK_DEBIAN_DEV_DESCRIPTION
        "driver's own C tests: caller memory, the report entry at task or interrupt\n"
        "time, the record through the reader's READ, decoded to JSON. pkg-config\n"
        "(qordd-kit) and CMake (find_package(qordd)) find it.")
-set(CPACK_PACKAGE_CONTACT "qordd developers <qordd@example.org>")
+# The one address the repository has, its commits' author's (it takes no mail); there is
+# no list or mailbox of the project's.
+set(CPACK_PACKAGE_CONTACT "${QORDD_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
