@@ -40,13 +40,25 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/qordd-kit.pc.in ${PROJECT_BINARY_DIR}
 install(FILES ${PROJECT_BINARY_DIR}/qordd-kit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
 # What Debian asks of every package's doc folder: the copyright, in its machine-readable
-# form (cmake/debian/copyright).
+# form (cmake/debian/copyright), and the changelog of the packaging, made from the version
+# and compressed with gzip -9n.
 set(QORDD_MAINTAINER "Seed 55b83dee maintainers <maintainers@users.noreply.c-seed-55b83dee.example>")
+# The packages' version: the project's, then the revision of its packaging (the changelog
+# is Debian's, changelog.Debian.gz, as for a package made from an upstream release).
+set(QORDD_DEBIAN_RELEASE 1)
+set(QORDD_DEBIAN_VERSION ${PROJECT_VERSION}-${QORDD_DEBIAN_RELEASE})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog.Debian @ONLY)
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
+  COMMAND gzip -9n --force --keep ${PROJECT_BINARY_DIR}/debian/changelog.Debian
+  DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.Debian
+  VERBATIM)
+add_custom_target(qordd_debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz)
 foreach(pair tool:qordd dev:qordd-dev)
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 component)
   list(GET pair 1 package)
-  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
 endforeach()
 
@@ -57,6 +69,7 @@ set(CPACK_PACKAGE_NAME qordd)
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME qordd)
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME qordd-dev)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${QORDD_DEBIAN_RELEASE})
 # Each package's description, its summary on the first line, in lines that fit 80
 # columns (CPack would put a package-wide summary before every component's: none is set).
 string(CONCAT CPACK_DEBIAN_TOOL_DESCRIPTION

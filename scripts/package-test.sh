@@ -77,6 +77,7 @@ devs=("$work"/deb/qordd-dev_*.deb)
 [ -f "${devs[0]}" ] || die "cpack made no qordd-dev_*.deb in $work/deb"
 dev=${devs[0]}
 version=$(dpkg-deb -f "$deb" Version)
+upstream=${version%-*} # the project's version, without the packaging's revision
 say "$(basename "$deb"): Depends: $(dpkg-deb -f "$deb" Depends)"
 say "$(basename "$dev"): Depends: $(dpkg-deb -f "$dev" Depends)"
 # The kit's program: the test of docs/kit.md's tutorial, as the default build's
@@ -145,7 +146,7 @@ expect_output() {
 # must be there already, in a fresh Debian.
 check "apt installs the packages, their dependencies met by a fresh Debian" in_debian \
   env DEBIAN_FRONTEND=noninteractive apt-get install -y -o Dpkg::Use-Pty=0 /tmp/qordd.deb /tmp/qordd-dev.deb
-check "qordd --version prints qordd $version" expect_output "qordd $version" in_debian qordd --version
+check "qordd --version prints qordd $upstream" expect_output "qordd $upstream" in_debian qordd --version
 check "qordd run runs the built-in scenario and is done" in_debian sh -c 'qordd run >/tmp/run.txt && grep -q "delivered: " /tmp/run.txt'
 check "the man page's examples work: format a probe to a record file, decode it" in_debian sh -c \
   'cd /tmp && qordd format /usr/share/doc/qordd/examples/probe-alert.json --output alert.bin >/dev/null &&
@@ -166,16 +167,21 @@ check "a C99 program built with cc and pkg-config --cflags --libs qordd-kit pass
 check "the program found the shared kit by its soname" in_debian sh -c \
   'ldd /tmp/probe-test/probe_test | grep "libqordd-kit.so.0 => .*/lib/libqordd-kit.so.0 "'
 
-# What Debian asks of every package: its copyright in the machine-readable form.
+# What Debian asks of every package: its copyright in the machine-readable form, and
+# the changelog of this version, compressed without a name or a time stamp.
 for package in qordd qordd-dev; do
   check "$package has its copyright in Debian's machine-readable form" in_debian sh -c \
     "head -1 /usr/share/doc/$package/copyright | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
      grep -qx 'License: Expat' /usr/share/doc/$package/copyright"
+  check "$package has its changelog for $version, compressed by gzip -9n" in_debian sh -c \
+    "zcat /usr/share/doc/$package/changelog.Debian.gz | head -1 | grep -q '^qordd ($version) ' &&
+     file=/usr/share/doc/$package/changelog.Debian.gz && gzip -lv \$file >/dev/null &&
+     [ \"\$(od -An -tu4 -j4 -N4 \$file | tr -d ' ')\" = 0 ] && [ \$(( \$(od -An -tu1 -j3 -N1 \$file) & 8 )) = 0 ]"
 done
 
 check "man -w qordd finds the man page" expect_output /usr/share/man/man1/qordd.1.gz in_debian man -w qordd
-check "man qordd shows qordd $version, without a warning" in_debian sh -c \
-  "man --warnings qordd 2>/tmp/man.err | grep -q 'qordd $version' && ! test -s /tmp/man.err || { cat /tmp/man.err; false; }"
+check "man qordd shows qordd $upstream, without a warning" in_debian sh -c \
+  "man --warnings qordd 2>/tmp/man.err | grep -q 'qordd $upstream' && ! test -s /tmp/man.err || { cat /tmp/man.err; false; }"
 check "bash-completion loads the completion of qordd when asked for it" expect_output "complete -F _qordd qordd" \
   in_debian bash -c '. /usr/share/bash-completion/bash_completion && _completion_loader qordd; complete -p qordd'
 check "dpkg removes the packages and leaves none of their files" in_debian sh -c \

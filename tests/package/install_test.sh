@@ -12,8 +12,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install 
 
 for file in bin/qordd share/man/man1/qordd.1.gz share/bash-completion/completions/qordd include/qordd/qordd.h \
   include/qordd/probe_block.h share/doc/qordd/README.md share/doc/qordd/architecture.md \
-  share/doc/qordd/examples/default-scenario.json share/doc/qordd/copyright \
-  share/doc/qordd-dev/copyright; do
+  share/doc/qordd/examples/default-scenario.json share/doc/qordd/copyright share/doc/qordd/changelog.Debian.gz \
+  share/doc/qordd-dev/copyright share/doc/qordd-dev/changelog.Debian.gz; do
   [[ -s $prefix/$file ]] || fail "nothing installed at $file"
 done
 [[ -x $prefix/bin/qordd ]] || fail "bin/qordd is not executable"
