@@ -111,6 +111,7 @@ cp "$deb" "$root/tmp/qordd.deb"
 cp "$dev" "$root/tmp/qordd-dev.deb"
 mkdir "$root/tmp/probe-test"
 cp "$program" "$root/tmp/probe-test/probe_test.c"
+cp tests/package/doc_tree_check.sh "$root/tmp/doc_tree_check.sh"
 
 # A command in the fresh Debian, with a clean environment and a bound time.
 in_debian() {
@@ -152,7 +153,7 @@ check "the man page's examples work: format a probe to a record file, decode it"
   'cd /tmp && qordd format /usr/share/doc/qordd/examples/probe-alert.json --output alert.bin >/dev/null &&
    qordd decode alert.bin --json >/dev/null'
 for file in /usr/bin/qordd /usr/share/man/man1/qordd.1.gz /usr/share/bash-completion/completions/qordd \
-  /usr/share/doc/qordd/README.md /usr/share/doc/qordd/examples/default-scenario.json; do
+  /usr/share/doc/qordd/README.md.gz /usr/share/doc/qordd/examples/default-scenario.json; do
   check "qordd installs $file" in_debian sh -c "dpkg -L qordd | grep -qx '$file' && test -s '$file'"
 done
 for file in /usr/include/qordd/qordd.h /usr/include/qordd/kit.h /usr/lib/libqordd-kit.so.0 /usr/lib/libqordd-kit.a \
@@ -178,6 +179,8 @@ for package in qordd qordd-dev; do
      file=/usr/share/doc/$package/changelog.Debian.gz && gzip -lv \$file >/dev/null &&
      [ \"\$(od -An -tu4 -j4 -N4 \$file | tr -d ' ')\" = 0 ] && [ \$(( \$(od -An -tu1 -j3 -N1 \$file) & 8 )) = 0 ]"
 done
+check "the documents are a tree, compressed when larger than 4 KB, every link resolving" in_debian \
+  sh /tmp/doc_tree_check.sh /usr/share/doc/qordd
 
 check "man -w qordd finds the man page" expect_output /usr/share/man/man1/qordd.1.gz in_debian man -w qordd
 check "man qordd shows qordd $upstream, without a warning" in_debian sh -c \
