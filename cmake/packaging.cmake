@@ -52,7 +52,8 @@ install(FILES ${PROJECT_BINARY_DIR}/qordd-kit.pc DESTINATION ${CMAKE_INSTALL_LIB
 
 # What Debian asks of every package's doc folder: the copyright, in its machine-readable
 # form (cmake/debian/copyright), and the changelog of the packaging, made from the version
-# and compressed with gzip -9n.
+# and compressed with gzip -9n; and lintian's overrides, each tag with why
+# (cmake/debian/<package>.lintian-overrides).
 set(QORDD_MAINTAINER "Seed 55b83dee maintainers <maintainers@users.noreply.c-seed-55b83dee.example>")
 # The packages' version: the project's, then the revision of its packaging (the changelog
 # is Debian's, changelog.Debian.gz, as for a package made from an upstream release).
@@ -71,6 +72,10 @@ foreach(pair tool:qordd dev:qordd-dev)
   list(GET pair 1 package)
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+  if(EXISTS ${PROJECT_SOURCE_DIR}/cmake/debian/${package}.lintian-overrides)
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/${package}.lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${package} COMPONENT ${component})
+  endif()
 endforeach()
 
 set(CPACK_GENERATOR DEB)
@@ -111,4 +116,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion, jq")
 set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS "pkgconf | pkg-config, cmake")
+# The shared kit's shlibs (a program linked with libqordd-kit.so.0 depends on qordd-dev of
+# this version or later) and its ldconfig trigger, as Debian's policy asks (8.6, 8.1.1).
+# (The tool's package has no shared library, so the setting, which CPack takes for every
+# package, writes no shlibs there.)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_DEV_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/qordd-dev/triggers)
 include(CPack)
