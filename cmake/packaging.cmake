@@ -13,9 +13,20 @@ install(TARGETS qordd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool
 install(FILES ${QORDD_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
 install(FILES ${PROJECT_SOURCE_DIR}/completion/qordd.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME qordd COMPONENT tool)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tool)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tool
-        FILES_MATCHING PATTERN "*.md" PATTERN "*.json")
+# The README and docs/ as a tree, the larger texts compressed and the links to them
+# following (cmake/doc_tree.cmake).
+file(GLOB QORDD_DOC_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.json
+     ${PROJECT_SOURCE_DIR}/docs/*.png)
+set(QORDD_DOC_TREE ${PROJECT_BINARY_DIR}/doc-tree)
+add_custom_command(
+  OUTPUT ${QORDD_DOC_TREE}.stamp
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DOUT=${QORDD_DOC_TREE} -P ${PROJECT_SOURCE_DIR}/cmake/doc_tree.cmake
+  COMMAND ${CMAKE_COMMAND} -E touch ${QORDD_DOC_TREE}.stamp
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${QORDD_DOC_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/doc_tree.cmake
+  COMMENT "Laying out the installed documents"
+  VERBATIM)
+add_custom_target(qordd_doc_tree ALL DEPENDS ${QORDD_DOC_TREE}.stamp)
+install(DIRECTORY ${QORDD_DOC_TREE}/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tool)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT tool)
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/qordd DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev
@@ -39,6 +50,34 @@ endif()" COMPONENT dev)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/qordd-kit.pc.in ${PROJECT_BINARY_DIR}/qordd-kit.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/qordd-kit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
+# What Debian asks of every package's doc folder: the copyright, in its machine-readable
+# form (cmake/debian/copyright), and the changelog of the packaging, made from the version
+# and compressed with gzip -9n; and lintian's overrides, each tag with why
+# (cmake/debian/<package>.lintian-overrides).
+set(QORDD_MAINTAINER "Seed 55b83dee maintainers <maintainers@users.noreply.c-seed-55b83dee.example>")
+# The packages' version: the project's, then the revision of its packaging (the changelog
+# is Debian's, changelog.Debian.gz, as for a package made from an upstream release).
+set(QORDD_DEBIAN_RELEASE 1)
+set(QORDD_DEBIAN_VERSION ${PROJECT_VERSION}-${QORDD_DEBIAN_RELEASE})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog.Debian @ONLY)
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
+  COMMAND gzip -9n --force --keep ${PROJECT_BINARY_DIR}/debian/changelog.Debian
+  DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.Debian
+  VERBATIM)
+add_custom_target(qordd_debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz)
+foreach(pair tool:qordd dev:qordd-dev)
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 component)
+  list(GET pair 1 package)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+  if(EXISTS ${PROJECT_SOURCE_DIR}/cmake/debian/${package}.lintian-overrides)
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/${package}.lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${package} COMPONENT ${component})
+  endif()
+endforeach()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL tool dev)
@@ -46,6 +85,7 @@ set(CPACK_PACKAGE_NAME qordd)
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME qordd)
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME qordd-dev)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${QORDD_DEBIAN_RELEASE})
 # Each package's description, its summary on the first line, in lines that fit 80
 # columns (CPack would put a package-wide summary before every component's: none is set).
 string(CONCAT CPACK_DEBIAN_TOOL_DESCRIPTION
@@ -64,7 +104,9 @@ string(CONCAT CPACK_DEBIAN_DEV_DESCRIPTION
        "driver's own C tests: caller memory, the report entry at task or interrupt\n"
        "time, the record through the reader's READ, decoded to JSON. pkg-config\n"
        "(qordd-kit) and CMake (find_package(qordd)) find it.")
-set(CPACK_PACKAGE_CONTACT "qordd developers <qordd@example.org>")
+# The one address the repository has, its commits' author's (it takes no mail); there is
+# no list or mailbox of the project's.
+set(CPACK_PACKAGE_CONTACT "${QORDD_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -74,4 +116,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion, jq")
 set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS "pkgconf | pkg-config, cmake")
+# The shared kit's shlibs (a program linked with libqordd-kit.so.0 depends on qordd-dev of
+# this version or later) and its ldconfig trigger, as Debian's policy asks (8.6, 8.1.1).
+# (The tool's package has no shared library, so the setting, which CPack takes for every
+# package, writes no shlibs there.)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_DEV_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/qordd-dev/triggers)
 include(CPack)

@@ -77,6 +77,7 @@ devs=("$work"/deb/qordd-dev_*.deb)
 [ -f "${devs[0]}" ] || die "cpack made no qordd-dev_*.deb in $work/deb"
 dev=${devs[0]}
 version=$(dpkg-deb -f "$deb" Version)
+upstream=${version%-*} # the project's version, without the packaging's revision
 say "$(basename "$deb"): Depends: $(dpkg-deb -f "$deb" Depends)"
 say "$(basename "$dev"): Depends: $(dpkg-deb -f "$dev" Depends)"
 # The kit's program: the test of docs/kit.md's tutorial, as the default build's
@@ -86,17 +87,23 @@ program=build/default/tests/kit/tutorial/probe_test.c
 
 # A minimal Debian, made once, with the reader of man pages and bash's completion loader
 # that a user's machine has, so that the checks find the files as those do, and the C
-# compiler and pkg-config of a calling driver's author's.
+# compiler and pkg-config of a calling driver's author's; then lintian, installed with apt
+# in it, as debootstrap cannot resolve lintian's dependencies on virtual packages. Its
+# package lists are removed after, so that apt there has nothing but a fresh Debian's
+# packages to meet the qordd packages' dependencies with.
 extras=man-db,bash-completion,gcc,libc6-dev,pkgconf
-tarball=$work/bookworm-minbase-${extras//,/-}.tar.gz
+later=lintian
+tarball=$work/bookworm-minbase-${extras//,/-}-${later//,/-}.tar.gz
 if [ ! -f "$tarball" ]; then
-  say "making a minimal Debian bookworm with $extras from $mirror, once, into $tarball"
+  say "making a minimal Debian bookworm with $extras and $later from $mirror, once, into $tarball"
   made=$(mktemp -d "$work/made.XXXXXX")
-  if ! timeout 900 debootstrap --variant=minbase --include="$extras" bookworm "$made/root" "$mirror" \
-    >"$work/debootstrap.log" 2>&1; then
+  if ! { timeout 900 debootstrap --variant=minbase --include="$extras" bookworm "$made/root" "$mirror" &&
+    timeout 900 chroot "$made/root" /usr/bin/env -i PATH=/usr/bin:/bin:/usr/sbin:/sbin DEBIAN_FRONTEND=noninteractive \
+      sh -c "apt-get update && apt-get install -y --no-install-recommends ${later//,/ } && apt-get clean &&
+             rm -rf /var/lib/apt/lists/*"; } >"$work/debootstrap.log" 2>&1; then
     tail -20 "$work/debootstrap.log" >&2
     rm -rf --one-file-system "$made"
-    die "debootstrap failed (the whole log: $work/debootstrap.log)"
+    die "making the Debian failed (the whole log: $work/debootstrap.log)"
   fi
   tar -C "$made/root" -czf "$tarball.part" .
   mv "$tarball.part" "$tarball"
@@ -110,6 +117,7 @@ cp "$deb" "$root/tmp/qordd.deb"
 cp "$dev" "$root/tmp/qordd-dev.deb"
 mkdir "$root/tmp/probe-test"
 cp "$program" "$root/tmp/probe-test/probe_test.c"
+cp tests/package/doc_tree_check.sh "$root/tmp/doc_tree_check.sh"
 
 # A command in the fresh Debian, with a clean environment and a bound time.
 in_debian() {
@@ -145,13 +153,13 @@ expect_output() {
 # must be there already, in a fresh Debian.
 check "apt installs the packages, their dependencies met by a fresh Debian" in_debian \
   env DEBIAN_FRONTEND=noninteractive apt-get install -y -o Dpkg::Use-Pty=0 /tmp/qordd.deb /tmp/qordd-dev.deb
-check "qordd --version prints qordd $version" expect_output "qordd $version" in_debian qordd --version
+check "qordd --version prints qordd $upstream" expect_output "qordd $upstream" in_debian qordd --version
 check "qordd run runs the built-in scenario and is done" in_debian sh -c 'qordd run >/tmp/run.txt && grep -q "delivered: " /tmp/run.txt'
 check "the man page's examples work: format a probe to a record file, decode it" in_debian sh -c \
   'cd /tmp && qordd format /usr/share/doc/qordd/examples/probe-alert.json --output alert.bin >/dev/null &&
    qordd decode alert.bin --json >/dev/null'
 for file in /usr/bin/qordd /usr/share/man/man1/qordd.1.gz /usr/share/bash-completion/completions/qordd \
-  /usr/share/doc/qordd/README.md /usr/share/doc/qordd/examples/default-scenario.json; do
+  /usr/share/doc/qordd/README.md.gz /usr/share/doc/qordd/examples/default-scenario.json; do
   check "qordd installs $file" in_debian sh -c "dpkg -L qordd | grep -qx '$file' && test -s '$file'"
 done
 for file in /usr/include/qordd/qordd.h /usr/include/qordd/kit.h /usr/lib/libqordd-kit.so.0 /usr/lib/libqordd-kit.a \
@@ -163,12 +171,41 @@ done
 check "a C99 program built with cc and pkg-config --cflags --libs qordd-kit passes against the kit" in_debian sh -c \
   'cd /tmp/probe-test && cc -std=c99 -Wall -Wextra -pedantic -Werror -o probe_test probe_test.c \
      $(pkg-config --cflags --libs qordd-kit) && ./probe_test'
+check "the shared kit's shlibs and ldconfig trigger are registered" in_debian sh -c \
+  "grep -qx 'libqordd-kit 0 qordd-dev (>= $version)' /var/lib/dpkg/info/qordd-dev.shlibs &&
+   grep -qx 'activate-noawait ldconfig' /var/lib/dpkg/info/qordd-dev.triggers"
 check "the program found the shared kit by its soname" in_debian sh -c \
   'ldd /tmp/probe-test/probe_test | grep "libqordd-kit.so.0 => .*/lib/libqordd-kit.so.0 "'
 
+# What Debian asks of every package: its copyright in the machine-readable form, and
+# the changelog of this version, compressed without a name or a time stamp.
+for package in qordd qordd-dev; do
+  check "$package has its copyright in Debian's machine-readable form" in_debian sh -c \
+    "head -1 /usr/share/doc/$package/copyright | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+     grep -qx 'License: Expat' /usr/share/doc/$package/copyright"
+  check "$package has its changelog for $version, compressed by gzip -9n" in_debian sh -c \
+    "zcat /usr/share/doc/$package/changelog.Debian.gz | head -1 | grep -q '^qordd ($version) ' &&
+     file=/usr/share/doc/$package/changelog.Debian.gz && gzip -lv \$file >/dev/null &&
+     [ \"\$(od -An -tu4 -j4 -N4 \$file | tr -d ' ')\" = 0 ] && [ \$(( \$(od -An -tu1 -j3 -N1 \$file) & 8 )) = 0 ]"
+done
+check "the headers are in qordd-dev alone" in_debian sh -c \
+  '! dpkg -L qordd | grep "^/usr/include" && dpkg -L qordd-dev | grep -qx /usr/include/qordd/qordd.h'
+check "the documents are a tree, compressed when larger than 4 KB, every link resolving" in_debian \
+  sh /tmp/doc_tree_check.sh /usr/share/doc/qordd
+# lintian, Debian's own check of a package: no error and no warning but those each
+# package's overrides name, every override after a comment that says why.
+check "lintian finds no error and no warning in either package" in_debian \
+  lintian --fail-on error,warning /tmp/qordd.deb /tmp/qordd-dev.deb
+check "every lintian override says why, in a comment before it" awk '
+  /^#/ { said = 1; next }
+  /^[[:space:]]*$/ { said = 0; next }
+  !said { print FILENAME ": " $0 " has no comment before it"; bad = 1 }
+  { said = 0 }
+  END { exit bad }' /dev/null cmake/debian/*.lintian-overrides
+
 check "man -w qordd finds the man page" expect_output /usr/share/man/man1/qordd.1.gz in_debian man -w qordd
-check "man qordd shows qordd $version, without a warning" in_debian sh -c \
-  "man --warnings qordd 2>/tmp/man.err | grep -q 'qordd $version' && ! test -s /tmp/man.err || { cat /tmp/man.err; false; }"
+check "man qordd shows qordd $upstream, without a warning" in_debian sh -c \
+  "man --warnings qordd 2>/tmp/man.err | grep -q 'qordd $upstream' && ! test -s /tmp/man.err || { cat /tmp/man.err; false; }"
 check "bash-completion loads the completion of qordd when asked for it" expect_output "complete -F _qordd qordd" \
   in_debian bash -c '. /usr/share/bash-completion/bash_completion && _completion_loader qordd; complete -p qordd'
 check "dpkg removes the packages and leaves none of their files" in_debian sh -c \

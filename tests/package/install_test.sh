@@ -11,10 +11,12 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
 
 for file in bin/qordd share/man/man1/qordd.1.gz share/bash-completion/completions/qordd include/qordd/qordd.h \
-  include/qordd/probe_block.h share/doc/qordd/README.md share/doc/qordd/architecture.md \
-  share/doc/qordd/examples/default-scenario.json; do
+  include/qordd/probe_block.h share/doc/qordd/README.md.gz share/doc/qordd/docs/architecture.md.gz \
+  share/doc/qordd/examples/default-scenario.json share/doc/qordd/copyright share/doc/qordd/changelog.Debian.gz \
+  share/doc/qordd-dev/copyright share/doc/qordd-dev/changelog.Debian.gz; do
   [[ -s $prefix/$file ]] || fail "nothing installed at $file"
 done
+out=$(sh "$(dirname "$0")/doc_tree_check.sh" "$prefix/share/doc/qordd" 2>&1) || fail "the installed documents: $out"
 [[ -x $prefix/bin/qordd ]] || fail "bin/qordd is not executable"
 # Every header of the interface, and nothing of the build's own.
 diff <(cd "$(dirname "$0")/../../include/qordd" && printf "%s\n" *.h) <(cd "$prefix/include/qordd" && ls) >/dev/null ||
