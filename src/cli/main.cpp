@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/help_format.h"
+#include "cli/parse_errors.h"
 #include "text/problem.h"
 #include "text/signals.h"
 #include "version.h"
@@ -138,14 +139,18 @@ int Dispatch(int argc, char** argv) {
   app.set_help_all_flag("--help-all", "print the help of every command, as the man page has it, and exit");
   app.footer("Run `qordd COMMAND --help` for the options of one command.");
 
+  // Words the parser does not take are kept, not thrown, so that they can be named
+  // with their nearest match.
+  app.allow_extras();
+  for (CLI::App* command : app.get_subcommands({})) command->allow_extras();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
-    cli::Tell({"", e.what()});
-    std::fputs("Run with --help for more information.\n", stderr);
+    cli::TellParseProblem(app, &e);
     return cli::kExitBadInput;
   }
+  if (cli::TellParseProblem(app, nullptr)) return cli::kExitBadInput;
   // A run's summary and log matter when its reader goes away; the others end quietly
   // on a closed pipe, as a filter piped into `head` does.
   cli::TakeSignals(r->parsed() ? cli::BrokenPipe::kFails : cli::BrokenPipe::kEnds);

@@ -198,7 +198,7 @@ TEST(Filters, JsonLinesGoWithoutJsonAndEntriesWithJsonLines) {
     const Ran r = Qordd("decode " + std::string(args) + " " + log.string());
     EXPECT_EQ(r.exit, 2) << args;
     EXPECT_EQ(r.out, "") << args;
-    EXPECT_TRUE(r.err.starts_with("qordd: " + std::string(line) + "\n")) << r.err;
+    EXPECT_TRUE(r.err.starts_with("qordd: decode: " + std::string(line) + "\n")) << r.err;
   }
 }
 
