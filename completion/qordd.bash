@@ -26,6 +26,8 @@ declare -gA _qordd_values=(
   [--memory]=""
   [--color]="auto always never"
 )
+# The options whose value comes only after "=" ("--color=never"): alone, they take none.
+declare -gA _qordd_attached=([--color]=1)
 
 # The commands; their arguments other than options are file names.
 _qordd_commands="format decode run view"
@@ -34,10 +36,11 @@ _qordd() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=""
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   # "--color=ne" comes as the words "--color" "=" "ne", "--color=" as "--color" "=".
+  local attached=""
   if [[ $cur == = ]]; then
-    cur=""
+    cur="" attached=1
   elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then
-    prev=${COMP_WORDS[COMP_CWORD - 2]}
+    prev=${COMP_WORDS[COMP_CWORD - 2]} attached=1
   fi
 
   # The command: the first word that is neither an option nor an option's value.
@@ -47,7 +50,7 @@ _qordd() {
     if [[ $word == -* ]]; then
       if [[ ${COMP_WORDS[i + 1]:-} == = ]]; then
         ((i += 2))  # --option=value
-      elif [[ -n ${_qordd_values[$word]+set} ]]; then
+      elif [[ -n ${_qordd_values[$word]+set} && -z ${_qordd_attached[$word]+set} ]]; then
         ((i += 1))  # --option value
       fi
     elif [[ $word != = ]]; then
@@ -57,7 +60,7 @@ _qordd() {
   done
 
   COMPREPLY=()
-  if [[ -n ${_qordd_values[$prev]+set} ]]; then
+  if [[ -n ${_qordd_values[$prev]+set} && (-n $attached || -z ${_qordd_attached[$prev]+set}) ]]; then
     case ${_qordd_values[$prev]} in
       @file) _qordd_files "$cur" ;;
       *) mapfile -t COMPREPLY < <(compgen -W "${_qordd_values[$prev]}" -- "$cur") ;;

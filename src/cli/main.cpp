@@ -35,9 +35,11 @@ void AddViewOptions(CLI::App* app, bool& jsonl, bool& entries, cli::SelectionOpt
 void AddTextOptions(CLI::App* command, cli::TextOptions& text) {
   command->add_flag("--hex-offsets", text.hexOffsets,
                     "offsets in the record, the work area and the log in hexadecimal");
-  command->add_option("--color", text.color, "colour: auto (on a terminal, unless NO_COLOR is set), always or never")
+  command
+      ->add_option("--color", text.color,
+                   "colour: auto (on a terminal, unless NO_COLOR is set), always or never; --color alone: always")
       ->check(CLI::IsMember({"auto", "always", "never"}).description(""))
-      ->type_name("WHEN");
+      ->type_name("[=WHEN]");
 }
 
 // The stand-in's memory size, for the commands that run the driver.
@@ -71,7 +73,16 @@ int CloseStandardOutput(int status) {
   return status == cli::kExitDone ? cli::kExitNotDone : status;
 }
 
+// A bare --color means always, as in the tools people know it from; its value comes
+// only after "=", so the word after a bare --color is the command's own.
+void TakeBareColor(int argc, char** argv) {
+  static char always[] = "--color=always";
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+    if (std::strcmp(argv[i], "--color") == 0) argv[i] = always;
+}
+
 int Dispatch(int argc, char** argv) {
+  TakeBareColor(argc, argv);
   CLI::App app{"qordd: the problem-report driver on the OS/2 stand-in", "qordd"};
   app.require_subcommand(1);
   app.formatter(std::make_shared<cli::HelpFormatter>());

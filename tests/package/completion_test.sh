@@ -59,7 +59,7 @@ cases=(
   "qordd --help run --|$(options_of run)"
   "qordd format --emit-raw |probe-two.json probe.json records run.log"
   "qordd decode --record |"
-  "qordd decode --color |always auto never"
+  "qordd decode --color |probe-two.json probe.json records run.log"
   "qordd decode --color=|always auto never"
   "qordd decode --color=ne|never"
 )
