@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/help_format.h"
+#include "cli/keys.h"
 #include "cli/parse_errors.h"
 #include "text/problem.h"
 #include "text/signals.h"
@@ -145,6 +146,11 @@ int Dispatch(int argc, char** argv) {
   v->add_option("FILE", view.files, "record files and record logs; - for standard input")->required()->type_name("");
   v->add_option("--output", view.output, "write the page here (default -: standard output)")->type_name("PATH");
 
+  cli::KeysOptions keys;
+  CLI::App* k = app.add_subcommand("keys",
+                                   "List every key of a record's entries and every error code, with its meaning");
+  k->add_flag("--json", keys.json, "print one JSON object");
+
   // The whole help and the footer are the top's alone: set after the commands, which
   // would inherit them.
   app.set_help_all_flag("--help-all", "print the help of every command, as the man page has it, and exit");
@@ -168,6 +174,7 @@ int Dispatch(int argc, char** argv) {
   if (f->parsed()) return cli::Format(format);
   if (d->parsed()) return cli::Decode(decode);
   if (v->parsed()) return cli::View(view);
+  if (k->parsed()) return cli::Keys(keys);
   return cli::Run(run);
 }
 

@@ -2,9 +2,11 @@
 // in the tool's one message style, and the help to read named for the command.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "binary_run.h"
+#include "decode/record_tables.h"
 
 namespace {
 
@@ -39,6 +41,30 @@ TEST(CommandLine, AWordNotTakenIsNamedWithItsNearestMatchAndTheHelpToRead) {
     EXPECT_EQ(r.exit, 2) << c.args;
     EXPECT_EQ(r.out, "") << c.args;
     EXPECT_EQ(r.err, c.told) << c.args;
+  }
+}
+
+// `qordd keys`: every key and error code of the decoder's tables, in text and JSON,
+// each as the filters take it.
+TEST(Keys, EveryKeyAndErrorCodeIsListedAsTheFiltersTakeIt) {
+  const Ran text = Qordd("keys");
+  const Ran json = Qordd("keys --json");
+  ASSERT_EQ(text.exit, 0) << text.err;
+  ASSERT_EQ(json.exit, 0) << json.err;
+  const nlohmann::json listed = nlohmann::json::parse(json.out);
+  ASSERT_EQ(listed["keys"].size(), std::size(cli::kKeys));
+  ASSERT_EQ(listed["error_codes"].size(), std::size(cli::kErrorCodes));
+  const std::string record = binrun::Write("empty.bin", std::string("\x08\0\0\0\0\0\0\0", 8)).string();
+  for (const nlohmann::json& key : listed["keys"]) {
+    const std::string name = key["name"];
+    EXPECT_NE(text.out.find("  " + key["key"].get<std::string>() + "  " + name), std::string::npos) << name;
+    EXPECT_NE(text.out.find(key["label"].get<std::string>()), std::string::npos) << name;
+    EXPECT_NE(Qordd("decode --key " + name + " " + record).exit, 2) << name;
+  }
+  for (const nlohmann::json& code : listed["error_codes"]) {
+    const std::string c = code["code"];
+    EXPECT_NE(text.out.find("  " + c + "  " + code["meaning"].get<std::string>() + "\n"), std::string::npos) << c;
+    EXPECT_NE(Qordd("decode --error-code " + c + " " + record).exit, 2) << c;
   }
 }
 
