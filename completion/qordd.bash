@@ -7,7 +7,7 @@
 declare -gA _qordd_options=(
   [qordd]="--help --help-all --version"
   [format]="--help --output --json --diagnostics --emit-raw --jsonl --entries --record --key --error-code --anomalies --quiet --hex-offsets --color --memory"
-  [decode]="--help --json --brief --summary --follow --jsonl --entries --record --key --error-code --anomalies --quiet --hex-offsets --color --diagnostics"
+  [decode]="--help --json --brief --summary --follow --jsonl --entries --record --key --error-code --anomalies --quiet --hex-offsets --color --diagnostics --last"
   [run]="--help --log --quiet --json --hex-offsets --color --view --memory"
   [view]="--help --output"
   [keys]="--help --json"
@@ -26,6 +26,7 @@ declare -gA _qordd_values=(
   [--key]="product_text_1 product_text_2 product_text_3 product_text_4 product_text_5 product_character product_id probe_text probe_number date time probe_text_again contents_mask error_first_number error_second_number error_data error_text message_text message_optional_text message_number message_insert empty_alert alert_work_area data_flag data_type data_name item_name item_text item_bytes error_entry"
   [--error-code]="0x0103 0x0301 0x0303 0x0401 0x0403 0x0501 0x0503 0x0504 0x0505 0x06a0 0x0656 0x0717"
   [--memory]=""
+  [--last]=""
   [--color]="auto always never"
 )
 # The options whose value comes only after "=" ("--color=never"): alone, they take none.

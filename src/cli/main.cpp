@@ -122,8 +122,12 @@ int Dispatch(int argc, char** argv) {
   d->add_flag("-q,--quiet", decode.quiet, "print nothing: the exit status answers");
   AddTextOptions(d, decode.text);
   d->get_option("--summary")->excludes("--jsonl");
-  d->add_flag("--follow", decode.follow, "show each record as it is appended to the log, until SIGINT or SIGTERM")
+  d->add_flag("-f,--follow", decode.follow, "show each record as it is appended to the log, until SIGINT or SIGTERM")
       ->excludes("--summary");
+  d->add_option("-n,--last", decode.last,
+                "with --follow, of the records already in the log only the last N; 0: only those appended")
+      ->needs("--follow")
+      ->type_name("N");
   d->add_flag("--diagnostics", decode.diagnostics, "read back from each alert work area what the alert builder did")
       ->excludes("--summary");
 
