@@ -7,13 +7,15 @@
 declare -gA _qordd_options=(
   [qordd]="--help --help-all --version"
   [format]="--help --output --json --diagnostics --emit-raw --jsonl --entries --record --key --error-code --anomalies --quiet --hex-offsets --color --memory"
-  [decode]="--help --json --brief --summary --follow --jsonl --entries --record --key --error-code --anomalies --quiet --hex-offsets --color --diagnostics"
+  [decode]="--help --json --brief --summary --follow --jsonl --entries --record --key --error-code --anomalies --quiet --hex-offsets --color --diagnostics --last"
   [run]="--help --log --quiet --json --hex-offsets --color --view --memory"
   [view]="--help --output"
+  [keys]="--help --json"
 )
 
 # Every option that takes a value, by what its value is: "@file" a file name, a list of
-# words one of which it takes, "" anything (nothing to offer). An option of one name
+# words one of which it takes (for --key and --error-code those `qordd keys` lists), ""
+# anything (nothing to offer). An option of one name
 # takes the same value in every command.
 declare -gA _qordd_values=(
   [--output]=@file
@@ -21,23 +23,27 @@ declare -gA _qordd_values=(
   [--log]=@file
   [--view]=@file
   [--record]=""
-  [--key]=""
-  [--error-code]=""
+  [--key]="product_text_1 product_text_2 product_text_3 product_text_4 product_text_5 product_character product_id probe_text probe_number date time probe_text_again contents_mask error_first_number error_second_number error_data error_text message_text message_optional_text message_number message_insert empty_alert alert_work_area data_flag data_type data_name item_name item_text item_bytes error_entry"
+  [--error-code]="0x0103 0x0301 0x0303 0x0401 0x0403 0x0501 0x0503 0x0504 0x0505 0x06a0 0x0656 0x0717"
   [--memory]=""
+  [--last]=""
   [--color]="auto always never"
 )
+# The options whose value comes only after "=" ("--color=never"): alone, they take none.
+declare -gA _qordd_attached=([--color]=1)
 
 # The commands; their arguments other than options are file names.
-_qordd_commands="format decode run view"
+_qordd_commands="format decode run view keys"
 
 _qordd() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=""
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   # "--color=ne" comes as the words "--color" "=" "ne", "--color=" as "--color" "=".
+  local attached=""
   if [[ $cur == = ]]; then
-    cur=""
+    cur="" attached=1
   elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then
-    prev=${COMP_WORDS[COMP_CWORD - 2]}
+    prev=${COMP_WORDS[COMP_CWORD - 2]} attached=1
   fi
 
   # The command: the first word that is neither an option nor an option's value.
@@ -47,7 +53,7 @@ _qordd() {
     if [[ $word == -* ]]; then
       if [[ ${COMP_WORDS[i + 1]:-} == = ]]; then
         ((i += 2))  # --option=value
-      elif [[ -n ${_qordd_values[$word]+set} ]]; then
+      elif [[ -n ${_qordd_values[$word]+set} && -z ${_qordd_attached[$word]+set} ]]; then
         ((i += 1))  # --option value
       fi
     elif [[ $word != = ]]; then
@@ -57,7 +63,7 @@ _qordd() {
   done
 
   COMPREPLY=()
-  if [[ -n ${_qordd_values[$prev]+set} ]]; then
+  if [[ -n ${_qordd_values[$prev]+set} && (-n $attached || -z ${_qordd_attached[$prev]+set}) ]]; then
     case ${_qordd_values[$prev]} in
       @file) _qordd_files "$cur" ;;
       *) mapfile -t COMPREPLY < <(compgen -W "${_qordd_values[$prev]}" -- "$cur") ;;

@@ -236,7 +236,7 @@ int Decode(const DecodeOptions& o) {
   if (o.follow) {
     LogDecodeOptions lines = *view;
     lines.jsonl = lines.jsonl || lines.json;
-    const auto status = ReadInput(o.file, [&] { return FollowLog(o.file, lines, console); });
+    const auto status = ReadInput(o.file, [&] { return FollowLog(o.file, lines, console, o.last); });
     return status ? Finish(console, *status) : kExitBadInput;
   }
   int status = kExitBadInput;

@@ -41,6 +41,7 @@ struct DecodeOptions {
   bool quiet = false;  // nothing printed: the exit status answers
   TextOptions text;
   bool follow = false;
+  std::optional<std::uint64_t> last;  // --follow -n: of the records already there, the last N
   bool diagnostics = false;
 };
 int Decode(const DecodeOptions& options);

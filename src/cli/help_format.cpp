@@ -35,14 +35,17 @@ std::string HelpFormatter::make_expanded(const CLI::App* command) const {
   return out;
 }
 
-// "--log PATH", "--emit-raw [PATH]" when the value may be left out (its default is
-// the description's to tell), "KEY ..." when the option takes several, "FILE REQUIRED".
+// "--log PATH", "--color[=WHEN]" when a value comes only after "=", "--emit-raw [PATH]" when the value may be left out
+// (its default is the description's to tell), "KEY ..." when the option takes several, "FILE REQUIRED".
 std::string HelpFormatter::make_option_opts(const CLI::Option* option) const {
   if (option->get_type_size() == 0) return {};
   std::string out;
   const std::string placeholder = get_label(option->get_type_name());
   const bool optional = option->get_expected_min() == 0;
-  if (!placeholder.empty()) out += optional ? " [" + placeholder + "]" : " " + placeholder;
+  if (placeholder.starts_with("[="))
+    out += placeholder;  // "--color[=WHEN]": a value only after "="
+  else if (!placeholder.empty())
+    out += optional ? " [" + placeholder + "]" : " " + placeholder;
   if (!optional && !option->get_default_str().empty()) out += "=" + option->get_default_str();
   if (option->get_expected_max() == CLI::detail::expected_max_vector_size) out += " ...";
   if (option->get_required()) out += " " + get_label("REQUIRED");

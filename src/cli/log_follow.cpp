@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <vector>
 
 #include "cli/commands.h"
 #include "decode/decoder.h"
@@ -101,9 +103,12 @@ class OpenLog : public FollowedFile {
     if (!S_ISREG(st.st_mode)) throw InputError("", "not a regular file: --follow reads a record log file as it grows");
     device_ = st.st_dev;
     inode_ = st.st_ino;
+    if (!firstSize_) firstSize_ = static_cast<std::uint64_t>(st.st_size);
     return true;
   }
   bool IsOpen() const { return file_.Valid(); }
+  // The file's size when it was first opened: what was there before the follower.
+  std::optional<std::uint64_t> FirstSize() const { return firstSize_; }
   void Close() { file_.Reset(); }
 
   std::size_t ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t n) override {
@@ -128,13 +133,14 @@ class OpenLog : public FollowedFile {
   Descriptor file_;
   dev_t device_ = 0;
   ino_t inode_ = 0;
+  std::optional<std::uint64_t> firstSize_;
 };
 
 // The log at one path, read as far as it is whole, record after record.
 class Follower {
  public:
-  Follower(const std::string& path, const LogDecodeOptions& options, Console& out)
-      : path_(path), options_(options), out_(out), log_(path) {}
+  Follower(const std::string& path, const LogDecodeOptions& options, Console& out, std::optional<std::uint64_t> last)
+      : path_(path), options_(options), out_(out), log_(path), last_(last) {}
 
   enum class Outcome { kWaits, kStopped, kFailed };
 
@@ -144,6 +150,11 @@ class Follower {
     for (;;) {
       if (StopOnSignal::Stopped()) return Outcome::kStopped;
       FollowState::Step s = state_.Next(log_);
+      // The records kept of those already there go out once the first one after them
+      // comes, the follower waits, or the log starts over.
+      if ((s.kind == FollowState::Kind::kRecord && !AlreadyThere(s)) || s.kind == FollowState::Kind::kWait ||
+          s.kind == FollowState::Kind::kReopen)
+        ShowKept();
       switch (s.kind) {
         case FollowState::Kind::kWait: return Outcome::kWaits;
         case FollowState::Kind::kUnusable: throw InputError("", s.told);
@@ -164,10 +175,13 @@ class Follower {
           headed_ = true;
           break;
         case FollowState::Kind::kRecord:
-          if (options_.selection.Takes(s.index)) {
-            PrintLogRecord(DecodeRecord(s.bytes), {s.index, s.offset}, path_, options_, out_);
-            shownAny_ = true;
+          if (!options_.selection.Takes(s.index)) break;
+          if (last_ && AlreadyThere(s)) {
+            Keep(s);
+            break;
           }
+          PrintLogRecord(DecodeRecord(s.bytes), {s.index, s.offset}, path_, options_, out_);
+          shownAny_ = true;
           break;
       }
       // A write a signal cut short is the end asked for, not a failed write.
@@ -179,6 +193,27 @@ class Follower {
   bool ShownAny() const { return shownAny_; }
 
  private:
+  // A record of the log as it was when first opened, before anything else was seen.
+  bool AlreadyThere(const FollowState::Step& s) const {
+    return !pastFirst_ && log_.FirstSize() && s.offset < *log_.FirstSize();
+  }
+  // Of the records already there, the last ones asked for, kept until the first that
+  // came after the follower started (or a wait, or the log starting over).
+  void Keep(const FollowState::Step& s) {
+    if (*last_ == 0) return;
+    if (kept_.size() == *last_) kept_.pop_front();
+    kept_.push_back({s.index, s.offset, std::vector<std::uint8_t>(s.bytes.begin(), s.bytes.end())});
+  }
+  void ShowKept() {
+    if (pastFirst_ || !log_.FirstSize()) return;
+    pastFirst_ = true;
+    for (const KeptRecord& k : kept_) {
+      PrintLogRecord(DecodeRecord(k.bytes), {k.index, k.offset}, path_, options_, out_);
+      shownAny_ = true;
+    }
+    kept_.clear();
+  }
+
   bool Open() {
     if (log_.Open()) return true;
     if (!toldWaiting_) Tell({path_, "does not exist yet: waiting for it"});
@@ -190,6 +225,13 @@ class Follower {
   const LogDecodeOptions& options_;
   Console& out_;
   OpenLog log_;
+  std::optional<std::uint64_t> last_;
+  struct KeptRecord {
+    std::uint64_t index, offset;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::deque<KeptRecord> kept_;
+  bool pastFirst_ = false;  // the records there at the first open are behind
   FollowState state_;
   bool toldWaiting_ = false;
   bool shownAny_ = false;
@@ -198,17 +240,23 @@ class Follower {
 
 }  // namespace
 
-int FollowLog(const std::string& path, const LogDecodeOptions& options, Console& out) {
+int FollowLog(const std::string& path, const LogDecodeOptions& options, Console& out,
+              std::optional<std::uint64_t> last) {
   // A pipe is never emptied or replaced, and shows its records to `decode -` as well.
   if (IsStandardStream(path))
     throw InputError("", "a pipe cannot be followed: --follow reads a record log file as it grows");
+  // A log is waited for in its folder; one that does not exist is a mistyped path.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ignored;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ignored))
+    throw InputError("", "its folder " + folder.string() + " does not exist: no log can be made there to follow");
   // SIGINT and SIGTERM are noted, not ending the process: asked between records, in the
   // catch-up of a long log and in a write to a reader that does not read, they end the
   // follower with what it printed written.
   StopOnSignal stop;
   out.GiveUpOnStop();
   Wakener wakener(path);
-  Follower follower(path, options, out);
+  Follower follower(path, options, out, last);
   try {
     for (;;) {
       const Follower::Outcome outcome = follower.Catch();

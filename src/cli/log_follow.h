@@ -8,6 +8,8 @@
 // apart). Changes are woken on through inotify on the log's folder, or, where that
 // cannot be had (or QORDD_FOLLOW_POLL is set), by looking every few milliseconds.
 // SIGINT and SIGTERM end it at once, in a catch-up or a write that waits for its reader.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cli/log_decode.h"
@@ -26,6 +28,11 @@ inline constexpr int kFollowBackstopMs = 1000;
 // grows); answers the exit status: done once a signal ends it, not done when the
 // output could not be written. A file that is no record log, or of a version this
 // tool does not read, or a file that is not a regular file (a FIFO), is an InputError.
-int FollowLog(const std::string& path, const LogDecodeOptions& options, Console& out);
+// With `last`, of the records already in the log when it is first opened (those that
+// begin before its end then) only the last `last` the selection takes are shown; 0
+// shows only what comes. A log in a folder that does not exist is an InputError at
+// once: it could never be made there.
+int FollowLog(const std::string& path, const LogDecodeOptions& options, Console& out,
+              std::optional<std::uint64_t> last = std::nullopt);
 
 }  // namespace cli

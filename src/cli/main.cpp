@@ -9,6 +9,8 @@
 
 #include "cli/commands.h"
 #include "cli/help_format.h"
+#include "cli/keys.h"
+#include "cli/parse_errors.h"
 #include "text/problem.h"
 #include "text/signals.h"
 #include "version.h"
@@ -34,9 +36,11 @@ void AddViewOptions(CLI::App* app, bool& jsonl, bool& entries, cli::SelectionOpt
 void AddTextOptions(CLI::App* command, cli::TextOptions& text) {
   command->add_flag("--hex-offsets", text.hexOffsets,
                     "offsets in the record, the work area and the log in hexadecimal");
-  command->add_option("--color", text.color, "colour: auto (on a terminal, unless NO_COLOR is set), always or never")
+  command
+      ->add_option("--color", text.color,
+                   "colour: auto (on a terminal, unless NO_COLOR is set), always or never; --color alone: always")
       ->check(CLI::IsMember({"auto", "always", "never"}).description(""))
-      ->type_name("WHEN");
+      ->type_name("[=WHEN]");
 }
 
 // The stand-in's memory size, for the commands that run the driver.
@@ -70,7 +74,16 @@ int CloseStandardOutput(int status) {
   return status == cli::kExitDone ? cli::kExitNotDone : status;
 }
 
+// A bare --color means always, as in the tools people know it from; its value comes
+// only after "=", so the word after a bare --color is the command's own.
+void TakeBareColor(int argc, char** argv) {
+  static char always[] = "--color=always";
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+    if (std::strcmp(argv[i], "--color") == 0) argv[i] = always;
+}
+
 int Dispatch(int argc, char** argv) {
+  TakeBareColor(argc, argv);
   CLI::App app{"qordd: the problem-report driver on the OS/2 stand-in", "qordd"};
   app.require_subcommand(1);
   app.formatter(std::make_shared<cli::HelpFormatter>());
@@ -109,8 +122,12 @@ int Dispatch(int argc, char** argv) {
   d->add_flag("-q,--quiet", decode.quiet, "print nothing: the exit status answers");
   AddTextOptions(d, decode.text);
   d->get_option("--summary")->excludes("--jsonl");
-  d->add_flag("--follow", decode.follow, "show each record as it is appended to the log, until SIGINT or SIGTERM")
+  d->add_flag("-f,--follow", decode.follow, "show each record as it is appended to the log, until SIGINT or SIGTERM")
       ->excludes("--summary");
+  d->add_option("-n,--last", decode.last,
+                "with --follow, of the records already in the log only the last N; 0: only those appended")
+      ->needs("--follow")
+      ->type_name("N");
   d->add_flag("--diagnostics", decode.diagnostics, "read back from each alert work area what the alert builder did")
       ->excludes("--summary");
 
@@ -133,25 +150,35 @@ int Dispatch(int argc, char** argv) {
   v->add_option("FILE", view.files, "record files and record logs; - for standard input")->required()->type_name("");
   v->add_option("--output", view.output, "write the page here (default -: standard output)")->type_name("PATH");
 
+  cli::KeysOptions keys;
+  CLI::App* k = app.add_subcommand("keys",
+                                   "List every key of a record's entries and every error code, with its meaning");
+  k->add_flag("--json", keys.json, "print one JSON object");
+
   // The whole help and the footer are the top's alone: set after the commands, which
   // would inherit them.
   app.set_help_all_flag("--help-all", "print the help of every command, as the man page has it, and exit");
   app.footer("Run `qordd COMMAND --help` for the options of one command.");
 
+  // Words the parser does not take are kept, not thrown, so that they can be named
+  // with their nearest match.
+  app.allow_extras();
+  for (CLI::App* command : app.get_subcommands({})) command->allow_extras();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
-    cli::Tell({"", e.what()});
-    std::fputs("Run with --help for more information.\n", stderr);
+    cli::TellParseProblem(app, &e);
     return cli::kExitBadInput;
   }
+  if (cli::TellParseProblem(app, nullptr)) return cli::kExitBadInput;
   // A run's summary and log matter when its reader goes away; the others end quietly
   // on a closed pipe, as a filter piped into `head` does.
   cli::TakeSignals(r->parsed() ? cli::BrokenPipe::kFails : cli::BrokenPipe::kEnds);
   if (f->parsed()) return cli::Format(format);
   if (d->parsed()) return cli::Decode(decode);
   if (v->parsed()) return cli::View(view);
+  if (k->parsed()) return cli::Keys(keys);
   return cli::Run(run);
 }
 

@@ -46,7 +46,8 @@ struct Record {
   std::size_t length = 0;
   std::vector<Entry> entries;
   std::vector<std::string> anomalies;
-  std::optional<std::string> timestamp;  // as Timestamp finds it, kept when entries are filtered out
+  std::optional<std::string> timestamp;     // as Timestamp finds it, kept when entries are filtered out
+  std::optional<std::size_t> entriesWhole;  // how many entries it had, once filters took some out
 
   bool Sound() const;
 };

@@ -139,6 +139,7 @@ SummaryCount Summarize(InputFile& in, const std::string& file, const Selection& 
   }
   // A cut after the records selected does not touch what was counted.
   report.cutWithin = selection.ReachesPast(count.whole);
+  if (selection.Filters()) report.wholeRecords = count.whole;
   return count;
 }
 

@@ -102,7 +102,8 @@ struct SummaryReport {
   std::uint32_t version = 0;    // the log's
   std::uint64_t fileBytes = 0;  // every byte of the input, a cut tail too
   std::optional<std::string> cutShort;
-  bool cutWithin = true;  // the cut lies within the records selected
+  bool cutWithin = true;                      // the cut lies within the records selected
+  std::optional<std::uint64_t> wholeRecords;  // when filters chose the records counted: how many there are
   LogSummary counts;
 
   bool Sound() const { return !(cutShort && cutWithin) && counts.unsoundRecords == 0; }

@@ -104,7 +104,9 @@ bool Selection::TakesEntry(const Entry& e) const {
 bool Selection::Apply(Record& record) const {
   const bool byEntry = !keys_.empty() || !codes_.empty() || anomalies_;
   if (!byEntry) return true;
+  const std::size_t whole = record.entries.size();
   std::erase_if(record.entries, [&](const Entry& e) { return !TakesEntry(e); });
+  if (record.entries.size() != whole) record.entriesWhole = whole;
   if (anomalies_)
     for (Entry& e : record.entries) KeepTheUnsound(e.item);
   return !record.entries.empty() || (anomalies_ && !record.anomalies.empty());

@@ -38,6 +38,8 @@ class Selection {
   std::optional<std::string> Beyond(std::uint64_t whole) const;
   bool ReachesPast(std::uint64_t whole) const;  // the range goes on after record `whole`
   bool Anomalies() const { return anomalies_; }
+  // Whether it leaves anything out: a range, keys, error codes or anomalies asked for.
+  bool Filters() const { return ranged_ || !keys_.empty() || !codes_.empty() || anomalies_; }
 
   // Keeps of `record` what is selected: the entries of the keys and error codes, and
   // with Anomalies() only the items on the way to one. False when nothing of it is shown.

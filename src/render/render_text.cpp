@@ -167,9 +167,10 @@ std::string AnomalyLinesText(const Record& record, std::uint64_t index) {
 }
 
 std::string RecordText(const Record& record, bool brief, const std::string& title) {
-  std::string out = Heading(title + ": " + std::to_string(record.length) + " bytes, " +
-                            Plural(record.entries.size(), "entry", "entries")) +
-                    "\n";
+  const std::string entries = record.entriesWhole ? std::to_string(record.entries.size()) + " of " +
+                                                        std::to_string(*record.entriesWhole) + " entries shown"
+                                                  : Plural(record.entries.size(), "entry", "entries");
+  std::string out = Heading(title + ": " + std::to_string(record.length) + " bytes, " + entries) + "\n";
   if (!record.entries.empty()) out += "offset length  key\n";
   for (const Entry& e : record.entries) ItemText(out, e.item, 0, &e.key, brief);
   for (const std::string& a : record.anomalies) out += Anomaly(a) + "\n";

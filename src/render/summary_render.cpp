@@ -89,7 +89,9 @@ std::string HeadText(const SummaryReport& r) {
                             (r.log ? "record log, version " + std::to_string(r.version) : std::string("record file"))) +
                     "\n";
   Table head({}, false);
-  head.Row({"records", std::to_string(c.records) + (r.log ? " whole" : "")});
+  const std::string of = r.wholeRecords ? " of " + std::to_string(*r.wholeRecords) : "";
+  head.Row({"records",
+            std::to_string(c.records) + of + (r.log ? " whole" : "") + (of.empty() ? "" : ", kept by the filters")});
   head.Row(
       {"bytes", std::to_string(c.recordBytes) +
                     (r.log ? " in the records, " + std::to_string(r.fileBytes) + " in the log" : " in the record")});

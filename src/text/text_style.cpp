@@ -25,10 +25,8 @@ std::string Painted(std::string_view paint, std::string_view text) {
   return out;
 }
 
-bool Set(const char* variable) {
-  const char* v = std::getenv(variable);
-  return v && *v;
-}
+// A variable's value that is there and not empty.
+bool Set(const char* v) { return v && *v; }
 
 }  // namespace
 
@@ -37,7 +35,7 @@ const TextStyle& CurrentTextStyle() { return style; }
 
 bool ColourFor(ColourWhen when, std::FILE* to) {
   if (when != ColourWhen::kAuto) return when == ColourWhen::kAlways;
-  if (!to || !::isatty(::fileno(to)) || Set("NO_COLOR")) return false;
+  if (!to || !::isatty(::fileno(to)) || Set(std::getenv("NO_COLOR"))) return false;
   const char* term = std::getenv("TERM");
   return !term || std::strcmp(term, "dumb") != 0;
 }

@@ -370,7 +370,8 @@ TEST(Colour, OnlyATerminalOrAskingForItGetsColour) {
       {"NO_COLOR empty", {"decode", record}, {"TERM=xterm", "NO_COLOR="}, true},
       {"a dumb terminal", {"decode", record}, {"TERM=dumb"}, false},
       {"--color=never", {"decode", record, "--color=never"}, {"TERM=xterm"}, false},
-      {"--color=always over NO_COLOR", {"decode", record, "--color", "always"}, {"NO_COLOR=1"}, true},
+      {"--color=always over NO_COLOR", {"decode", record, "--color=always"}, {"NO_COLOR=1"}, true},
+      {"a bare --color, before the file", {"decode", "--color", record}, {"NO_COLOR=1"}, true},
   };
   for (const Case& c : cases) {
     const TerminalRan r = RunOnTerminal(c.args, c.env);
@@ -399,6 +400,7 @@ TEST(Colour, PipesAndFilesGetNoneUnlessAskedForAndJsonNever) {
   EXPECT_EQ(Qordd("run --json --color=always " + Example("scenario-two-drivers.json")).out.find('\033'),
             std::string::npos);
   EXPECT_EQ(Qordd("decode --color=sometimes " + record).exit, 2);
+  EXPECT_NE(Qordd("decode " + record + " --color").out.find(kRed), std::string::npos) << "a bare --color is always";
 
   const TerminalRan run = RunOnTerminal({"run", "--quiet", Example("scenario-two-drivers.json")}, {"TERM=xterm"}, true);
   EXPECT_EQ(run.file.find('\033'), std::string::npos) << "standard output is a file";

@@ -198,7 +198,7 @@ TEST(Filters, JsonLinesGoWithoutJsonAndEntriesWithJsonLines) {
     const Ran r = Qordd("decode " + std::string(args) + " " + log.string());
     EXPECT_EQ(r.exit, 2) << args;
     EXPECT_EQ(r.out, "") << args;
-    EXPECT_TRUE(r.err.starts_with("qordd: " + std::string(line) + "\n")) << r.err;
+    EXPECT_TRUE(r.err.starts_with("qordd: decode: " + std::string(line) + "\n")) << r.err;
   }
 }
 
@@ -355,7 +355,7 @@ TEST(FormatFilters, ActOnTheRecordDeliveredAndKeepTheCallAndStatus) {
        "subvector has at least its length and key bytes\n"},
       {"--anomalies " + mx, 0, "135 bytes delivered\n"},
       {"--error-code 0x0301 " + mx, 0,
-       "record: 135 bytes, 1 entry\n"
+       "record: 135 bytes, 1 of 8 entries shown\n"
        "offset length  key\n"
        "   119     16  0x0901 error entry: \"301584d\" [message block: eye-catcher not MG; section abandoned]\n"
        "   127      8    code: 0x0301 [message block: eye-catcher not MG; section abandoned]\n"

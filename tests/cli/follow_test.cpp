@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "common/case_name.h"
 #include "log_tool.h"
@@ -31,7 +32,7 @@ constexpr auto kGuard = std::chrono::seconds(10);
 class Following {
  public:
   // `pipeBytes`, when given, makes the pipe of its standard output that small.
-  Following(const std::vector<std::string>& args, bool poll, int pipeBytes = 0) {
+  Following(const std::vector<std::string>& args, bool poll, int pipeBytes = 0, const char* follow = "--follow") {
     int toOut[2], toErr[2];
     EXPECT_EQ(pipe2(toOut, O_CLOEXEC), 0);
     if (pipeBytes > 0) {
@@ -43,7 +44,7 @@ class Following {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, toOut[1], 1);
     posix_spawn_file_actions_adddup2(&actions, toErr[1], 2);
-    std::vector<std::string> words = {QORDD_BINARY, "decode", "--follow"};
+    std::vector<std::string> words = {QORDD_BINARY, "decode", follow};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -171,6 +172,9 @@ struct FollowCase {
   std::vector<Step> steps;
   std::string told = {};  // standard error, after "qordd: LOG: " on each line
   int signal = SIGTERM;
+  std::optional<int> last = {};  // -n: of the records there before, the last ones shown
+  std::size_t hidden = 0;        // records there before that -n leaves out
+  const char* follow = "--follow";
 };
 void PrintTo(const FollowCase& c, std::ostream* os) { *os << c.what; }
 
@@ -224,6 +228,24 @@ const FollowCase kCases[] = {
                {.change = Change::CutBack, .bytes = "", .shown = 5, .cut = 30, .waits = "cut back"},
                {Change::Append, kTwo, 6}},
      .told = "cut back to the end of record 5: what followed was not written whole\n"},
+    {.what = "-n 1 shows the last record there, then each appended",
+     .before = kOne + kTwo + kThree,
+     .steps = {{Change::Append, kTwo, 2}},
+     .last = 1,
+     .hidden = 2},
+    {.what = "-n 0 shows only the records appended",
+     .before = kOne + kTwo,
+     .steps = {{Change::Append, kThree, 1}, {Change::Append, kTwo, 2}},
+     .last = 0,
+     .hidden = 2},
+    {.what = "-n counts the records a filter keeps",
+     .flags = {"--record", "1-2"},
+     .before = kOne + kTwo + kThree,
+     .steps = {{Change::Append, kTwo, 1}},
+     .last = 1,
+     .hidden = 1},
+    {.what = "-n is more than there is", .before = kOne + kTwo, .steps = {{Change::Append, kThree, 3}}, .last = 5},
+    {.what = "-f for --follow", .steps = {{Change::Append, kOne, 1}}, .follow = "-f"},
 };
 
 // What `decode` shows of a log's records, one block each (the blank line between
@@ -292,12 +314,21 @@ TEST_P(Follow, ShowsEachWholeRecordAsItIsAppended) {
     epoch += s.bytes;
   }
   endEpoch();
+  // Those -n leaves out of the records there before, the heading kept.
+  expected.front().erase(0, heading.size());
+  expected.erase(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(c.hidden));
+  expected.front().insert(0, heading);
 
   std::vector<std::string> args = c.flags;
+  if (c.last) args.insert(args.end(), {"-n", std::to_string(*c.last)});
   args.push_back(log.string());
-  Following f(args, c.poll);
+  Following f(args, c.poll, 0, c.follow);
   if (!c.created) {
     ASSERT_TRUE(f.UntilErr("waiting for it")) << f.err;
+  }
+  if (c.last) {
+    // The heading is shown once the log is open, and what it held then is what was there.
+    ASSERT_TRUE(f.UntilOut(heading.size())) << f.err;
   }
   for (const Step& s : c.steps) {
     if (s.paused) f.Pause();
@@ -405,6 +436,7 @@ struct Unusable {
   std::string bytes;
   std::string told;
   bool piped = false;
+  bool noFolder = false;  // the log's path is in a folder that does not exist (NOFOLDER)
 };
 void PrintTo(const Unusable& c, std::ostream* os) { *os << c.what; }
 
@@ -412,12 +444,14 @@ class FollowUnusable : public ::testing::TestWithParam<Unusable> {};
 
 TEST_P(FollowUnusable, IsToldAndEndsWithNothingShown) {
   const Unusable& c = GetParam();
-  const fs::path file = Write("input", c.bytes);
+  const fs::path file = c.noFolder ? Scratch() / "no-such-folder" / "run.log" : Write("input", c.bytes);
   const std::string name = c.piped ? "-" : file.string();
   const Ran r = Qordd("decode --follow " + name, c.piped ? file.string() : "");
   EXPECT_EQ(r.exit, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "qordd: " + (c.piped ? "standard input" : name) + ": " + c.told + "\n");
+  std::string told = c.told;
+  if (c.noFolder) told.replace(told.find("NOFOLDER"), 8, file.parent_path().string());
+  EXPECT_EQ(r.err, "qordd: " + (c.piped ? "standard input" : name) + ": " + told + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -425,6 +459,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Unusable{"a record file", ErrorRecord(), "not a record log: it does not begin with QORDDLOG"},
                       Unusable{"a log of another version", std::string("QORDDLOG") + Word32(2),
                                "a record log of version 2; this tool reads version 1"},
+                      Unusable{"a log in a folder that does not exist", "",
+                               "its folder NOFOLDER does not exist: no log can be made there to follow", false, true},
                       Unusable{"standard input", kOne,
                                "a pipe cannot be followed: --follow reads a record log file as it grows", true}),
     casename::ByWhat());

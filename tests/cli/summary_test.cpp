@@ -155,6 +155,24 @@ TEST_P(Summaries, CountWhatTheInputHolds) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Summaries, ::testing::ValuesIn(kCases), casename::ByWhat());
 
+TEST(Summary, FilteredSaysHowManyRecordsThereAreOfThoseCounted) {
+  const fs::path log = Write("run.log", Log({kAlert, ErrorRecord(), ErrorRecord(), EmptyAlertRecord()}));
+  const fs::path record = Write("alert.bin", kAlert);
+  const struct {
+    std::string args, line;
+  } cases[] = {
+      {log.string(), "  records    4 whole\n"},
+      {"--record 2- " + log.string(), "  records    3 of 4 whole, kept by the filters\n"},
+      {"--key 0x0401 " + log.string(), "  records    1 of 4 whole, kept by the filters\n"},
+      {"--record 7- " + log.string(), "  records    0 of 4 whole, kept by the filters\n"},
+      {"--key 0x0901 " + record.string(), "  records    0 of 1, kept by the filters\n"},
+  };
+  for (const auto& c : cases) {
+    const Ran r = Qordd("decode --summary " + c.args);
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << c.args << "\n" << r.out;
+  }
+}
+
 TEST(Summary, TellsPeopleEachCountWithItsNameAndMeaning) {
   const fs::path log = Write("run.log", Log({kAlert, ErrorRecord(), UnknownCodeRecord(), EmptyAlertRecord()}));
   const Ran r = Qordd("decode --summary " + log.string());

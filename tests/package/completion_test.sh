@@ -31,6 +31,15 @@ for command in "" $(help_commands "$qordd"); do
   done
 done
 
+# The key names and error codes offered for --key and --error-code are those `qordd
+# keys` lists.
+listed_keys=$("$qordd" keys | awk '/^Keys/ { k = 1; next } /^$/ { k = 0 } k { print $2 }' | xargs)
+[[ $listed_keys == "${_qordd_values[--key]}" ]] ||
+  fail "the completion's keys (${_qordd_values[--key]}) are not those of qordd keys ($listed_keys)"
+listed_codes=$("$qordd" keys | awk '/^Error codes/ { k = 1; next } k { print $1 }' | xargs)
+[[ $listed_codes == "${_qordd_values[--error-code]}" ]] ||
+  fail "the completion's error codes (${_qordd_values[--error-code]}) are not those of qordd keys ($listed_codes)"
+
 # Completions of command lines, in a folder of known files: each case is the words
 # (the last one the word being completed) and the replies expected, sorted.
 scratch=$(mktemp -d)
@@ -43,7 +52,7 @@ mkdir records
 # the help), sorted.
 options_of() { printf '%s\n' ${_qordd_options[$1]} | sort | paste -sd' ' -; }
 cases=(
-  "qordd |decode format run view"
+  "qordd |decode format keys run view"
   "qordd d|decode"
   "qordd --v|--version"
   "qordd -|$(options_of qordd)"
@@ -59,7 +68,9 @@ cases=(
   "qordd --help run --|$(options_of run)"
   "qordd format --emit-raw |probe-two.json probe.json records run.log"
   "qordd decode --record |"
-  "qordd decode --color |always auto never"
+  "qordd decode --key probe_t|probe_text probe_text_again"
+  "qordd format --error-code=0x050|0x0501 0x0503 0x0504 0x0505"
+  "qordd decode --color |probe-two.json probe.json records run.log"
   "qordd decode --color=|always auto never"
   "qordd decode --color=ne|never"
 )

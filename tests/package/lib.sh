@@ -19,11 +19,13 @@ help_commands() {
 
 # The long options one help lists (of the tool with no command, or of COMMAND), one a
 # line, each followed by its placeholder when it takes a value: "--output PATH",
-# "--emit-raw [PATH]" (a value that may be left out), "--key KEY ..." (several).
+# "--emit-raw [PATH]" (a value that may be left out), "--color [=WHEN]" (a value only
+# after "="), "--key KEY ..." (several).
 help_options() {
   local qordd=$1 command=${2:-}
   "$qordd" ${command:+"$command"} --help |
-    sed -nE 's/^  (-[a-zA-Z],)?(--[a-z][a-z-]*)( \[?[A-Z][^ a-z]*( \.\.\.)?)?(=[^ ]*)?  .*/\2\3/p'
+    sed -nE -e 's/^  (-[a-zA-Z],)?(--[a-z][a-z-]*)(\[=[A-Z]+\])  .*/\2 \3/p' \
+      -e 's/^  (-[a-zA-Z],)?(--[a-z][a-z-]*)( \[?[A-Z][^ a-z]*( \.\.\.)?)?(=[^ ]*)?  .*/\2\3/p'
 }
 
 # Whether TEXT has a line that starts, after its indent, with the option and its
@@ -31,6 +33,7 @@ help_options() {
 has_option_line() {
   local text=$1 option=$2 placeholder=${3:-} line
   local shown="$option${placeholder:+ $placeholder}"
+  [[ $placeholder == "[="* ]] && shown="$option$placeholder"
   while IFS= read -r line; do
     line=${line#"${line%%[! ]*}"}
     line=${line#-[a-zA-Z],}
