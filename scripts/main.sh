@@ -8,5 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target qordd >/dev/null
+# The first build takes minutes: its progress goes to standard error (on a terminal
+# one line rewritten in place), so that the job's own output stays the tool's.
+cmake --build --preset release -j "$(nproc)" --target qordd >&2
 exec build/release/src/cli/qordd run "$@"

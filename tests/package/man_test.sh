@@ -25,8 +25,9 @@ for command in $(help_commands "$qordd"); do
     fail "the man page lacks $missing under qordd $command"
   done < <(options_missing "$qordd" "$command" "$section")
 done
-# Every command is named in NAME, told in DESCRIPTION and shown in EXAMPLES.
-section_of() { awk -v s="$1" '$0 == s {on = 1; next} on && /^[^ ]/ {on = 0} on' <<<"$text" | tr -s ' '; }
+# Every command is named in NAME, told in DESCRIPTION and shown in EXAMPLES (a section read
+# as one line, since the page is filled and a name may fall across a line break).
+section_of() { awk -v s="$1" '$0 == s {on = 1; next} on && /^[^ ]/ {on = 0} on' <<<"$text" | tr '\n' ' ' | tr -s ' '; }
 for command in $(help_commands "$qordd"); do
   grep -qw -- "$command" <<<"$(section_of NAME)" || fail "NAME of the man page does not name qordd $command"
   for heading in DESCRIPTION EXAMPLES; do
