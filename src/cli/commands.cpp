@@ -113,7 +113,7 @@ std::optional<std::vector<std::uint8_t>> ReadRecordFile(const DecodeOptions& o, 
     status = DecodeLogFile(in, o.file, view, console);
     return std::nullopt;
   }
-  const std::string text = ReadAll(in, {"a record", kRecordMost}, std::string(magic, magic + got));
+  const std::string text = ReadAll(in, kRecordLimit, std::string(magic, magic + got));
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
