@@ -86,7 +86,7 @@ int Dispatch(int argc, char** argv) {
   TakeBareColor(argc, argv);
   CLI::App app{"qordd: the problem-report driver on the OS/2 stand-in", "qordd"};
   app.require_subcommand(1);
-  app.formatter(std::make_shared<cli::HelpFormatter>());
+  app.formatter(std::make_shared<cli::HelpFormatter>(cli::HelpWidth()));
   app.set_help_flag("-h,--help", "print this help and exit");
   app.set_version_flag("--version", std::string("qordd ") + kQorddVersion, "print the version and exit");
 
