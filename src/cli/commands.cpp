@@ -235,7 +235,7 @@ int DecodeFile(const DecodeOptions& o, const std::string& file, const LogDecodeO
   }
   int status = kExitBadInput;
   const auto bytes = ReadInput(file, [&] { return ReadRecordFile(file, view, console, status); });
-  if (!bytes) return status;    // unusable, and told
+  if (!bytes) return status;   // unusable, and told
   if (!*bytes) return status;  // a record log, decoded as it was read
   Record record = DecodeRecord(**bytes);
   bool sound = true;

@@ -107,8 +107,8 @@ std::string SummaryText(const RunResult& r, const RunOptions& options) {
 }
 
 std::string LogHeadingText(const LogShape& shape, const std::string& file) {
-  return Heading("record log" + (file.empty() ? "" : " of " + file) + ": version " + std::to_string(shape.version) + ", " + Count(shape.records) +
-                 " whole record" + (shape.records == 1 ? "" : "s")) +
+  return Heading("record log" + (file.empty() ? "" : " of " + file) + ": version " + std::to_string(shape.version) +
+                 ", " + Count(shape.records) + " whole record" + (shape.records == 1 ? "" : "s")) +
          "\n";
 }
 

@@ -158,15 +158,16 @@ std::vector<std::string> LinesOver(const std::string& text, std::size_t width) {
 }
 
 TEST(Help, EveryLineFitsEightyColumnsOffATerminal) {
-  for (const char* args : {"--help", "--help-all", "format --help", "decode --help", "run --help", "view --help",
-                           "keys --help"}) {
+  for (const char* args :
+       {"--help", "--help-all", "format --help", "decode --help", "run --help", "view --help", "keys --help"}) {
     const Ran r = Qordd(args);
     EXPECT_EQ(r.exit, 0) << args;
     EXPECT_EQ(LinesOver(r.out, 80), std::vector<std::string>{}) << args;
   }
   // A description too long for its line goes on under its column.
-  EXPECT_NE(Qordd("decode --help").out.find("  --summary                   counts: records, bytes, entries by key, error\n"
-                                            "                              codes, alerts"),
+  EXPECT_NE(Qordd("decode --help")
+                .out.find("  --summary                   counts: records, bytes, entries by key, error\n"
+                          "                              codes, alerts"),
             std::string::npos);
 }
 

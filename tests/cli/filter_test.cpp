@@ -279,7 +279,8 @@ TEST(SeveralFiles, EachIsDecodedAsIfAloneAndItsTextNamesIt) {
   }
   const Ran anomalies = Qordd("decode --anomalies " + log + " " + record);
   EXPECT_EQ(anomalies.out, log + ": record 2, offset 18, 0x0901 error entry > code: !! 0x9999 is not an error code\n" +
-                               record + ": record 1, offset 18, 0x0901 error entry > code: !! 0x9999 is not an error code\n");
+                               record +
+                               ": record 1, offset 18, 0x0901 error entry > code: !! 0x9999 is not an error code\n");
 }
 
 TEST(SeveralFiles, AnUnusableOneIsToldAndTheOthersStillDecoded) {
