@@ -10,6 +10,7 @@
 
 #include "common/driver_machine.h"
 #include "kernel/call.h"
+#include "kernel/entry.h"
 #include "kernel/install.h"
 #include "kernel/interrupts.h"
 #include "kernel/kernel_data.h"
@@ -146,6 +147,54 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"GetDOSVar", [] { return kernel::RegisterBlock{.ax = 1, .dx = 0x24}; }}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// Each service can be interrupted on entry, before its work: of the windows of one call,
+// taken in turn, one finds the thread inside the service (the far call's return address
+// pushed) with nothing logged yet.
+class ServiceWindows : public KernelServices, public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(ServiceWindows, OneIsOpenOnEntryBeforeTheServiceWorks) {
+  bool onEntry = false;
+  for (unsigned window = 1;; ++window) {
+    platform::Registers r = Raw(GetParam().registers());
+    const std::uint64_t calls = m.ServiceCalls();
+    const std::uint16_t sp = platform::ThisCpu().sp;
+    bool inside = false;
+    platform::ArmInterrupt(window, [&] { inside = platform::ThisCpu().sp == sp - 4 && m.ServiceCalls() == calls; });
+    platform::FarCall(m.DevHlpEntry(), r);
+    const bool taken = !platform::InterruptArmed();
+    platform::DisarmInterrupt();
+    if (!taken) break;
+    onEntry = onEntry || inside;
+  }
+  EXPECT_TRUE(onEntry);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ServiceWindows,
+    ::testing::Values(FlagCase{"ProcRun", [] { return kernel::RegisterBlock{.bx = 42, .dx = 0x05}; }},
+                      FlagCase{"GetDOSVar", [] { return kernel::RegisterBlock{.ax = 1, .dx = 0x24}; }},
+                      FlagCase{"PhysToUVirt",
+                               [] {
+                                 const std::uint32_t physical = kernel::VirtToPhys(support::OwnData(0));
+                                 return kernel::RegisterBlock{.ax = static_cast<std::uint16_t>(physical >> 16),
+                                                              .bx = static_cast<std::uint16_t>(physical & 0xFFFF),
+                                                              .cx = 16,
+                                                              .dx = 0x0117};
+                               }}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A push on the thread's stack is an instruction of its own, which an interrupt may
+// come before.
+TEST_F(KernelServices, AStackArgumentsPushCanBeInterrupted) {
+  bool taken = false;
+  platform::ArmInterrupt(1, [&] { taken = true; });
+  {
+    const kernel::StackArgument argument(FarPtr{0x1234, 0x5678});
+    EXPECT_TRUE(taken);
+  }
+  platform::DisarmInterrupt();
+}
+
 // ProcBlock is entered with interrupts disabled and returns with them enabled; the
 // driver's call routine puts back the flag its caller had. A signal already pending
 // ends the interruptible sleep at once.
@@ -280,32 +329,30 @@ TEST_P(ServiceContexts, StopTheMachine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kernel, ServiceContexts,
-    ::testing::Values(OutOfContext{"ProcBlockAtInterruptTime",
-                                   [] { AtInterruptTime([] { kernel::ProcBlock(0x1234); }); },
-                                   "ProcBlock called at interrupt time"},
-                      OutOfContext{"ProcBlockWithInterruptsEnabled", [] { kernel::ProcBlock(0x1234); },
-                                   "ProcBlock entered with interrupts enabled"},
-                      OutOfContext{"VirtToPhysAtInterruptTime",
-                                   [] { AtInterruptTime([] { kernel::VirtToPhys(support::OwnData(0)); }); },
-                                   "VirtToPhys called at interrupt time"},
-                      OutOfContext{"PhysToUVirtAtInterruptTime",
-                                   [] {
-                                     static std::uint32_t physical = kernel::VirtToPhys(support::OwnData(0));
-                                     AtInterruptTime([] { kernel::PhysToUVirt(physical, 16); });
-                                   },
-                                   "PhysToUVirt called at interrupt time"},
-                      OutOfContext{"LockAtInterruptTime",
-                                   [] { AtInterruptTime([] { kernel::Lock(support::DataSelector()); }); },
-                                   "Lock called at interrupt time"},
-                      OutOfContext{"AllocGDTSelectorAtTaskTime",
-                                   [] { kernel::AllocGDTSelector(2, support::OwnData(0x0100)); },
-                                   "AllocGDTSelector called at task time"},
-                      OutOfContext{"AnUnservedFunctionAtTaskTime",
-                                   [] {
-                                     kernel::RegisterBlock in{.dx = 0x0077}, out;
-                                     kernel::CallKernel(in, out);
-                                   },
-                                   "device helper function 77h called at task time: no such service is served"}),
+    ::testing::Values(
+        OutOfContext{"ProcBlockAtInterruptTime", [] { AtInterruptTime([] { kernel::ProcBlock(0x1234); }); },
+                     "ProcBlock called at interrupt time"},
+        OutOfContext{"ProcBlockWithInterruptsEnabled", [] { kernel::ProcBlock(0x1234); },
+                     "ProcBlock entered with interrupts enabled"},
+        OutOfContext{"VirtToPhysAtInterruptTime",
+                     [] { AtInterruptTime([] { kernel::VirtToPhys(support::OwnData(0)); }); },
+                     "VirtToPhys called at interrupt time"},
+        OutOfContext{"PhysToUVirtAtInterruptTime",
+                     [] {
+                       static std::uint32_t physical = kernel::VirtToPhys(support::OwnData(0));
+                       AtInterruptTime([] { kernel::PhysToUVirt(physical, 16); });
+                     },
+                     "PhysToUVirt called at interrupt time"},
+        OutOfContext{"LockAtInterruptTime", [] { AtInterruptTime([] { kernel::Lock(support::DataSelector()); }); },
+                     "Lock called at interrupt time"},
+        OutOfContext{"AllocGDTSelectorAtTaskTime", [] { kernel::AllocGDTSelector(2, support::OwnData(0x0100)); },
+                     "AllocGDTSelector called at task time"},
+        OutOfContext{"AnUnservedFunctionAtTaskTime",
+                     [] {
+                       kernel::RegisterBlock in{.dx = 0x0077}, out;
+                       kernel::CallKernel(in, out);
+                     },
+                     "device helper function 77h called at task time: no such service is served"}),
     [](const ::testing::TestParamInfo<OutOfContext>& param) { return std::string(param.param.name); });
 
 // A function code the stand-in does not serve stops the machine wherever it comes
