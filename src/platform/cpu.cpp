@@ -44,8 +44,6 @@ void Fault(const char* what, FarPtr at, std::uint32_t count) {
   Stop("general protection fault: %s of %u bytes at %04X:%04X", what, count, at.selector, at.offset);
 }
 
-void Halt(const char* what) { Stop("%s", what); }
-
 Context CurrentContext() {
   const Cpu& cpu = ThisCpu();
   if (cpu.interruptDepth > 0) return Context::Interrupt;

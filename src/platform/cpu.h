@@ -67,7 +67,6 @@ const char* ContextName(Context c);
 // A service called outside the contexts it allows stops the machine with one line,
 // as the real kernel stops the system.
 void RequireContext(const char* service, unsigned allowed);
-[[noreturn]] void Halt(const char* what);
 
 // The interrupt flag a service accepts on entry, and the one it returns with.
 enum class EntryFlag { Either, Enabled, Disabled };
