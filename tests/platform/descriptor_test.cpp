@@ -1,6 +1,7 @@
 // The processor's checks as the stand-in makes them, and the segments it hands out.
 #include <gtest/gtest.h>
 
+#include "common/deadline.h"
 #include "platform/cpu.h"
 #include "platform/machine.h"
 
@@ -119,7 +120,7 @@ TEST(Segments, PhysicalAliasSharesTheBytes) {
 
 TEST(AccessDeathTest, BeyondTheLimitIsAProtectionFault) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
+  QORDD_EXPECT_DEATH(
       {
         Machine m;
         Machine::Binding t(m, m.KernelProcess());
@@ -127,7 +128,7 @@ TEST(AccessDeathTest, BeyondTheLimitIsAProtectionFault) {
         platform::Access({8, sel}, 3, platform::AccessKind::Read);
       },
       "general protection fault: read of 3 bytes");
-  EXPECT_DEATH(
+  QORDD_EXPECT_DEATH(
       {
         Machine m;
         Machine::Binding t(m, m.KernelProcess());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/deadline.h"
 #include "parties.h"
 #include "platform/cpu.h"
 
@@ -345,7 +346,7 @@ class ProcessServiceContextDeathTest : public ::testing::TestWithParam<WrongCont
 TEST_P(ProcessServiceContextDeathTest, StopsTheMachine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const WrongContext& c = GetParam();
-  EXPECT_DEATH(
+  QORDD_EXPECT_DEATH(
       {
         platform::Machine m;
         platform::Process& p = m.CreateProcess();
