@@ -54,7 +54,7 @@ class StopDeadline {
 // cycles done) has not moved for `patience`.
 class ProgressWatchdog {
  public:
-  static constexpr std::chrono::seconds kPatience{20};
+  static constexpr std::chrono::seconds kPatience{10};
 
   ProgressWatchdog(const char* what, std::function<std::uint64_t()> progress, std::chrono::seconds patience = kPatience)
       : what_(what), progress_(std::move(progress)), patience_(patience), thread_([this] { Watch(); }) {}
@@ -70,20 +70,24 @@ class ProgressWatchdog {
   ProgressWatchdog& operator=(const ProgressWatchdog&) = delete;
 
  private:
+  // Looks once a second, so that a stall is told within a second of the patience.
   void Watch() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "a test";
     std::uint64_t last = progress_();
+    auto moved = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!changed_.wait_for(lock, patience_, [this] { return done_; })) {
+    while (!changed_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; })) {
       const std::uint64_t now = progress_();
-      if (now == last) {
+      if (now != last) {
+        last = now;
+        moved = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - moved >= patience_) {
         std::fprintf(stderr, "%s: no progress within %lld s: %s stayed at %llu\n", name.c_str(),
                      static_cast<long long>(patience_.count()), what_, static_cast<unsigned long long>(now));
         std::fflush(stderr);
         _exit(1);
       }
-      last = now;
     }
   }
 
