@@ -101,7 +101,20 @@ check_page_script_rules() {
     eslint --no-eslintrc --config src/cli/view/.eslintrc.json --max-warnings 0 "${files[@]}"
 }
 
-checks=(check_layering check_formatting check_architecture_map check_page_script check_page_script_rules)
+# Every death test goes through tests/common/deadline.h's macros, so that a child whose
+# stop is missing fails within seconds with a line saying so, not at CTest's limit.
+check_death_deadlines() {
+  local found=0 hit
+  while IFS= read -r hit; do
+    echo "$hit: a death test without its deadline (use QORDD_EXPECT_DEATH or QORDD_EXPECT_EXIT)"
+    found=1
+  done < <(git grep -nE '(^|[^_[:alnum:]])(EXPECT|ASSERT)_(DEATH|EXIT|DEATH_IF_SUPPORTED)\(' -- tests \
+             ':!tests/common/deadline.h' || true)
+  return $found
+}
+
+checks=(check_layering check_formatting check_architecture_map check_page_script check_page_script_rules
+        check_death_deadlines)
 
 failed=0
 for check in "${checks[@]}"; do

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "common/deadline.h"
 #include "common/driver_machine.h"
 #include "kernel/call.h"
 #include "kernel/entry.h"
@@ -318,7 +319,7 @@ class ServiceContexts : public ::testing::TestWithParam<OutOfContext> {};
 TEST_P(ServiceContexts, StopTheMachine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const OutOfContext& c = GetParam();
-  EXPECT_DEATH(
+  QORDD_EXPECT_DEATH(
       {
         DriverMachine dm;
         platform::Machine::KernelSection inKernel;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/deadline.h"
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -409,7 +411,7 @@ void StorePastTheLimit(qordd_kit* kit) {
 
 TEST(KitStopDeathTest, ByDefaultEndsTheProgramWithItsLineAsAFailedAssertionDoes) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
+  QORDD_EXPECT_EXIT(
       {
         qordd_kit* kit = nullptr;
         qordd_kit_open(nullptr, &kit);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/deadline.h"
 #include "platform/cpu.h"
 #include "platform/machine.h"
 
@@ -118,7 +119,7 @@ TEST(DescriptorCache, ALookupAfterAChangeSeesTheSlotAsItIsNow) {
 
 TEST(DescriptorCacheDeathTest, AnAccessThroughAFreedOrShrunkSegmentFaults) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
+  QORDD_EXPECT_DEATH(
       {
         Machine m;
         Machine::Binding t(m, m.KernelProcess());
@@ -128,7 +129,7 @@ TEST(DescriptorCacheDeathTest, AnAccessThroughAFreedOrShrunkSegmentFaults) {
         platform::Access({0, sel}, 1, platform::AccessKind::Read);
       },
       "general protection fault: read of 1 bytes");
-  EXPECT_DEATH(
+  QORDD_EXPECT_DEATH(
       {
         Machine m;
         Machine::Binding t(m, m.KernelProcess());

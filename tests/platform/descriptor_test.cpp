@@ -1,6 +1,9 @@
 // The processor's checks as the stand-in makes them, and the segments it hands out.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "common/deadline.h"
 #include "platform/cpu.h"
 #include "platform/machine.h"
 
@@ -117,9 +120,54 @@ TEST(Segments, PhysicalAliasSharesTheBytes) {
   EXPECT_EQ(m.MapPhysical(physical + 4090, 50, {.ldt = &p}), 0) << "a range beyond its block maps nothing";
 }
 
+// A table's generation is what the descriptor caches and segment registers trust: every
+// change to a slot moves the table to a new generation and marks the slot changed
+// since the old one; no read moves it.
+TEST(DescriptorTable, EveryChangeMovesItsGenerationAndNoReadDoes) {
+  platform::DescriptorTable table;
+  const platform::Descriptor data{.type = SegmentType::DataReadWrite, .limit = 15};
+  std::uint16_t run = 0;
+  constexpr std::uint16_t kClaimed = 100;
+  struct Change {
+    const char* name;
+    std::function<void()> make;
+    std::function<std::uint16_t()> slot;  // the slot it changes, once made
+  };
+  const Change changes[] = {
+      {"AllocateRun", [&] { run = table.AllocateRun(2).value(); }, [&] { return run; }},
+      {"Set of the run's first slot", [&] { table.Set(run, data); }, [&] { return run; }},
+      {"Set of the run's second slot", [&] { table.Set(static_cast<std::uint16_t>(run + 1), data); },
+       [&] { return static_cast<std::uint16_t>(run + 1); }},
+      {"Set of a slot in use", [&] { table.Set(run, {.type = SegmentType::DataReadOnly, .limit = 7}); },
+       [&] { return run; }},
+      {"Claim", [&] { ASSERT_TRUE(table.Claim(kClaimed)); }, [] { return kClaimed; }},
+      {"Set of the claimed slot", [&] { table.Set(kClaimed, data); }, [] { return kClaimed; }},
+      {"Free", [&] { table.Free(run); }, [&] { return run; }},
+      {"Free of the claimed slot", [&] { table.Free(kClaimed); }, [] { return kClaimed; }},
+  };
+  for (const Change& c : changes) {
+    const std::uint64_t before = table.Generation();
+    c.make();
+    const std::uint64_t after = table.Generation();
+    EXPECT_GT(after, before) << c.name;
+    EXPECT_TRUE(table.ChangedSince(c.slot(), before)) << c.name;
+    EXPECT_FALSE(table.ChangedSince(c.slot(), after)) << c.name;
+
+    std::uint64_t copiedAt = 0;
+    for (std::uint16_t i : {run, static_cast<std::uint16_t>(run + 1), kClaimed}) {
+      table.Find(i);
+      table.CopyOf(i, copiedAt);
+      table.ChangedSince(i, before);
+      EXPECT_EQ(copiedAt, after) << c.name << ": a copy is taken at the generation the table is at";
+    }
+    table.InUse();
+    EXPECT_EQ(table.Generation(), after) << c.name << ": reads leave the generation where it was";
+  }
+}
+
 TEST(AccessDeathTest, BeyondTheLimitIsAProtectionFault) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
+  QORDD_EXPECT_DEATH(
       {
         Machine m;
         Machine::Binding t(m, m.KernelProcess());
@@ -127,7 +175,7 @@ TEST(AccessDeathTest, BeyondTheLimitIsAProtectionFault) {
         platform::Access({8, sel}, 3, platform::AccessKind::Read);
       },
       "general protection fault: read of 3 bytes");
-  EXPECT_DEATH(
+  QORDD_EXPECT_DEATH(
       {
         Machine m;
         Machine::Binding t(m, m.KernelProcess());

@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/deadline.h"
 #include "platform/cpu.h"
 #include "platform/loader.h"
 #include "platform/machine.h"
@@ -103,6 +104,38 @@ TEST(Requests, APendingRequestWaitsUninterruptiblyUntilDevDoneFromAnotherThread)
     m.ProcRun(kParked);
   }
   requester.join();
+}
+
+// DevDone writes the packet's status word where the packet lies: one whose status word
+// ends at its segment's last byte is done; one a byte further faults, whole, rather
+// than writing past the limit.
+constexpr std::uint32_t kPacketSegment = 64;
+constexpr std::uint16_t kStatusAtTheEnd = kPacketSegment - request::kStatus - 2;
+
+TEST(Requests, DevDoneOnAStatusWordEndingAtTheSegmentsLimitSetsTheDoneBit) {
+  Machine m;
+  Machine::Binding self(m, m.KernelProcess());
+  const std::uint16_t sel = m.AllocSegment({.size = kPacketSegment});
+  {
+    Machine::KernelSection inKernel;
+    CallDevDone({kStatusAtTheEnd, sel});
+  }
+  EXPECT_EQ(m.Bytes(sel)[kPacketSegment - 1], std::byte{request::kDone >> 8});
+  ASSERT_FALSE(m.ServiceLog().empty());
+  EXPECT_FALSE(m.ServiceLog().back().failed);
+}
+
+TEST(RequestsDeathTest, DevDoneOnAStatusWordPastTheSegmentsLimitFaults) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QORDD_EXPECT_DEATH(
+      {
+        Machine m;
+        Machine::Binding self(m, m.KernelProcess());
+        const std::uint16_t sel = m.AllocSegment({.size = kPacketSegment});
+        Machine::KernelSection inKernel;
+        CallDevDone({kStatusAtTheEnd + 1, sel});
+      },
+      "general protection fault: write of 5 bytes at [0-9A-F]{4}:003C");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "common/deadline.h"
 #include "platform/cpu.h"
 #include "platform/machine.h"
 #include "platform/segment_registers.h"
@@ -104,7 +105,7 @@ class SegmentRegisterDeathTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(SegmentRegisterDeathTest, IsAProtectionFault) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
+  QORDD_EXPECT_DEATH(
       {
         Bound b;
         GetParam().run(b);

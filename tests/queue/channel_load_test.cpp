@@ -9,6 +9,7 @@
 #include <numeric>
 #include <vector>
 
+#include "common/deadline.h"
 #include "parties.h"
 #include "platform/process_services.h"
 #include "queue/channel.h"
@@ -41,6 +42,10 @@ std::array<std::uint8_t, kCopySize> CopyBytes(int w, int c) {
 }
 
 TEST(ChannelUnderLoad, FourWritersPassTenThousandElementsAndAThousandCopiesNoneLostOrDuplicated) {
+  // The owner's takes: an element lost leaves the owner asleep for ever, which the
+  // watchdog, there until every party's thread has ended, tells within seconds.
+  std::atomic<std::uint64_t> taken{0};
+  const testing_support::ProgressWatchdog watchdog("elements taken by the owner", [&] { return taken.load(); });
   Parties parties{1 + kWriters};
   Party& owner = parties[0];
   platform::KernelObjects& objects = parties.objects;
@@ -69,6 +74,7 @@ TEST(ChannelUnderLoad, FourWritersPassTenThousandElementsAndAThousandCopiesNoneL
         ++failedCalls;
         return;
       }
+      ++taken;
       const auto found = writerOf.find(parties.Word(owner, result));
       const int w = found == writerOf.end() ? -1 : found->second;
       if (parties.Word(owner, FarPtr{static_cast<std::uint16_t>(result.offset + 2), result.selector}) == kCopy) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "common/deadline.h"
 #include "parties.h"
 #include "platform/process_services.h"
 #include "queue/channel.h"
@@ -34,6 +35,10 @@ std::array<std::uint8_t, kCopySize> CopyBytes(int c) {
 }
 
 TEST(StrayElement, ReceivedWhileACopyLandsInTheSlotItNamesIsTakenButNeitherCopiedNorFreed) {
+  // Receives and rounds: a copy or a stray lost leaves the owner asleep for ever, which
+  // the watchdog, there until every party's thread has ended, tells within seconds.
+  std::atomic<std::uint64_t> moves{0};
+  const testing_support::ProgressWatchdog watchdog("receives and rounds", [&] { return moves.load(); });
   Parties parties{3};
   Party& owner = parties[0];
   Party& copier = parties[1];
@@ -59,6 +64,7 @@ TEST(StrayElement, ReceivedWhileACopyLandsInTheSlotItNamesIsTakenButNeitherCopie
     for (int i = 0; i < 2 * kRounds; ++i) {
       std::memset(received, kUntouched, kCopySize);
       const std::uint16_t request = queue::ReceiveCopy(own, length, destination);
+      ++moves;
       if (request == kCopy) {
         const auto* got = reinterpret_cast<const std::uint8_t*>(received);
         const int c = copies++;
@@ -87,6 +93,7 @@ TEST(StrayElement, ReceivedWhileACopyLandsInTheSlotItNamesIsTakenButNeitherCopie
   // and looks at the slot while the copy's segment is being given into it.
   for (int round = 0; round < kRounds; ++round) {
     parties.objects.WaitUntilWaiting(owner.thread.Id());
+    ++moves;
     stray.thread.Start([&] {
       if (queue::WriteElement(toStray, 0, kStray, kStrayLength, slot) != 1) ++failedCalls;
     });

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "common/deadline.h"
 #include "parties.h"
 #include "platform/cpu.h"
 
@@ -236,6 +239,67 @@ TEST_F(Services, ElementCodesFromAPeekNameElementsToReadOrPeekPast) {
   EXPECT_EQ(qa.Request(), 1);
 }
 
+// Element codes name the elements waiting in a queue: never 0, never two alike, and
+// taken again once their elements are gone, so that a queue in use for more writes
+// than there are codes never runs out of them. Two elements wait at every step.
+TEST_F(Services, ElementCodesStayNonZeroAndDistinctThroughMoreCyclesThanThereAreCodes) {
+  constexpr int kCycles = 70000;
+  ASSERT_EQ(qa.Create("\\QUEUES\\CYCLE"), kNoError);
+  const std::uint16_t handle = qa.Handle();
+  std::atomic<int> cycles{0};
+  const testing_support::ProgressWatchdog watchdog("write-and-read cycles",
+                                                   [&] { return static_cast<std::uint64_t>(cycles.load()); });
+  auto peek = [&](std::uint16_t after) {
+    std::memcpy(parties.At(a, qa.code), &after, 2);
+    EXPECT_EQ(platform::DosPeekQueue(handle, qa.result, qa.length, qa.address, qa.code, platform::kQueueNoWait,
+                                     qa.priority, 0),
+              kNoError);
+    return qa.Code();
+  };
+  a.thread.Run([&] {
+    ASSERT_EQ(platform::DosWriteQueue(handle, 0, 0, 0, 0), kNoError);
+    for (; cycles < kCycles; ++cycles) {
+      ASSERT_EQ(platform::DosWriteQueue(handle, 1, 0, 0, 0), kNoError) << "cycle " << cycles;
+      const std::uint16_t first = peek(0);
+      const std::uint16_t second = peek(first);
+      ASSERT_NE(first, 0) << "cycle " << cycles;
+      ASSERT_NE(second, 0) << "cycle " << cycles;
+      ASSERT_NE(first, second) << "cycle " << cycles;
+      ASSERT_EQ(platform::DosReadQueue(handle, qa.result, qa.length, qa.address, first, platform::kQueueNoWait,
+                                       qa.priority, 0),
+                kNoError)
+          << "cycle " << cycles;
+    }
+  });
+  EXPECT_EQ(cycles, kCycles);
+}
+
+// A queue holds 0xFFFE elements. The next write is refused with ERROR_QUE_NO_MEMORY and
+// leaves the queue as it was: the same elements, read back in order, then none.
+TEST_F(Services, AFullQueueRefusesTheNextElementAndKeepsThoseItHas) {
+  constexpr std::uint32_t kLimit = platform::KernelObjects::kMaxElements;
+  static_assert(kLimit == 0xFFFE);
+  ASSERT_EQ(qa.Create("\\QUEUES\\FULL"), kNoError);
+  const std::uint16_t handle = qa.Handle();
+  a.thread.Run([&] {
+    for (std::uint32_t i = 0; i < kLimit; ++i) {
+      ASSERT_EQ(platform::DosWriteQueue(handle, static_cast<std::uint16_t>(i), 0, i, 0), kNoError) << i;
+    }
+    EXPECT_EQ(platform::DosWriteQueue(handle, 0xFFFF, 0, 0xFFFF, 0), kErrorQueNoMemory);
+    std::uint32_t read = 0;
+    for (; read <= kLimit; ++read) {
+      const std::uint16_t rc = platform::DosReadQueue(handle, qa.result, qa.length, qa.address, 0,
+                                                      platform::kQueueNoWait, qa.priority, 0);
+      if (rc != kNoError) {
+        EXPECT_EQ(rc, kErrorQueEmpty);
+        break;
+      }
+      ASSERT_EQ(parties.Long(a, qa.address), read) << "the elements in the order they were written";
+    }
+    EXPECT_EQ(read, kLimit);
+  });
+}
+
 TEST_F(Services, ANoWaitReadMayNameOnlyASemaphoreTheCallerHasOpen) {
   ASSERT_EQ(qa.Create("\\QUEUES\\W"), kNoError);
   const FarPtr sb = b.memory.Reserve(4);
@@ -346,7 +410,7 @@ class ProcessServiceContextDeathTest : public ::testing::TestWithParam<WrongCont
 TEST_P(ProcessServiceContextDeathTest, StopsTheMachine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const WrongContext& c = GetParam();
-  EXPECT_DEATH(
+  QORDD_EXPECT_DEATH(
       {
         platform::Machine m;
         platform::Process& p = m.CreateProcess();

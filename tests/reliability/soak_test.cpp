@@ -6,8 +6,10 @@
 // run out of the 32-bit space after 524,288 of them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
+#include "common/deadline.h"
 #include "common/driver_machine.h"
 #include "common/reader_thread.h"
 #include "host/report_call.h"
@@ -29,6 +31,11 @@ void PrintTo(const Footprint& f, std::ostream* os) {
 TEST(Soak, RecordCyclesLeaveNothingBehind) {
   constexpr int kCycles = 300000;
   constexpr std::uint64_t kOldWrap = 0x100000000 / (2 * platform::PhysicalMemory::kPage);
+  // Probes accepted and records delivered: a hang (a record lost, a refusal for ever)
+  // stops both, and the watchdog, there until the reader has gone, says so.
+  std::atomic<int> delivered{0}, accepted{0};
+  const testing_support::ProgressWatchdog watchdog("probes accepted and records delivered",
+                                                   [&] { return std::uint64_t(delivered + accepted); });
   testing_support::DriverMachine dm;
   testing_support::ReaderThread reader(dm);
   auto footprint = [&] {
@@ -39,7 +46,6 @@ TEST(Soak, RecordCyclesLeaveNothingBehind) {
   const Footprint before = footprint();
   const std::uint64_t placedBefore = dm.machine.Physical().Placements();
 
-  int delivered = 0;
   std::size_t length = 0;
   reader.Do([&](platform::ReadingProcess& p) {
     for (int i = 0; i < kCycles; ++i) {
@@ -55,6 +61,7 @@ TEST(Soak, RecordCyclesLeaveNothingBehind) {
     while (host::CallReportEntry(dm.idc, 1, static_cast<std::uint32_t>(i), probe, status),
            std::to_integer<int>(mem.Bytes()[status.offset + 2]) != 0)
       std::this_thread::yield();
+    ++accepted;
   }
   reader.Drain();
   EXPECT_EQ(delivered, kCycles);

@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "common/deadline.h"
 #include "common/driver_machine.h"
 #include "common/reader_thread.h"
 #include "host/report_call.h"
@@ -19,6 +20,11 @@ using platform::FarPtr;
 
 TEST(Stress, EveryAcceptedProbeIsDeliveredOnceInOrderWhileTheReaderIsInterrupted) {
   constexpr int kDrivers = 8, kProbesEach = 20000, kTotal = kDrivers * kProbesEach;
+  // Probes accepted and records delivered: a hang (a record lost, a refusal for ever)
+  // stops both, and the watchdog, there until the reader has gone, says so.
+  std::atomic<std::uint64_t> moves{0};
+  const testing_support::ProgressWatchdog watchdog("probes accepted and records delivered",
+                                                   [&] { return moves.load(); });
   testing_support::DriverMachine dm;
   testing_support::ReaderThread reader(dm);
   std::vector<std::string> delivered;
@@ -30,6 +36,7 @@ TEST(Stress, EveryAcceptedProbeIsDeliveredOnceInOrderWhileTheReaderIsInterrupted
       const auto bytes = p.Buffer();
       const auto entries = testing_support::ParseRecord(reinterpret_cast<const std::uint8_t*>(bytes.data()), r.count);
       delivered.push_back(testing_support::TextOf(entries, QORDD_KEY_PROBE_NUMBER));
+      ++moves;
     }
   });
 
@@ -60,6 +67,7 @@ TEST(Stress, EveryAcceptedProbeIsDeliveredOnceInOrderWhileTheReaderIsInterrupted
           if (s == 0) {
             std::lock_guard<std::mutex> lock(mutex);
             accepted[r.returned] = number;
+            ++moves;
             break;
           }
           ASSERT_TRUE(s == 1 || s == 2) << s;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/deadline.h"
 #include "common/driver_machine.h"
 #include "platform/segment_registers.h"
 #include "support/ebcdic.h"
@@ -231,7 +232,7 @@ class ValueAtTheSegmentEndDeathTest : public ::testing::TestWithParam<EdgeValue>
 TEST_P(ValueAtTheSegmentEndDeathTest, IsAProtectionFault) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const EdgeValue& c = GetParam();
-  EXPECT_DEATH(
+  QORDD_EXPECT_DEATH(
       {
         DriverMachine dm{false};
         const std::uint16_t sel = dm.machine.AllocSegment({.size = 65536});
