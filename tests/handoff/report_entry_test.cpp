@@ -216,9 +216,9 @@ TEST_F(ReportEntry, ANestedCallIsRefusedAndLeavesTheOuterCallIntact) {
     platform::DisarmInterrupt();
     if (stillArmed) break;  // past the end of the outer call
     ASSERT_TRUE(ran);
-    if (window == 1) {
-      // Taken before the outer call's first instruction masks interrupts: the nested
-      // call simply comes first.
+    if (window <= 2) {
+      // Taken in the caller's own code before the call, or before the outer call's
+      // first instruction masks interrupts: the nested call simply comes first.
       EXPECT_EQ(inner.status, 0);
       EXPECT_EQ(outer.status, 2);
       Release();
@@ -227,8 +227,9 @@ TEST_F(ReportEntry, ANestedCallIsRefusedAndLeavesTheOuterCallIntact) {
     ++nestedRuns;
     EXPECT_EQ(outer.status, 0) << window;
     // While the outer call holds the handoff the nested one is told a submission
-    // runs; in the last window, after the outer call has marked its record ready,
-    // it is told a record waits.
+    // runs; in the last windows, after the outer call has marked its record ready
+    // (its own last one, and the caller's code after the return), it is told a record
+    // waits.
     EXPECT_TRUE(inner.status == 1 || inner.status == 2) << window << ": " << inner.status;
     refusedAsRunning += inner.status == 1;
     EXPECT_EQ(CurrentRecord(), reference) << window;
@@ -237,7 +238,7 @@ TEST_F(ReportEntry, ANestedCallIsRefusedAndLeavesTheOuterCallIntact) {
     Release();
   }
   EXPECT_GT(nestedRuns, 10);
-  EXPECT_GE(refusedAsRunning, nestedRuns - 1);
+  EXPECT_GE(refusedAsRunning, nestedRuns - 2);
 }
 
 // Drivers on several threads, each retrying while a record waits and releasing the
