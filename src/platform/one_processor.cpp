@@ -42,24 +42,16 @@ bool ParseSchedule(const std::string& text, std::vector<unsigned>& choices) {
   return true;
 }
 
-unsigned ReplayChooser::Choose(const Choice& choice) {
-  const std::size_t at = decisions_.size();
-  unsigned taken = at < prefix_.size() ? prefix_[at] : 0;
+unsigned ReplayChooser::Pick(const Choice& choice, std::size_t index) {
+  const unsigned taken = index < prefix_.size() ? prefix_[index] : 0;
   // A schedule replayed on changed code may name an option that is no longer there.
-  if (taken >= choice.options) taken = 0;
-  decisions_.push_back({choice, taken});
-  return taken;
+  return taken < choice.options ? taken : 0;
 }
 
-unsigned SeededChooser::Choose(const Choice& choice) {
-  unsigned taken = 0;
-  if (!choice.Preemptive()) {
-    taken = static_cast<unsigned>(random_() % choice.options);
-  } else if (random_() % every_ == 0) {
-    taken = 1 + static_cast<unsigned>(random_() % (choice.options - 1));
-  }
-  decisions_.push_back({choice, taken});
-  return taken;
+unsigned SeededChooser::Pick(const Choice& choice, std::size_t) {
+  if (!choice.Preemptive()) return static_cast<unsigned>(random_() % choice.options);
+  if (random_() % every_ != 0) return 0;
+  return 1 + static_cast<unsigned>(random_() % (choice.options - 1));
 }
 
 OneProcessor::OneProcessor(Machine& machine, Chooser& chooser) : machine_(machine), chooser_(chooser) {

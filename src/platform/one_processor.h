@@ -35,51 +35,63 @@ struct Choice {
   bool Preemptive() const { return kind == Kind::Window; }
 };
 
-class Chooser {
- public:
-  virtual ~Chooser() = default;
-  // One of choice.options, from 0.
-  virtual unsigned Choose(const Choice& choice) = 0;
-};
-
 // A made choice, as a schedule lists it.
 struct Decision {
   Choice choice;
   unsigned taken = 0;
 };
 
+// Makes every choice of a run, and keeps each as it was made: the run's schedule.
+class Chooser {
+ public:
+  virtual ~Chooser() = default;
+  unsigned Choose(const Choice& choice) {
+    const unsigned taken = Pick(choice, decisions_.size());
+    decisions_.push_back({choice, taken});
+    return taken;
+  }
+  const std::vector<Decision>& Decisions() const { return decisions_; }
+
+ protected:
+  // One of choice.options, from 0, for the `index`-th choice of the run.
+  virtual unsigned Pick(const Choice& choice, std::size_t index) = 0;
+
+ private:
+  std::vector<Decision> decisions_;
+};
+
 // A schedule as text: the index and option of every choice not taken as 0, as
 // "17:1 240:2"; the empty text is the run without preemptions and with the first ready
 // thread dispatched each time.
 std::string ScheduleText(const std::vector<Decision>& decisions);
-// The choices such a text names, position by position (0 elsewhere); none for a text
+// The choices such a text names, position by position (0 elsewhere); false for a text
 // that is not one.
 bool ParseSchedule(const std::string& text, std::vector<unsigned>& choices);
 
-// Takes the given choices in turn, then 0; keeps every decision made.
+// Takes the given choices in turn, then 0.
 class ReplayChooser : public Chooser {
  public:
   explicit ReplayChooser(std::vector<unsigned> prefix = {}) : prefix_(std::move(prefix)) {}
-  unsigned Choose(const Choice& choice) override;
-  const std::vector<Decision>& Decisions() const { return decisions_; }
+
+ protected:
+  unsigned Pick(const Choice& choice, std::size_t index) override;
 
  private:
   std::vector<unsigned> prefix_;
-  std::vector<Decision> decisions_;
 };
 
 // Chooses from a seed: a dispatch uniformly, a window's preemption once in
-// `preemptEvery` windows on average; keeps every decision made.
+// `preemptEvery` windows on average.
 class SeededChooser : public Chooser {
  public:
   explicit SeededChooser(std::uint64_t seed, unsigned preemptEvery = 64) : random_(seed), every_(preemptEvery) {}
-  unsigned Choose(const Choice& choice) override;
-  const std::vector<Decision>& Decisions() const { return decisions_; }
+
+ protected:
+  unsigned Pick(const Choice& choice, std::size_t index) override;
 
  private:
   std::mt19937_64 random_;
   unsigned every_;
-  std::vector<Decision> decisions_;
 };
 
 class OneProcessor {
