@@ -89,7 +89,7 @@ Exploration Explore(const ScheduledRun& run, const ExploreBounds& bounds) {
         break;
       }
       previous = decisions;
-      if (e.schedules >= bounds.schedules || elapsed() >= bounds.time) {
+      if (bound > bounds.whole && (e.schedules >= bounds.schedules || elapsed() >= bounds.time)) {
         stopped = true;
         break;
       }

@@ -24,6 +24,7 @@ using ScheduledRun = std::function<std::vector<std::string>(platform::Chooser&)>
 // (scripts/explore.sh).
 struct ExploreBounds {
   unsigned preemptions = 2;
+  unsigned whole = 1;  // every schedule up to this many preemptions runs, whatever the caps below
   std::size_t schedules = 5000;  // at most this many new schedules, however many the bound allows
   std::chrono::milliseconds time{10000};
 };
