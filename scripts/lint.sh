@@ -84,7 +84,24 @@ check_page_script() {
   return $found
 }
 
-checks=(check_layering check_formatting check_architecture_map check_page_script)
+# The viewer page's script by eslint's recommended rules, in the browser and the
+# language the script is written for (src/cli/view/.eslintrc.json, the only settings
+# taken: no other configuration, no plugin and nothing fetched).
+check_page_script_rules() {
+  if ! command -v eslint >/dev/null; then
+    echo "eslint not found: scripts/setup.sh installs it"
+    return 1
+  fi
+  local files
+  mapfile -t files < <(git ls-files 'src/*.js')
+  ((${#files[@]})) || return 0
+  # Debian's eslint is made of Debian's node modules, which Debian's node finds by
+  # itself and a node from elsewhere only through NODE_PATH.
+  NODE_PATH=/usr/share/nodejs:/usr/lib/nodejs${NODE_PATH:+:$NODE_PATH} \
+    eslint --no-eslintrc --config src/cli/view/.eslintrc.json --max-warnings 0 "${files[@]}"
+}
+
+checks=(check_layering check_formatting check_architecture_map check_page_script check_page_script_rules)
 
 failed=0
 for check in "${checks[@]}"; do

@@ -188,6 +188,17 @@ for package in qordd qordd-dev; do
      file=/usr/share/doc/$package/changelog.Debian.gz && gzip -lv \$file >/dev/null &&
      [ \"\$(od -An -tu4 -j4 -N4 \$file | tr -d ' ')\" = 0 ] && [ \$(( \$(od -An -tu1 -j3 -N1 \$file) & 8 )) = 0 ]"
 done
+# Hardened as Debian builds its own packages (the release preset's QORDD_HARDEN): the
+# relocations read-only and bound before main, canaries on the stack, checked calls of
+# the C library where sizes are known, and the tool a position-independent executable.
+# readelf came with gcc.
+check "the tool and the shared kit have RELRO, BIND_NOW, the stack protector and fortified calls" in_debian sh -c \
+  'for f in /usr/bin/qordd /usr/lib/libqordd-kit.so.0; do
+     readelf -lW $f | grep -q GNU_RELRO && readelf -dW $f | grep -q "(FLAGS) *BIND_NOW" &&
+     readelf --dyn-syms -W $f | grep -q " __stack_chk_fail@" && readelf --dyn-syms -W $f | grep -qE " __[a-z]+_chk@" ||
+       { echo "$f: $(readelf -dW $f | grep FLAGS; readelf --dyn-syms -W $f | grep -o " __[a-z_]*chk[a-z_]*@" | xargs)"; exit 1; }
+   done
+   readelf -hW /usr/bin/qordd | grep -q "Type: *DYN (Position-Independent Executable"'
 check "the headers are in qordd-dev alone" in_debian sh -c \
   '! dpkg -L qordd | grep "^/usr/include" && dpkg -L qordd-dev | grep -qx /usr/include/qordd/qordd.h'
 check "the documents are a tree, compressed when larger than 4 KB, every link resolving" in_debian \

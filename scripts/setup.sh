@@ -12,6 +12,7 @@ packages+=(dpkg-dev file)  # cpack -G DEB: dpkg-shlibdeps finds the package's de
 packages+=(debootstrap)  # scripts/package-test.sh makes a fresh Debian with it
 packages+=(gcc pkgconf)  # the test kit's C tests; the installed kit found by pkg-config
 packages+=(nodejs)      # scripts/lint.sh checks the viewer page's script with node --check
+packages+=(eslint)      # and with eslint's recommended rules (src/cli/view/.eslintrc.json)
 packages+=(chromium chromium-driver python3-selenium)  # only for the record viewer page's browser test
 
 missing=()

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "cli/log_decode.h"
 #include "cli/log_follow.h"
 #include "cli/log_summary.h"
@@ -86,7 +88,7 @@ bool WriteOutput(const std::string& path, const ProbeOutcome& r) {
 std::optional<LogDecodeOptions> ViewOptions(bool json, bool brief, bool jsonl, bool entries, const SelectionOptions& s,
                                             bool diagnostics) {
   try {
-    return LogDecodeOptions{json, brief, jsonl, entries, Selection::Parse(s), diagnostics};
+    return LogDecodeOptions{json, brief, jsonl, entries, Selection::Parse(s), diagnostics, ""};
   } catch (const OptionError& e) {
     Tell(e.problem);
     return std::nullopt;
@@ -95,9 +97,9 @@ std::optional<LogDecodeOptions> ViewOptions(bool json, bool brief, bool jsonl, b
 
 // A record file, or a record log (decoded as it is read); nothing when it was a log
 // or unusable, with the exit status in `status`.
-std::optional<std::vector<std::uint8_t>> ReadRecordFile(const DecodeOptions& o, const LogDecodeOptions& view,
+std::optional<std::vector<std::uint8_t>> ReadRecordFile(const std::string& file, const LogDecodeOptions& view,
                                                         Console& console, int& status) {
-  InputFile in(o.file);
+  InputFile in(file);
   std::uint8_t magic[sizeof kLogMagic];
   const std::size_t got = in.Read(magic, sizeof magic);
   if (LooksLikeLog(std::span(magic, got))) {
@@ -105,15 +107,15 @@ std::optional<std::vector<std::uint8_t>> ReadRecordFile(const DecodeOptions& o, 
     // that cannot be is no fault of the input: not done, with why.
     if (!view.Lines() && !in.Seekable()) {
       if (const auto why = in.Spool()) {
-        Tell({InputName(o.file), "a record log is read twice, and it could not be copied aside: " + *why});
+        Tell({InputName(file), "a record log is read twice, and it could not be copied aside: " + *why});
         status = kExitNotDone;
         return std::nullopt;
       }
     }
-    status = DecodeLogFile(in, o.file, view, console);
+    status = DecodeLogFile(in, file, view, console);
     return std::nullopt;
   }
-  const std::string text = ReadAll(in, {"a record", kRecordMost}, std::string(magic, magic + got));
+  const std::string text = ReadAll(in, kRecordLimit, std::string(magic, magic + got));
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
@@ -220,44 +222,82 @@ int Format(const FormatOptions& o) {
   return Finish(console, done ? kExitDone : kExitNotDone);
 }
 
+namespace {
+
+// One file of `decode`, as if it were alone; answers its exit status.
+int DecodeFile(const DecodeOptions& o, const std::string& file, const LogDecodeOptions& view, Console& console) {
+  if (o.summary) {
+    const auto status = ReadInput(file, [&] {
+      InputFile in(file);
+      return SummarizeRecordFile(in, file, o.json, view.selection, console);
+    });
+    return status ? *status : kExitBadInput;
+  }
+  int status = kExitBadInput;
+  const auto bytes = ReadInput(file, [&] { return ReadRecordFile(file, view, console, status); });
+  if (!bytes) return status;   // unusable, and told
+  if (!*bytes) return status;  // a record log, decoded as it was read
+  Record record = DecodeRecord(**bytes);
+  bool sound = true;
+  if (view.Lines()) {
+    if (view.selection.Takes(1)) sound = PrintRecordLines(record, file, view, console);
+  } else {
+    const bool shown = KeepSelected(view.selection, record);
+    sound = record.Sound();
+    const std::string title = view.named.empty() ? "record" : "record of " + view.named;
+    if (o.json)
+      console.Print(RecordFileJson(record, file, o.diagnostics));
+    else if (shown)
+      console.Print(RecordText(record, o.brief, title) + (o.diagnostics ? BuildStepsText(record) : ""));
+  }
+  const auto beyond = view.selection.Beyond(1);
+  if (beyond) Tell({InputName(file), *beyond});
+  return ShownStatus(sound, !beyond);
+}
+
+// Of the statuses of several files, the one that says most went wrong.
+int Worst(int a, int b) {
+  const auto rank = [](int s) { return s == kExitBadInput ? 2 : s == kExitNotDone ? 1 : 0; };
+  return rank(a) >= rank(b) ? a : b;
+}
+
+}  // namespace
+
 int Decode(const DecodeOptions& o) {
   const auto view = ViewOptions(o.json, o.brief, o.jsonl, o.entries, o.selection, o.diagnostics);
   if (!view) return kExitBadInput;
+  // Standard input is read once: named again, it would be read as empty.
+  if (std::count_if(o.files.begin(), o.files.end(), [](const std::string& f) { return IsStandardStream(f); }) > 1) {
+    Tell({InputName("-"), "is named more than once: it can be read only once"});
+    return kExitBadInput;
+  }
+  if (o.follow && o.files.size() > 1) {
+    Tell({"--follow", "follows one record log: " + std::to_string(o.files.size()) + " files were given"});
+    return kExitBadInput;
+  }
   std::FILE* const text = TextStream(o.quiet, false);
   UseTextStyle(o.text, text);
   Console console(text, nullptr);
-  if (o.summary) {
-    const auto status = ReadInput(o.file, [&] {
-      InputFile in(o.file);
-      return SummarizeRecordFile(in, o.file, o.json, view->selection, console);
-    });
-    return status ? Finish(console, *status) : kExitBadInput;
-  }
   if (o.follow) {
     LogDecodeOptions lines = *view;
     lines.jsonl = lines.jsonl || lines.json;
-    const auto status = ReadInput(o.file, [&] { return FollowLog(o.file, lines, console, o.last); });
+    const std::string& file = o.files.front();
+    const auto status = ReadInput(file, [&] { return FollowLog(file, lines, console, o.last); });
     return status ? Finish(console, *status) : kExitBadInput;
   }
-  int status = kExitBadInput;
-  const auto bytes = ReadInput(o.file, [&] { return ReadRecordFile(o, *view, console, status); });
-  if (!bytes) return status;                    // unusable, and told
-  if (!*bytes) return Finish(console, status);  // a record log, decoded as it was read
-  Record record = DecodeRecord(**bytes);
-  bool sound = true;
-  if (view->Lines()) {
-    if (view->selection.Takes(1)) sound = PrintRecordLines(record, o.file, *view, console);
-  } else {
-    const bool shown = KeepSelected(view->selection, record);
-    sound = record.Sound();
-    if (o.json)
-      console.Print(RecordFileJson(record, o.file, o.diagnostics));
-    else if (shown)
-      console.Print(RecordText(record, o.brief) + (o.diagnostics ? BuildStepsText(record) : ""));
+  // Each file decoded as if alone, one after another, its text named when there are
+  // several; an unusable one is told and the rest still decoded, as cat goes on.
+  int status = kExitDone;
+  bool shown = false;  // a file's text before this one's, to be kept apart by a blank line
+  LogDecodeOptions each = *view;
+  for (const std::string& file : o.files) {
+    if (o.files.size() > 1) each.named = InputName(file);
+    if (shown && !o.json && !each.Lines()) console.Print("\n");
+    const int one = DecodeFile(o, file, each, console);
+    shown = shown || one != kExitBadInput;
+    status = Worst(status, one);
   }
-  const auto beyond = view->selection.Beyond(1);
-  if (beyond) Tell({InputName(o.file), *beyond});
-  return Finish(console, ShownStatus(sound, !beyond));
+  return Finish(console, status);
 }
 
 int Run(const RunCommandOptions& o) {

@@ -31,7 +31,7 @@ struct FormatOptions {
 int Format(const FormatOptions& options);
 
 struct DecodeOptions {
-  std::string file;
+  std::vector<std::string> files;  // decoded one after another, each as if alone
   bool json = false;
   bool brief = false;
   bool summary = false;

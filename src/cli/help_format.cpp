@@ -1,12 +1,78 @@
 #include "cli/help_format.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <set>
 
 namespace cli {
 
-HelpFormatter::HelpFormatter() {
+std::size_t HelpWidth() {
+  winsize size{};
+  if (::isatty(STDOUT_FILENO) == 0 || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+    return kHelpWidth;
+  return std::max<std::size_t>(size.ws_col, kLeastHelpWidth);
+}
+
+namespace {
+
+// Where a line's words go on when it is broken: an option's line ("  --log PATH" padded
+// to the column, then its description) under its description, any other under its
+// own first word.
+std::size_t ContinuedAt(const std::string& line, std::size_t column) {
+  const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
+  const bool option = indent == 2 && line.size() > column && line[column - 1] == ' ' && line[column] != ' ';
+  return option ? column : indent;
+}
+
+void WrapLine(std::string line, std::size_t width, std::size_t column, std::string& out) {
+  const std::string indent(ContinuedAt(line, column), ' ');
+  while (line.size() > width) {
+    // The last space that leaves the line within the width, past the indent; a word
+    // longer than the width stays whole.
+    std::size_t cut = line.rfind(' ', width);
+    if (cut == std::string::npos || cut <= indent.size()) cut = line.find(' ', width);
+    if (cut == std::string::npos) break;
+    const std::size_t next = line.find_first_not_of(' ', cut);
+    if (next == std::string::npos) break;
+    std::size_t end = cut;
+    while (end > 0 && line[end - 1] == ' ') --end;
+    out += line.substr(0, end) + "\n";
+    line = indent + line.substr(next);
+  }
+  out += line;
+}
+
+}  // namespace
+
+std::string WrapHelp(const std::string& text, std::size_t width, std::size_t column) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    WrapLine(text.substr(at, end - at), width, column, out);
+    if (end < text.size()) out += '\n';
+    at = end + 1;
+  }
+  return out;
+}
+
+HelpFormatter::HelpFormatter(std::size_t width) : width_(width) {
   label("SUBCOMMAND", "COMMAND");
   label("Positionals", "Arguments");
+}
+
+std::string HelpFormatter::make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const {
+  return WrapHelp(CLI::Formatter::make_help(app, std::move(name), mode), width_, get_column_width());
+}
+
+// "-q, --quiet", as help is written elsewhere (and as the man page shows options), not
+// the parser's "-q,--quiet".
+std::string HelpFormatter::make_option_name(const CLI::Option* option, bool positional) const {
+  std::string names = CLI::Formatter::make_option_name(option, positional);
+  for (std::size_t at = names.find(','); at != std::string::npos; at = names.find(',', at + 2))
+    names.replace(at, 1, ", ");
+  return names;
 }
 
 std::string HelpFormatter::make_subcommands(const CLI::App* app, CLI::AppFormatMode mode) const {
@@ -36,7 +102,9 @@ std::string HelpFormatter::make_expanded(const CLI::App* command) const {
 }
 
 // "--log PATH", "--color[=WHEN]" when a value comes only after "=", "--emit-raw [PATH]" when the value may be left out
-// (its default is the description's to tell), "KEY ..." when the option takes several, "FILE REQUIRED".
+// (its default is the description's to tell), "KEY ..." when the option takes several, "FILE..." for an
+// argument that takes several, as the usage line shows it. What is required the usage shows, and an
+// option's description says.
 std::string HelpFormatter::make_option_opts(const CLI::Option* option) const {
   if (option->get_type_size() == 0) return {};
   std::string out;
@@ -47,8 +115,8 @@ std::string HelpFormatter::make_option_opts(const CLI::Option* option) const {
   else if (!placeholder.empty())
     out += optional ? " [" + placeholder + "]" : " " + placeholder;
   if (!optional && !option->get_default_str().empty()) out += "=" + option->get_default_str();
-  if (option->get_expected_max() == CLI::detail::expected_max_vector_size) out += " ...";
-  if (option->get_required()) out += " " + get_label("REQUIRED");
+  if (option->get_expected_max() == CLI::detail::expected_max_vector_size)
+    out += option->get_positional() ? "..." : " ...";
   return out;
 }
 
@@ -66,6 +134,7 @@ std::string Names(const std::set<CLI::Option*>& options) {
 std::string HelpFormatter::make_option_desc(const CLI::Option* option) const {
   const std::string& description = option->get_description();
   std::string out = description;
+  if (option->get_required() && !option->get_positional()) out += " (required)";
   const auto told = [&](const std::string& names) { return description.find(names) != std::string::npos; };
   if (const std::string needs = Names(option->get_needs()); !needs.empty() && !told(needs))
     out += " (with " + needs + ")";

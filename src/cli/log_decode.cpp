@@ -35,7 +35,9 @@ class RecordPrinter {
   RecordPrinter(Console& out, const std::string& file, const LogDecodeOptions& o)
       : out_(out), file_(file), options_(o) {}
 
-  void Heading(const LogShape& shape) { out_.Print(options_.json ? json_.Begin(file_, shape) : LogHeadingText(shape)); }
+  void Heading(const LogShape& shape) {
+    out_.Print(options_.json ? json_.Begin(file_, shape) : LogHeadingText(shape, options_.named));
+  }
   // Prints what the selection keeps of the record; answers whether that was sound.
   bool Record(cli::Record record, const RecordPlace& place, bool inLog) {
     if (!options_.selection.Apply(record)) return true;
@@ -46,13 +48,13 @@ class RecordPrinter {
     else if (options_.jsonl)
       text_ = RecordLineJson(record, place, file_, options_.diagnostics);
     else if (options_.Lines())
-      text_ = AnomalyLinesText(record, place.index);
+      text_ = Named(AnomalyLinesText(record, place.index));
     else if (options_.json)
       json_.Record(text_, record, place, options_.diagnostics);
     else if (inLog)
       text_ = LogRecordText(record, place.index, *place.logOffset, options_.brief);
     else
-      text_ = RecordText(record, options_.brief);
+      text_ = RecordText(record, options_.brief, options_.named.empty() ? "record" : "record of " + options_.named);
     if (options_.diagnostics && !options_.json && !options_.Lines()) text_ += BuildStepsText(record);
     out_.Print(text_);
     return record.Sound();
@@ -63,6 +65,19 @@ class RecordPrinter {
   }
 
  private:
+  // Lines picked out one at a time (by grep) each say their file, as grep's do.
+  std::string Named(const std::string& lines) const {
+    if (options_.named.empty()) return lines;
+    std::string out;
+    for (std::size_t at = 0; at < lines.size();) {
+      const std::size_t end = lines.find('\n', at);
+      const std::size_t next = end == std::string::npos ? lines.size() : end + 1;
+      out += options_.named + ": " + lines.substr(at, next - at);
+      at = next;
+    }
+    return out;
+  }
+
   Console& out_;
   const std::string& file_;
   const LogDecodeOptions& options_;

@@ -22,6 +22,9 @@ struct LogDecodeOptions {
   bool entries = false;  // JSON Lines: one line an entry
   Selection selection;
   bool diagnostics = false;  // each record's alert build, read back
+  // The file's name in the text's headings and in front of its lines, when several
+  // files are decoded together; empty for one, whose text names no file.
+  std::string named;
 
   // One line a record, entry or anomaly, each printed as it is read: no count first.
   bool Lines() const { return jsonl || (selection.Anomalies() && !json); }

@@ -86,7 +86,7 @@ int Dispatch(int argc, char** argv) {
   TakeBareColor(argc, argv);
   CLI::App app{"qordd: the problem-report driver on the OS/2 stand-in", "qordd"};
   app.require_subcommand(1);
-  app.formatter(std::make_shared<cli::HelpFormatter>());
+  app.formatter(std::make_shared<cli::HelpFormatter>(cli::HelpWidth()));
   app.set_help_flag("-h,--help", "print this help and exit");
   app.set_version_flag("--version", std::string("qordd ") + kQorddVersion, "print the version and exit");
 
@@ -112,8 +112,10 @@ int Dispatch(int argc, char** argv) {
   AddMemoryOption(f, format.memory);
 
   cli::DecodeOptions decode;
-  CLI::App* d = app.add_subcommand("decode", "Decode a record file or a record log, field by field");
-  d->add_option("FILE", decode.file, "record file, or record log")->required()->type_name("");
+  CLI::App* d = app.add_subcommand("decode", "Decode record files and record logs, field by field");
+  d->add_option("FILE", decode.files, "record files and record logs, each decoded as if alone; - for standard input")
+      ->required()
+      ->type_name("");
   d->add_flag("--json", decode.json, "print JSON");
   d->add_flag("--brief", decode.brief, "one line per entry, as `run` prints them");
   d->add_flag("--summary", decode.summary, "counts: records, bytes, entries by key, error codes, alerts, anomalies")

@@ -73,7 +73,7 @@ std::optional<std::string> AddFile(ViewPage& page, const std::string& file) {
   const std::size_t got = in.Read(magic, sizeof magic);
   const std::string name = IsStandardStream(file) ? "-" : file;
   if (!LooksLikeLog(std::span(magic, got))) {
-    const std::string text = ReadAll(in, {"a record", kRecordMost}, std::string(magic, magic + got));
+    const std::string text = ReadAll(in, kRecordLimit, std::string(magic, magic + got));
     if (auto full = page.Add(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), name, {}))
       throw InputError("", *full);
     page.AddInput({{"file", name}, {"input", "record"}, {"version", nullptr}, {"records", 1}, {"cut_short", nullptr}});

@@ -100,8 +100,12 @@ FollowState::Step FollowState::Take() {
   if (!header_) {
     const std::size_t have = std::min(tail_.size(), sizeof kLogMagic);
     if (!std::equal(tail_.begin(), tail_.begin() + static_cast<std::ptrdiff_t>(have), kLogMagic,
-                    [](std::uint8_t b, char m) { return b == static_cast<std::uint8_t>(m); }))
+                    [](std::uint8_t b, char m) { return b == static_cast<std::uint8_t>(m); })) {
+      // A file of another command's kind is named as every command names it.
+      const std::string_view head(reinterpret_cast<const char*>(tail_.data()), tail_.size());
+      if (const auto wrong = WrongKind(head, InputKind::kRecord, "a record log")) return Told(Kind::kUnusable, *wrong);
       return Told(Kind::kUnusable, "not a record log: it does not begin with QORDDLOG");
+    }
     if (tail_.size() < kLogHeader) return {};
     const std::uint32_t version = *support::Load32(tail_, sizeof kLogMagic);
     if (version != kLogVersion)

@@ -132,7 +132,7 @@ SummaryCount Summarize(InputFile& in, const std::string& file, const Selection& 
   if (LooksLikeLog(std::span(magic, got))) {
     count.whole = SummarizeLog(in, selection, report);
   } else {
-    const std::string text = ReadAll(in, {"a record", kRecordMost}, std::string(magic, magic + got));
+    const std::string text = ReadAll(in, kRecordLimit, std::string(magic, magic + got));
     Record record = DecodeRecord(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     if (selection.Takes(1) && selection.Apply(record)) report.counts.Add(record, 1);
     report.fileBytes = text.size();

@@ -11,12 +11,6 @@
 
 namespace cli {
 
-bool LooksLikeLog(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= sizeof kLogMagic &&
-         std::equal(std::begin(kLogMagic), std::end(kLogMagic), bytes.begin(),
-                    [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
-}
-
 std::size_t SpanSource::Read(std::uint8_t* to, std::size_t n) {
   const std::size_t step = std::min(n, bytes_.size() - at_);
   std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at_), step, to);

@@ -10,18 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "text/input_file.h"
+#include "text/input_kind.h"
 #include "text/problem.h"
 
 namespace cli {
 
-inline constexpr char kLogMagic[8] = {'Q', 'O', 'R', 'D', 'D', 'L', 'O', 'G'};
 inline constexpr std::uint32_t kLogVersion = 1;
 inline constexpr std::size_t kLogHeader = sizeof kLogMagic + 4;
 // The longest record there can be: one READ delivers at most 65535 bytes (the driver's
 // own records are at most 50000). A longer length in a log is not a record's.
 inline constexpr std::size_t kRecordMost = 65535;
 
-bool LooksLikeLog(std::span<const std::uint8_t> bytes);  // it begins with the magic
+// What a record file is read as: a file that is not one, of a kind that is certain,
+// is refused as that kind.
+inline constexpr InputLimit kRecordLimit{"a record", kRecordMost, InputKind::kRecord};
 
 struct LogRecord {
   std::uint64_t offset = 0;  // of its length field in the log

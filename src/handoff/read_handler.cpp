@@ -20,16 +20,17 @@ static_assert(QORDD_READ_DONE == os2::status::kDone);  // the kernel's done bit,
 
 // Entered and left with interrupts disabled: the test of recordReady and the block
 // that depends on it are one step, so a probe accepted at interrupt time cannot come
-// between them and find no reader waiting to wake. Each wake-up comes back into the
-// same masked section and tests again; an interrupted sleep is slept again, as a
-// signal does not end a read.
+// between them and find no reader waiting to wake. The kernel returns from ProcBlock
+// with interrupts enabled and the call routine disables them again, so a probe may be
+// accepted between the two while this thread is not blocked, and its wake-up wakes no
+// one: every return, a wake-up or an interrupted sleep alike, tests again before it
+// sleeps again. An interrupted sleep is slept again, as a signal does not end a read.
 void WaitUntilReady(std::uint32_t event) {
   HandoverState& h = Handover();
   while (h.recordReady != 1) {
     h.readerWaiting = 1;
     h.readerEvent = event;
-    int interrupted = 1;
-    while (interrupted == 1) interrupted = kernel::ProcBlock(h.readerEvent);  // returns with interrupts disabled
+    kernel::ProcBlock(h.readerEvent);  // back with interrupts disabled, woken or interrupted
   }
 }
 

@@ -45,8 +45,6 @@ void Fault(const char* what, FarPtr at, std::uint32_t count) {
   Stop("general protection fault: %s of %u bytes at %04X:%04X", what, count, at.selector, at.offset);
 }
 
-void Halt(const char* what) { Stop("%s", what); }
-
 Context CurrentContext() {
   const Cpu& cpu = ThisCpu();
   if (cpu.interruptDepth > 0) return Context::Interrupt;
@@ -68,6 +66,31 @@ void RequireContext(const char* service, unsigned allowed) {
   const Context now = CurrentContext();
   if ((allowed & static_cast<unsigned>(now)) != 0) return;
   Stop("%s called %s, where the kernel does not allow it", service, ContextName(now));
+}
+
+const char* EntryFlagName(EntryFlag f) {
+  switch (f) {
+    case EntryFlag::Either: return "either way";
+    case EntryFlag::Enabled: return "with interrupts enabled";
+    case EntryFlag::Disabled: return "with interrupts disabled";
+  }
+  return "in no known way";
+}
+
+ServiceFrame::ServiceFrame(const char* service, const ServiceRules& rules) : returns_(rules.returns) {
+  RequireContext(service, rules.contexts);
+  calledWith_ = ThisCpu().interruptFlag;
+  const bool accepted = rules.entry == EntryFlag::Either || calledWith_ == (rules.entry == EntryFlag::Enabled);
+  if (!accepted) {
+    Stop("%s entered with interrupts %s; it must be entered %s", service, calledWith_ ? "enabled" : "disabled",
+         EntryFlagName(rules.entry));
+  }
+  InterruptWindow();
+}
+
+ServiceFrame::~ServiceFrame() {
+  ThisCpu().interruptFlag = returns_ == ReturnFlag::Enabled || calledWith_;
+  InterruptWindow();
 }
 
 std::optional<Descriptor> CurrentDescriptor(std::uint16_t selector) {
@@ -96,8 +119,9 @@ std::optional<std::uint16_t> SegmentLimit(std::uint16_t selector) { return LoadL
 
 namespace {
 
-// The access itself, without an interrupt window: for the stand-in's own work on a
-// thread (pushing a caller's words), which no interrupt should be taken inside.
+// The access itself, without an interrupt window: for the stand-in's own reads on a
+// thread (the loader's look at the arguments it pushed) and for Push and Pop, which
+// open their window before the stack pointer moves.
 std::byte* AccessQuietly(FarPtr p, std::uint32_t count, AccessKind kind) {
   Cpu& cpu = ThisCpu();
   const Descriptor* d = cpu.machine->CachedDescriptorFor(p.selector, cpu);
@@ -118,6 +142,23 @@ std::byte* Access(FarPtr p, std::uint32_t count, AccessKind kind) {
 }
 
 std::byte* ReadQuietly(FarPtr p, std::uint32_t count) { return AccessQuietly(p, count, AccessKind::Read); }
+
+void Move(FarPtr p, std::byte* host, std::uint32_t count, AccessKind kind) {
+  std::byte* at = Access(p, count, kind);
+  std::uint32_t done = 0;
+  for (;;) {
+    const std::uint32_t piece = WindowSpan(count - done);
+    if (kind == AccessKind::Read) {
+      std::copy_n(at, piece, host + done);
+    } else {
+      std::copy_n(host + done, piece, at);
+    }
+    done += piece;
+    if (done >= count) return;
+    // Within the limit: the whole range was checked above, so the offset cannot wrap.
+    at = Access(FarPtr{static_cast<std::uint16_t>(p.offset + done), p.selector}, WindowSpan(count - done), kind);
+  }
+}
 
 bool InterruptsEnabled() { return ThisCpu().interruptFlag; }
 // Each flag operation is an instruction: an interrupt can be taken before it while
@@ -167,6 +208,12 @@ namespace {
 
 }  // namespace
 
+std::uint32_t WindowSpan(std::uint32_t count) {
+  const Cpu* cpu = tCpu;
+  if (cpu == nullptr || !cpu->pendingInterrupt || !cpu->interruptFlag) return count;
+  return std::min(count, kBytesPerWindow);
+}
+
 void InterruptWindow() {
   Cpu* cpu = tCpu;
   if (cpu == nullptr) return;
@@ -202,7 +249,9 @@ void FarCall(FarPtr target, Registers& regs) {
   regs.sp = cpu.sp;
 }
 
+// PUSH and POP are instructions of the thread's: an interrupt may be taken before each.
 void Cpu::Push(std::uint16_t word) {
+  InterruptWindow();
   if (sp < 2) Fault("stack push", FarPtr{sp, stackSelector}, 2);
   sp = static_cast<std::uint16_t>(sp - 2);
   std::byte* at = AccessQuietly(FarPtr{sp, stackSelector}, 2, AccessKind::Write);
@@ -210,6 +259,7 @@ void Cpu::Push(std::uint16_t word) {
 }
 
 std::uint16_t Cpu::Pop() {
+  InterruptWindow();
   const std::byte* at = AccessQuietly(FarPtr{sp, stackSelector}, 2, AccessKind::Read);
   const std::uint16_t word = LoadWord(at);
   sp = static_cast<std::uint16_t>(sp + 2);

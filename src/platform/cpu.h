@@ -37,6 +37,22 @@ enum class AccessKind { Read, Write };
 std::byte* Access(FarPtr p, std::uint32_t count, AccessKind kind);
 // The same read for the stand-in's own work on a thread: no interrupt window.
 std::byte* ReadQuietly(FarPtr p, std::uint32_t count);
+// `count` bytes at a far pointer moved to or from `host` as the processor moves them:
+// the whole range checked at once (a range beyond the limit faults before any byte
+// moves), then a word at a time, each after a window of its own (WindowSpan).
+void Move(FarPtr p, std::byte* host, std::uint32_t count, AccessKind kind);
+
+// The most bytes that one access of a long copy or a value moves between two interrupt
+// windows while an interrupt could be taken: a word. The 16-bit processor moves a word
+// per step of a string move or of a 32-bit value's two moves, and can take an interrupt
+// between any two steps, so a handler may see, and change, state half moved.
+inline constexpr std::uint32_t kBytesPerWindow = 2;
+// How many of the `count` bytes still to move the next access may move before the next
+// window: kBytesPerWindow while an interrupt is armed on this thread and interrupts are
+// enabled, else all of them, since no window could take one. Each piece is still a
+// checked access after a window, so a handler that frees or changes a segment between
+// two pieces makes the next one fault.
+std::uint32_t WindowSpan(std::uint32_t count);
 
 [[noreturn]] void Fault(const char* what, FarPtr at, std::uint32_t count);
 
@@ -51,7 +67,35 @@ const char* ContextName(Context c);
 // A service called outside the contexts it allows stops the machine with one line,
 // as the real kernel stops the system.
 void RequireContext(const char* service, unsigned allowed);
-[[noreturn]] void Halt(const char* what);
+
+// The interrupt flag a service accepts on entry, and the one it returns with.
+enum class EntryFlag { Either, Enabled, Disabled };
+enum class ReturnFlag { AsCalled, Enabled };
+const char* EntryFlagName(EntryFlag f);
+
+// What the kernel allows of a call of one service: the contexts it may be called in and
+// the interrupt flag on the way in and out.
+struct ServiceRules {
+  unsigned contexts;
+  EntryFlag entry;
+  ReturnFlag returns;
+};
+
+// Every service's prologue and epilogue, device helper and process service alike. On
+// entry: the context and the flag checked (a call that breaks either stops the machine
+// with one line), then an interrupt window. On exit: the flag set as the service
+// returns it, then a window.
+class ServiceFrame {
+ public:
+  ServiceFrame(const char* service, const ServiceRules& rules);
+  ~ServiceFrame();
+  ServiceFrame(const ServiceFrame&) = delete;
+  ServiceFrame& operator=(const ServiceFrame&) = delete;
+
+ private:
+  ReturnFlag returns_;
+  bool calledWith_;
+};
 
 // The interrupt flag. Enabling it opens an interrupt window.
 bool InterruptsEnabled();

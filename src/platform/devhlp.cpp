@@ -1,10 +1,14 @@
 // The device helper entry: the kernel services a driver calls with its function
 // code in DL, failure reported by the carry flag.
 //
-// What the stand-in does not model. Each is answered with carry set and AX = 1 ("not
-// supported"), and logged with ServiceCall::supported false, never with success:
-//   - a function code other than DevDone, ProcBlock, ProcRun, Lock, VirtToPhys,
-//     PhysToUVirt, GetDOSVar and AllocGDTSelector;
+// A function code the stand-in does not serve (any but DevDone, ProcBlock, ProcRun,
+// Lock, VirtToPhys, PhysToUVirt, GetDOSVar and AllocGDTSelector) stops the machine,
+// wherever it is called from: a driver that calls a service the stand-in cannot stand
+// behind is seen to at once.
+//
+// Options of served services that the stand-in does not model. Each is answered with
+// carry set and AX = 1 ("not supported"), and logged with ServiceCall::supported
+// false, never with success:
 //   - ProcBlock with a time limit (DI:CX other than FFFF:FFFF), or with DH other than
 //     0 (interruptible) and 1 (uninterruptible);
 //   - Lock of any type but long-term and waiting (BH 1, BL 0): short-term locks (BH 0),
@@ -81,13 +85,9 @@ Outcome ProcBlock(Service& s) {
   const bool noTimeLimit = r.di == os2::proc_block::kNoTimeLimit && r.cx == os2::proc_block::kNoTimeLimit;
   const bool known = r.Dh() == os2::proc_block::kInterruptible || r.Dh() == os2::proc_block::kUninterruptible;
   if (!noTimeLimit || !known) return NotSupported();
-  // Between the test that decides to sleep and the sleep itself, a wake-up at interrupt
-  // time would be lost: the caller must have interrupts disabled from the one to the other.
-  if (s.cpu.interruptFlag) Halt("ProcBlock entered with interrupts enabled: a wake-up before the block would be lost");
   const bool interruptible = r.Dh() == os2::proc_block::kInterruptible;
-  s.cpu.interruptFlag = true;  // the kernel sleeps with interrupts enabled
+  s.cpu.interruptFlag = true;  // the kernel sleeps with interrupts enabled, and returns with them so
   const bool interrupted = s.machine.ProcBlock(s.cpu, r.AxBx(), interruptible);
-  s.cpu.interruptFlag = true;
   r.ax = 0;
   // Interrupted: carry set, zero clear. Woken by ProcRun: carry clear.
   return {.failed = interrupted, .zero = false};
@@ -154,12 +154,16 @@ Outcome AllocGDTSelector(Service& s) {
   Registers& r = s.r;
   const std::uint16_t count = r.cx;
   if (count == 0) return Fail(r, kErrorInvalidParameter);
-  std::byte* out = Access(FarPtr{r.di, r.es}, std::uint32_t{count} * 2, AccessKind::Write);
+  // The whole array checked before any selector is taken, then filled a word at a time.
+  const FarPtr array{r.di, r.es};
+  Access(array, std::uint32_t{count} * 2, AccessKind::Write);
   for (std::uint16_t i = 0; i < count; ++i) {
     // A reserved selector describes no memory until the driver builds it.
     const std::uint16_t sel = s.machine.AllocSegment({.size = 1, .type = SegmentType::System});
     if (sel == 0) return Fail(r, dos::kErrorNotEnoughMemory);  // the GDT is full
-    StoreWord(out + 2 * i, sel);
+    std::byte word[2];
+    StoreWord(word, sel);
+    Move(FarPtr{static_cast<std::uint16_t>(array.offset + 2 * i), array.selector}, word, 2, AccessKind::Write);
   }
   r.ax = 0;
   return {};
@@ -167,28 +171,41 @@ Outcome AllocGDTSelector(Service& s) {
 
 using Handler = Outcome (*)(Service&);
 
-// The services the stand-in serves: each one's function code, its name, the contexts in
-// which the kernel lets a driver call it, and its work. Task time is the strategy
-// routine's and an IDC call's; interrupt time is a hardware interrupt handler's;
-// initialization is the INIT request's. Only what can sleep or must reach the current
-// process's LDT is refused at interrupt time; what needs the current process is refused
-// at initialization when the kernel gives none there.
+// The services the stand-in serves: each one's function code, its name, what the kernel
+// allows of a call (the contexts, the interrupt flag on entry, the flag it returns
+// with), and its work. Task time is the strategy routine's and an IDC call's; interrupt
+// time is a hardware interrupt handler's; initialization is the INIT request's. Only
+// what can sleep or must reach the current process's LDT is refused at interrupt time;
+// what needs the current process is refused at initialization when the kernel gives
+// none there; GDT selectors are reserved only while the driver initializes.
+//
+// The flag: every service may be called with interrupts either way and returns with
+// the flag as the caller had it, but ProcBlock. Between the test that decides to sleep
+// and the sleep, a wake-up at interrupt time would be lost, so it must be entered with
+// interrupts disabled; it sleeps with them enabled and returns so, and a caller that
+// wants them disabled again disables them itself.
 struct ServiceRow {
   std::uint8_t function;  // DL
   const char* name;
-  unsigned allowed;
+  ServiceRules rules;
   Handler work;
 };
 
+constexpr unsigned kTask = static_cast<unsigned>(Context::Task);
+constexpr unsigned kInit = static_cast<unsigned>(Context::Init);
+
 constexpr std::array kServices{
-    ServiceRow{devhlp::kDevDone, "DevDone", Context::Task | Context::Interrupt, DevDone},
-    ServiceRow{devhlp::kProcBlock, "ProcBlock", static_cast<unsigned>(Context::Task), ProcBlock},
-    ServiceRow{devhlp::kProcRun, "ProcRun", Context::Task | Context::Interrupt, ProcRun},
-    ServiceRow{devhlp::kLock, "Lock", Context::Task | Context::Init, Lock},
-    ServiceRow{devhlp::kVirtToPhys, "VirtToPhys", Context::Task | Context::Init, VirtToPhys},
-    ServiceRow{devhlp::kPhysToUVirt, "PhysToUVirt", Context::Task | Context::Init, PhysToUVirt},
-    ServiceRow{devhlp::kGetDOSVar, "GetDOSVar", Context::Task | Context::Init | Context::Interrupt, GetDOSVar},
-    ServiceRow{devhlp::kAllocGDTSelector, "AllocGDTSelector", Context::Init | Context::Task, AllocGDTSelector},
+    // clang-format off
+    //         function                     name                contexts                                            entry flag          returns with
+    ServiceRow{devhlp::kDevDone,          "DevDone",          {Context::Task | Context::Interrupt,                EntryFlag::Either,   ReturnFlag::AsCalled}, DevDone},
+    ServiceRow{devhlp::kProcBlock,        "ProcBlock",        {kTask,                                             EntryFlag::Disabled, ReturnFlag::Enabled},  ProcBlock},
+    ServiceRow{devhlp::kProcRun,          "ProcRun",          {Context::Task | Context::Interrupt,                EntryFlag::Either,   ReturnFlag::AsCalled}, ProcRun},
+    ServiceRow{devhlp::kLock,             "Lock",             {Context::Task | Context::Init,                     EntryFlag::Either,   ReturnFlag::AsCalled}, Lock},
+    ServiceRow{devhlp::kVirtToPhys,       "VirtToPhys",       {Context::Task | Context::Init,                     EntryFlag::Either,   ReturnFlag::AsCalled}, VirtToPhys},
+    ServiceRow{devhlp::kPhysToUVirt,      "PhysToUVirt",      {Context::Task | Context::Init,                     EntryFlag::Either,   ReturnFlag::AsCalled}, PhysToUVirt},
+    ServiceRow{devhlp::kGetDOSVar,        "GetDOSVar",        {Context::Task | Context::Init | Context::Interrupt, EntryFlag::Either,   ReturnFlag::AsCalled}, GetDOSVar},
+    ServiceRow{devhlp::kAllocGDTSelector, "AllocGDTSelector", {kInit,                                             EntryFlag::Either,   ReturnFlag::AsCalled}, AllocGDTSelector},
+    // clang-format on
 };
 
 const ServiceRow* Find(std::uint8_t function) {
@@ -205,13 +222,16 @@ const char* ServiceName(std::uint8_t function) {
   return row == nullptr ? nullptr : row->name;
 }
 
-// Every service's prologue and epilogue: the context check, which stops the machine,
-// as the kernel stops the system, for a call outside the contexts the service allows;
-// the decoded call; the flags set from the outcome; and the log. A function code the
-// stand-in does not serve is answered "not supported" in any context.
+// Every service's prologue and epilogue: a function code the stand-in does not serve
+// stops the machine; ServiceFrame checks the context and the flag, which stops it for a
+// call the kernel does not allow, and opens the windows of entry and exit; then the
+// decoded call, the flags set from the outcome, and the log.
 void DevHlpDispatch(Registers& r) {
   const ServiceRow* row = Find(r.Dl());
-  if (row != nullptr) RequireContext(row->name, row->allowed);
+  if (row == nullptr) {
+    Stop("device helper function %02Xh called %s: no such service is served", r.Dl(), ContextName(CurrentContext()));
+  }
+  const ServiceFrame frame(row->name, row->rules);
   Cpu& cpu = ThisCpu();
   Service s{r, cpu, *cpu.machine, AddressOf(r)};
   ServiceCall call;
@@ -220,7 +240,7 @@ void DevHlpDispatch(Registers& r) {
   call.atInterrupt = CurrentContext() == Context::Interrupt;
   call.in = r;
   call.address = s.address;
-  const Outcome o = row != nullptr ? row->work(s) : NotSupported();
+  const Outcome o = row->work(s);
   if (!o.supported) r.ax = kErrorInvalidFunction;
   r.flags = static_cast<std::uint16_t>(r.flags & ~(kCarryFlag | kZeroFlag));
   if (o.failed || !o.supported) r.flags |= kCarryFlag;

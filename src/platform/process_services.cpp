@@ -2,6 +2,7 @@
 // the machine's kernel objects, results written back, and every call logged.
 #include "platform/process_services.h"
 
+#include <array>
 #include <string>
 
 #include "platform/cpu.h"
@@ -13,34 +14,52 @@ namespace platform {
 
 namespace {
 
-const char* NameOf(DosCall call) {
-  switch (call) {
-    case DosCall::CreateQueue: return "DosCreateQueue";
-    case DosCall::OpenQueue: return "DosOpenQueue";
-    case DosCall::WriteQueue: return "DosWriteQueue";
-    case DosCall::ReadQueue: return "DosReadQueue";
-    case DosCall::PeekQueue: return "DosPeekQueue";
-    case DosCall::CloseQueue: return "DosCloseQueue";
-    case DosCall::CreateSem: return "DosCreateSem";
-    case DosCall::OpenSem: return "DosOpenSem";
-    case DosCall::CloseSem: return "DosCloseSem";
-    case DosCall::AllocSeg: return "DosAllocSeg";
-    case DosCall::GiveSeg: return "DosGiveSeg";
-    case DosCall::FreeSeg: return "DosFreeSeg";
-    case DosCall::GetPID: return "DosGetPID";
+// The process services: each one's name and what the kernel allows of a call. Every
+// one is a call from a process's own code, never from inside the kernel or a driver,
+// nor at interrupt time, where a sleep in it would hang the system; a process's code
+// runs with interrupts enabled, and the call returns with them so.
+struct ProcessServiceRow {
+  DosCall call;
+  const char* name;
+  ServiceRules rules;
+};
+
+constexpr ServiceRules kFromProcessCode{static_cast<unsigned>(Context::Application), EntryFlag::Enabled,
+                                        ReturnFlag::AsCalled};
+
+constexpr std::array kProcessServices{
+    ProcessServiceRow{DosCall::CreateQueue, "DosCreateQueue", kFromProcessCode},
+    ProcessServiceRow{DosCall::OpenQueue, "DosOpenQueue", kFromProcessCode},
+    ProcessServiceRow{DosCall::WriteQueue, "DosWriteQueue", kFromProcessCode},
+    ProcessServiceRow{DosCall::ReadQueue, "DosReadQueue", kFromProcessCode},
+    ProcessServiceRow{DosCall::PeekQueue, "DosPeekQueue", kFromProcessCode},
+    ProcessServiceRow{DosCall::CloseQueue, "DosCloseQueue", kFromProcessCode},
+    ProcessServiceRow{DosCall::CreateSem, "DosCreateSem", kFromProcessCode},
+    ProcessServiceRow{DosCall::OpenSem, "DosOpenSem", kFromProcessCode},
+    ProcessServiceRow{DosCall::CloseSem, "DosCloseSem", kFromProcessCode},
+    ProcessServiceRow{DosCall::AllocSeg, "DosAllocSeg", kFromProcessCode},
+    ProcessServiceRow{DosCall::GiveSeg, "DosGiveSeg", kFromProcessCode},
+    ProcessServiceRow{DosCall::FreeSeg, "DosFreeSeg", kFromProcessCode},
+    ProcessServiceRow{DosCall::GetPID, "DosGetPID", kFromProcessCode},
+};
+
+const ProcessServiceRow& RowOf(DosCall call) {
+  for (const ProcessServiceRow& row : kProcessServices) {
+    if (row.call == call) return row;
   }
-  return "a process service";
+  Stop("a process service the stand-in does not know");
 }
 
 bool HasNoProcess(const Cpu& cpu) { return cpu.process == &cpu.machine->KernelProcess(); }
 
-// Every process service's prologue and epilogue. It is a call from a process's own code:
-// never from inside the kernel or a driver, nor at interrupt time, where a sleep in it
-// would hang the system. A thread of the kernel process has no process to act for and
-// is answered "not supported". Every call is logged with its answer.
+// Every process service's prologue and epilogue: ServiceFrame checks the row's context
+// and flag and opens the windows of entry and exit. A thread of the kernel process has
+// no process to act for and is answered "not supported". Every call is logged with its
+// answer.
 template <typename Work>
 std::uint16_t Serve(DosCall call, Work work) {
-  RequireContext(NameOf(call), static_cast<unsigned>(Context::Application));
+  const ProcessServiceRow& row = RowOf(call);
+  const ServiceFrame frame(row.name, row.rules);
   const Cpu& cpu = ThisCpu();
   KernelObjects& objects = cpu.machine->Objects();
   const std::uint16_t result = HasNoProcess(cpu) ? dos::kErrorInvalidFunction : work(cpu, objects);
@@ -58,9 +77,13 @@ void PutByte(FarPtr p, std::uint8_t v) { *Access(p, 1, AccessKind::Write) = std:
 
 void PutWord(FarPtr p, std::uint16_t v) { StoreWord(Access(p, 2, AccessKind::Write), v); }
 
-// One access of all four bytes: a value that runs off the end of its segment faults
-// rather than wrapping to the segment's start.
-void PutLong(FarPtr p, std::uint32_t v) { StoreLong(Access(p, 4, AccessKind::Write), v); }
+// All four bytes checked at once, so that a value that runs off the end of its segment
+// faults rather than wrapping to the segment's start; then moved a word at a time.
+void PutLong(FarPtr p, std::uint32_t v) {
+  std::byte bytes[4];
+  StoreLong(bytes, v);
+  Move(p, bytes, 4, AccessKind::Write);
+}
 
 std::uint16_t GetWord(FarPtr p) { return LoadWord(Access(p, 2, AccessKind::Read)); }
 

@@ -9,9 +9,10 @@
 // that the caller's memory does not back is a protection fault there, as in the caller:
 // the machine stops.
 //
-// They run outside the kernel lock, as calls of a process do; a thread inside a driver
-// must not make them. A thread of the kernel process has no process to act for and is
-// answered "not supported".
+// They run outside the kernel lock, as calls of a process do, with interrupts enabled as
+// a process's code runs; a thread inside a driver must not make them, nor a thread with
+// interrupts disabled (the table in process_services.cpp). A thread of the kernel
+// process has no process to act for and is answered "not supported".
 #include <cstdint>
 
 #include "platform/dos_errors.h"

@@ -30,8 +30,8 @@ nlohmann::json ParseJson(const std::string& text);
 // times its file (an empty object is a map of its own), so the limits keep the worst
 // file a few hundred MB in memory while any probe, with 64 KB segments in
 // hexadecimal, or any scenario one writes fits.
-inline constexpr InputLimit kProbeFileLimit{"a probe file", std::size_t{4} << 20};
-inline constexpr InputLimit kScenarioFileLimit{"a scenario file", std::size_t{4} << 20};
+inline constexpr InputLimit kProbeFileLimit{"a probe file", std::size_t{4} << 20, InputKind::kJson};
+inline constexpr InputLimit kScenarioFileLimit{"a scenario file", std::size_t{4} << 20, InputKind::kJson};
 
 class Node {
  public:

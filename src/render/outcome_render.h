@@ -49,7 +49,8 @@ struct LogShape {
   std::uint64_t records = 0;  // whole records
   std::optional<std::string> cutShort;
 };
-std::string LogHeadingText(const LogShape& shape);
+// The heading of a log's text; `file`, when given, names the log (when several are shown).
+std::string LogHeadingText(const LogShape& shape, const std::string& file = "");
 std::string LogRecordText(const Record& record, std::uint64_t index, std::uint64_t offset, bool brief);
 std::string LogEndText(const LogShape& shape);
 

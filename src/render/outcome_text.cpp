@@ -106,9 +106,9 @@ std::string SummaryText(const RunResult& r, const RunOptions& options) {
   return out;
 }
 
-std::string LogHeadingText(const LogShape& shape) {
-  return Heading("record log: version " + std::to_string(shape.version) + ", " + Count(shape.records) +
-                 " whole record" + (shape.records == 1 ? "" : "s")) +
+std::string LogHeadingText(const LogShape& shape, const std::string& file) {
+  return Heading("record log" + (file.empty() ? "" : " of " + file) + ": version " + std::to_string(shape.version) +
+                 ", " + Count(shape.records) + " whole record" + (shape.records == 1 ? "" : "s")) +
          "\n";
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // The one walk of a counted area of far memory: chunk by chunk, each chunk lying within
 // one segment of every pointer involved, so that each chunk is one access of the
-// processor's and no offset arithmetic inside a chunk can wrap.
+// processor's and no offset arithmetic inside a chunk can wrap. While an interrupt could
+// be taken, a chunk is also no longer than what the processor moves between two
+// interrupt windows (platform::WindowSpan): a long copy is interruptible at every word.
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
+#include "platform/cpu.h"
 #include "support/far_ptr.h"
 
 namespace support {
@@ -42,7 +45,7 @@ bool ForEachChunk(std::uint32_t count, Visit&& visit, Ptr... at) {
   static_assert(sizeof...(Ptr) > 0 && (std::is_same_v<Ptr, FarPtr> && ...));
   std::uint32_t left = count;
   while (left > 0) {
-    const std::uint32_t chunk = std::min({left, chunks_detail::ToBoundary(at)...});
+    const std::uint32_t chunk = platform::WindowSpan(std::min({left, chunks_detail::ToBoundary(at)...}));
     if constexpr (std::is_void_v<std::invoke_result_t<Visit&, std::uint32_t, Ptr...>>) {
       visit(chunk, at...);
     } else {

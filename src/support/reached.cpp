@@ -1,8 +1,10 @@
 #include "support/reached.h"
 
+#include <array>
 #include <cstring>
 
 #include "support/far_access.h"
+#include "support/far_chunks.h"
 
 namespace support {
 
@@ -14,13 +16,31 @@ Reached Probe(FarPtr p) {
 
 namespace block_reads {
 
-// Each value is one access of all its bytes, as far_memory.cpp's are.
+// Each value is one access of all its bytes, as far_memory.cpp's are; a long value and
+// a copy then move a word at a time while an interrupt could be taken (MoveValue,
+// ForEachChunk).
 std::uint8_t ByteAt(FarPtr p) { return *ThroughBlockEs(p, 1, AccessKind::Read); }
 std::uint16_t WordAt(FarPtr p) { return *Load16(std::span(ThroughBlockEs(p, 2, AccessKind::Read), 2), 0); }
-std::uint32_t LongAt(FarPtr p) { return *Load32(std::span(ThroughBlockEs(p, 4, AccessKind::Read), 4), 0); }
-FarPtr FarAt(FarPtr p) { return *LoadFar(std::span(ThroughBlockEs(p, 4, AccessKind::Read), 4), 0); }
+std::uint32_t LongAt(FarPtr p) {
+  std::array<std::uint8_t, 4> v;
+  MoveValue(p, v.data(), 4, AccessKind::Read, ThroughBlockEs);
+  return *Load32(v, 0);
+}
+FarPtr FarAt(FarPtr p) {
+  std::array<std::uint8_t, 4> v;
+  MoveValue(p, v.data(), 4, AccessKind::Read, ThroughBlockEs);
+  return *LoadFar(v, 0);
+}
 void CopyAt(FarPtr p, void* to, std::uint32_t count) {
-  std::memcpy(to, ThroughBlockEs(p, count, AccessKind::Read), count);
+  auto* d = static_cast<std::uint8_t*>(to);
+  // Within the block's segment: a probe's reach never passes its end.
+  ForEachChunk(
+      count,
+      [&d](std::uint32_t chunk, FarPtr s) {
+        std::memcpy(d, ThroughBlockEs(s, chunk, AccessKind::Read), chunk);
+        d += chunk;
+      },
+      p);
 }
 
 }  // namespace block_reads
@@ -40,13 +60,12 @@ std::optional<std::uint32_t> Reached::CopyText(std::span<std::uint8_t> to) const
   const void* hit = std::memchr(s, 0, reach_);
   if (hit == nullptr) return std::nullopt;
   const auto length = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(hit) - s) + 1;
-  if (length <= to.size()) std::memcpy(to.data(), s, length);
+  if (length <= to.size()) block_reads::CopyAt(at_, to.data(), length);
   return length;
 }
 
 void Reached::CopyWithin(std::uint32_t at, std::span<std::uint8_t> to) const {
-  std::memcpy(to.data(), ThroughBlockEs(Address(at), static_cast<std::uint32_t>(to.size()), AccessKind::Read),
-              to.size());
+  block_reads::CopyAt(Address(at), to.data(), static_cast<std::uint32_t>(to.size()));
 }
 
 }  // namespace support

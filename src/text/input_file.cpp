@@ -139,11 +139,17 @@ std::optional<std::string> InputFile::Spool() {
 std::string ReadAll(InputFile& in, const InputLimit& limit, std::string head) {
   std::string out = std::move(head);
   std::uint8_t chunk[1 << 14];
+  bool judged = false;
   for (;;) {
     // One byte past the limit tells a file at the limit from one beyond it.
     const std::size_t want = std::min(sizeof chunk, limit.most + 1 - std::min(out.size(), limit.most));
     const std::size_t got = in.Read(chunk, want);
     out.append(reinterpret_cast<const char*>(chunk), got);
+    // Its kind is known from its first bytes: told before its size or what it says.
+    if (!judged) {
+      judged = true;
+      if (const auto wrong = WrongKind(out, limit.expects, limit.kind)) throw InputError("", *wrong);
+    }
     if (out.size() > limit.most)
       throw InputError("", "holds more than " + std::to_string(limit.most) + " bytes: " + limit.kind + " is at most " +
                                SizeText(limit.most));

@@ -10,14 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "text/input_kind.h"
 #include "text/problem.h"
 
 namespace cli {
 
-// What a kind of input file is called in messages, and the most it may hold.
+// What a kind of input file is called in messages, the most it may hold, and what its
+// bytes are read as (a file of another kind is refused as that, naming it).
 struct InputLimit {
   const char* kind;
   std::size_t most;  // bytes
+  InputKind expects = InputKind::kAny;
 };
 
 // An input file opened for reading, through a buffer of its own; "-" is standard
@@ -52,8 +55,9 @@ class InputFile {
   bool refilled_ = false;  // the buffer no longer holds the input's first bytes
 };
 
-// The rest of `in` after `head`, at most `limit.most` bytes in all; an empty input or
-// more than the limit is an InputError with an empty path.
+// The rest of `in` after `head`, at most `limit.most` bytes in all; an empty input,
+// more than the limit or a file of another kind than the limit expects is an
+// InputError with an empty path.
 std::string ReadAll(InputFile& in, const InputLimit& limit, std::string head = {});
 // The contents of a file, as ReadAll reads them.
 std::string ReadFile(const std::string& file, const InputLimit& limit);

@@ -33,6 +33,10 @@ void PrintTo(const BadInput& c, std::ostream* os) { *os << c.what; }
 const std::string kRawTail = R"("call": {"probe": "0100:0000"}})";
 const std::string kProbeTail = R"("text": "t", "product": {"text": "P"})";
 
+const std::string kJsonNotRecord =
+    "is JSON (a probe or scenario file), not a record or a record log: 'qordd format' or 'qordd run' takes it";
+const std::string kLog = std::string(cli::kLogMagic, sizeof cli::kLogMagic) + std::string("\x01\0\0\0", 4);
+
 std::string Nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 std::string Repeat(const std::string& s, std::size_t n) {
   std::string out;
@@ -162,6 +166,16 @@ INSTANTIATE_TEST_SUITE_P(
         // what the file is, before what it says
         BadInput{"nul_byte", "format", std::string("{\"text\": \"t\"}\0{", 15), "holds a NUL byte at offset 13"},
         BadInput{"nul_byte_in_a_scenario", "run", std::string("\0", 1), "holds a NUL byte at offset 0"},
+        // a file of another command's kind, named as what it is with the command that takes it
+        BadInput{"json_as_record", "decode", "  \n{\"text\": \"t\"}", kJsonNotRecord},
+        BadInput{"json_array_as_record", "decode --summary", "[1, 2]", kJsonNotRecord},
+        BadInput{"json_as_page_input", "view --output /dev/null", "{}", kJsonNotRecord},
+        BadInput{"json_over_a_records_limit", "decode", "{\"text\": \"" + std::string(cli::kRecordMost, 't') + "\"}",
+                 kJsonNotRecord},
+        BadInput{"log_as_probe_file", "format", kLog,
+                 "is a record log, not a probe file: 'qordd decode' or 'qordd view' takes it"},
+        BadInput{"log_as_scenario", "run", kLog,
+                 "is a record log, not a scenario file: 'qordd decode' or 'qordd view' takes it"},
         BadInput{"empty_probe_file", "format", "", "is empty"}, BadInput{"empty_record", "decode", "", "is empty"},
         BadInput{"empty_scenario", "run", "", "is empty"},
         BadInput{"directory_as_probe_file", "format", "", "is a directory", true},
@@ -240,6 +254,21 @@ TEST(BadInput, AFifoThatYieldsNothingIsEmpty) {
     EXPECT_EQ(r.exit, 2) << command;
     EXPECT_EQ(r.err, "qordd: " + fifo.string() + ": is empty\n") << command;
   }
+}
+
+// Only a kind that is certain is refused: bytes that merely begin like JSON, or like
+// nothing, are a record, decoded as far as it is sound, as they always were.
+TEST(BadInput, ACorruptRecordIsDecodedNotTakenForAnotherKind) {
+  for (const std::string& bytes : {std::string("{\0\0\0\x18\x01\0\0", 8), std::string("[\"t\"]\x01"),
+                                   std::string("QORDDLO{}"), std::string("hello")}) {
+    const Ran r = Qordd("decode --brief " + Write("record.bin", bytes).string());
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_TRUE(r.out.starts_with("record: " + std::to_string(bytes.size()) + " bytes")) << r.out;
+  }
+  // and JSON through standard input is told as a file is
+  const Ran piped = Qordd("decode -", After("", "< " + Write("probe.json", "{}").string()));
+  EXPECT_EQ(piped.exit, 2);
+  EXPECT_EQ(piped.err, "qordd: standard input: " + kJsonNotRecord + "\n");
 }
 
 TEST(BadInput, ARecordAtItsLimitIsDecodedNotRefused) {

@@ -31,7 +31,7 @@ TEST(CommandLine, AWordNotTakenIsNamedWithItsNearestMatchAndTheHelpToRead) {
       {"decode --anom x",
        "qordd: decode: unknown option --anom (did you mean --anomalies?)\nTry 'qordd decode --help'.\n"},
       {"view --zzzzzz x", "qordd: view: unknown option --zzzzzz\nTry 'qordd view --help'.\n"},
-      {"decode a b", "qordd: decode: unexpected argument b\nTry 'qordd decode --help'.\n"},
+      {"run a b", "qordd: run: unexpected argument b\nTry 'qordd run --help'.\n"},
       {"decode", "qordd: decode: FILE is required\nTry 'qordd decode --help'.\n"},
       {"decode --color=sometimes x",
        "qordd: decode: --color: sometimes not in {auto,always,never}\nTry 'qordd decode --help'.\n"},

@@ -144,6 +144,45 @@ std::vector<ProgressLine> ProgressLines(const std::string& terminal) {
   return out;
 }
 
+// --- the help: wrapped to the terminal's width on one, else to 80 columns
+
+// The lines of `text` longer than `width` columns.
+std::vector<std::string> LinesOver(const std::string& text, std::size_t width) {
+  std::vector<std::string> over;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > width) over.push_back(line);
+  }
+  return over;
+}
+
+TEST(Help, EveryLineFitsEightyColumnsOffATerminal) {
+  for (const char* args :
+       {"--help", "--help-all", "format --help", "decode --help", "run --help", "view --help", "keys --help"}) {
+    const Ran r = Qordd(args);
+    EXPECT_EQ(r.exit, 0) << args;
+    EXPECT_EQ(LinesOver(r.out, 80), std::vector<std::string>{}) << args;
+  }
+  // A description too long for its line goes on under its column.
+  EXPECT_NE(Qordd("decode --help")
+                .out.find("  --summary                   counts: records, bytes, entries by key, error\n"
+                          "                              codes, alerts"),
+            std::string::npos);
+}
+
+TEST(Help, OnATerminalItIsWrappedToTheTerminalsWidth) {
+  const TerminalRan narrow = RunOnTerminal({"decode", "--help"}, {}, false, 60);
+  EXPECT_EQ(narrow.exit, 0);
+  EXPECT_EQ(LinesOver(narrow.terminal, 60), std::vector<std::string>{});
+  EXPECT_NE(narrow.terminal.find("--summary"), std::string::npos);
+  const TerminalRan wide = RunOnTerminal({"decode", "--help"}, {}, false, 200);
+  EXPECT_NE(wide.terminal.find("  --summary                   counts: records, bytes, entries by key, error codes, "
+                               "alerts, anomalies (not with --brief, --jsonl, --follow, --diagnostics)\n"),
+            std::string::npos)
+      << wide.terminal;
+}
+
 // --- `-`: standard input for an input, standard output for an output
 
 TEST(StandardStreams, DashReadsTheProbeOrScenarioFromStandardInput) {

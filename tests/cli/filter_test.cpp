@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -245,6 +246,61 @@ TEST(FilterText, EveryLineOfALogsRecordBeginsWithItsIndex) {
                 "     2     18      9    code: 0x9999 [not a code of the formatter]\n"
                 "     2                  !! code: 0x9999 is not an error code\n"
                 "     2     18      9    value: 0x0000 [0]\n");
+}
+
+// --- several files: each decoded as if alone, its text named
+
+// `text` with its first `heading` named for `file`, as decode names each of several.
+std::string NamedFirst(std::string text, const std::string& heading, const std::string& file) {
+  const std::size_t at = text.find(heading + ":");
+  if (at != std::string::npos) text.insert(at + heading.size(), " of " + file);
+  return text;
+}
+
+TEST(SeveralFiles, EachIsDecodedAsIfAloneAndItsTextNamesIt) {
+  const std::string record = Write("one.bin", kRecords[1]).string();
+  const std::string log = Write("four.log", kLog).string();
+  for (const char* form : {"", "--brief", "--hex-offsets --record 2-3", "--diagnostics --key 0x0901"}) {
+    const Ran one = Qordd(std::string("decode ") + form + " " + record);
+    const Ran four = Qordd(std::string("decode ") + form + " " + log);
+    const Ran both = Qordd(std::string("decode ") + form + " " + record + " " + log);
+    EXPECT_EQ(both.out, NamedFirst(one.out, "record", record) + "\n" + NamedFirst(four.out, "record log", log)) << form;
+    EXPECT_EQ(both.err, one.err + four.err) << form;
+    EXPECT_EQ(both.exit, std::max(one.exit, four.exit)) << form;
+  }
+  // The JSON of each already names its file, the summary its own; --anomalies lines
+  // say theirs, as grep's do.
+  for (const char* form : {"--json", "--jsonl --entries", "--summary --json", "--summary"}) {
+    const std::string apart = std::string(form) == "--summary" ? "\n" : "";
+    const Ran both = Qordd(std::string("decode ") + form + " " + record + " " + log);
+    EXPECT_EQ(both.out, Qordd(std::string("decode ") + form + " " + record).out + apart +
+                            Qordd(std::string("decode ") + form + " " + log).out)
+        << form;
+  }
+  const Ran anomalies = Qordd("decode --anomalies " + log + " " + record);
+  EXPECT_EQ(anomalies.out, log + ": record 2, offset 18, 0x0901 error entry > code: !! 0x9999 is not an error code\n" +
+                               record +
+                               ": record 1, offset 18, 0x0901 error entry > code: !! 0x9999 is not an error code\n");
+}
+
+TEST(SeveralFiles, AnUnusableOneIsToldAndTheOthersStillDecoded) {
+  const std::string record = Write("record.bin", kRecords[0]).string();
+  const Ran r = Qordd("decode --brief /nonexistent.bin - " + record, "/dev/null");
+  EXPECT_EQ(r.exit, 2);
+  EXPECT_EQ(r.err,
+            "qordd: /nonexistent.bin: cannot be read: No such file or directory\nqordd: standard input: is empty\n");
+  EXPECT_EQ(r.out, NamedFirst(Qordd("decode --brief " + record).out, "record", record));
+}
+
+TEST(SeveralFiles, FollowTakesOneAndStandardInputIsReadOnce) {
+  const std::string log = Write("four.log", kLog).string();
+  const Ran follow = Qordd("decode --follow " + log + " " + log);
+  EXPECT_EQ(follow.exit, 2);
+  EXPECT_EQ(follow.err, "qordd: --follow: follows one record log: 2 files were given\n");
+  const Ran twice = Qordd("decode - " + log + " -", log);
+  EXPECT_EQ(twice.exit, 2);
+  EXPECT_EQ(twice.err, "qordd: standard input: is named more than once: it can be read only once\n");
+  EXPECT_EQ(twice.out, "");
 }
 
 // --- JSON Lines

@@ -457,6 +457,9 @@ TEST_P(FollowUnusable, IsToldAndEndsWithNothingShown) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, FollowUnusable,
     ::testing::Values(Unusable{"a record file", ErrorRecord(), "not a record log: it does not begin with QORDDLOG"},
+                      Unusable{"a probe file", R"({"text": "t"})",
+                               "is JSON (a probe or scenario file), not a record or a record log: 'qordd format' or "
+                               "'qordd run' takes it"},
                       Unusable{"a log of another version", std::string("QORDDLOG") + Word32(2),
                                "a record log of version 2; this tool reads version 1"},
                       Unusable{"a log in a folder that does not exist", "",

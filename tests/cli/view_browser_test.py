@@ -58,7 +58,7 @@ def check(condition, message):
 
 def check_layout(b, size, with_area, work):
     """At the window's size: no pane past the window, nothing cut behind a sideways scroll
-    in the fields or the map, the list no taller than its records, every region of the
+    in any pane, the list no taller than its records, every region of the
     map labelled in sight, apart from the other labels, and the picked region's outline
     drawn over everything; then the screenshot."""
     js = b.execute_script
@@ -75,9 +75,13 @@ def check_layout(b, size, with_area, work):
     for name, left, right, bottom in panes:
         check(left >= 0 and right <= w + 0.5 and bottom <= h + 0.5, "%s: the %s pane runs to %d, %d" % (where, name, right, bottom))
     check(js("return document.documentElement.scrollWidth") <= w, "%s: the page is wider than the window" % where)
-    for pane in ["#tree-pane .scroll", "#map-scroll"]:
-        sizes = js("const s = document.querySelector(%r); return [s.scrollWidth, s.clientWidth]" % pane)
-        check(sizes[0] <= sizes[1], "%s: %s is %d px wide in %d" % (where, pane, sizes[0], sizes[1]))
+    # Every pane and everything in it as wide as its box at most: a sideways scroll hides
+    # the end of every line (the bytes' EBCDIC column, the fields' values) behind it.
+    wide = js("return [...document.querySelectorAll('header, #list-pane, #list-pane > *, main > section, main > section > *')]"
+              ".map(p => [p.id || p.tagName, p.scrollWidth, p.clientWidth]).filter(([, scroll, client]) => scroll > client)")
+    check(not wide, "%s: wider than their boxes (name, content, box): %s" % (where, wide))
+    per_line = js("return document.getElementById('hex').dataset.row")
+    check(per_line == "16", "%s: the bytes pane lays out %s bytes a line, not 16" % (where, per_line))
     legend = js("const pane = document.getElementById('map-pane').getBoundingClientRect();"
                 "return [...document.querySelectorAll('#map-legend .item')].map(i => {"
                 "const r = i.getBoundingClientRect(); return [r.top, r.right <= pane.right]; })")
@@ -209,8 +213,9 @@ def main():
             b.switch_to.active_element.send_keys(Keys.TAB)
             pane = b.switch_to.active_element
             check(pane.get_attribute("id") == "hex-scroll", "tab from the tree reached %r" % pane.get_attribute("id"))
-            pane.send_keys(Keys.HOME + Keys.ARROW_DOWN * (code["offset"] // 16) + Keys.ARROW_RIGHT * (code["offset"] % 16)
-                           + Keys.ENTER)
+            per_line = int(js("return document.getElementById('hex').dataset.row"))
+            pane.send_keys(Keys.HOME + Keys.ARROW_DOWN * (code["offset"] // per_line)
+                           + Keys.ARROW_RIGHT * (code["offset"] % per_line) + Keys.ENTER)
             picked = js("return document.querySelector('#tree li.picked > .line').textContent")
             check(code["label"] in picked, "the arrows and enter in the bytes picked %r" % picked)
 
@@ -249,6 +254,16 @@ def main():
             after = js(widths)
             check(after[0] == before[0] + 16 and after[1] == before[1] - 16 and after[2] == before[2],
                   "the splitter made the panes %s from %s" % (after, before))
+            # Narrowed further, the bytes take fewer a line rather than scroll sideways, and
+            # the highlight stays on the bytes it was on.
+            lit_before = js("return [...document.querySelectorAll('#hex .b.hl')].map(b => Number(b.dataset.o))")
+            b.find_element(By.ID, "tree-splitter").send_keys(Keys.ARROW_RIGHT * 10)
+            lines = js("const s = document.getElementById('hex-scroll'); return [document.getElementById('hex').dataset.row,"
+                       " s.scrollWidth, s.clientWidth, document.getElementById('bytes-pane').offsetWidth]")
+            check(lines[0] == "8" and lines[1] <= lines[2], "the bytes pane %d px wide lays out %s bytes a line, %d px in %d"
+                  % (lines[3], lines[0], lines[1], lines[2]))
+            check(js("return [...document.querySelectorAll('#hex .b.hl')].map(b => Number(b.dataset.o))") == lit_before,
+                  "the highlight moved when the bytes were laid out again")
             errors = [e for e in b.get_log("browser") if e["level"] == "SEVERE"]
             check(not errors, "the page's script failed: %s" % errors)
 

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <thread>
 
 #include "common/driver_machine.h"
 #include "common/reader_thread.h"
 #include "handoff/handover_state.h"
 #include "host/report_call.h"
+#include "platform/cpu.h"
 #include "record/record_buffer.h"
 
 namespace {
@@ -88,6 +91,35 @@ TEST_F(Delivery, ASignalDoesNotEndAWaitingRead) {
   EXPECT_EQ(reader.ResultCount(), 0u);
   ASSERT_EQ(Probe(7), 0);
   EXPECT_EQ(Number(reader.WaitForResults(1)[0]), "7");
+}
+
+// ProcBlock returns with interrupts enabled, and the call routine disables them again:
+// a probe at interrupt time between the two, after a signal ended the sleep, finds the
+// reader not blocked, so its wake-up wakes no one. The read tests for a record again
+// before it sleeps again, and delivers that probe.
+TEST_F(Delivery, AProbeAsASignalledSleepReturnsIsDeliveredNotSleptThrough) {
+  ReaderThread reader(dm);
+  const FarPtr other = PutProbeBlock(mem, {.probeText = mem.PutText("at interrupt"), .productId = mem.PutText("PY")});
+  std::atomic<std::uint64_t> callsWhenBlocked{~std::uint64_t{0}};
+  std::function<void()> atEachWindow;
+  atEachWindow = [&] {
+    // The first window after a service call logged since the read blocked: ProcBlock's.
+    if (dm.machine.ServiceCalls() <= callsWhenBlocked) {
+      platform::ArmInterrupt(1, atEachWindow);
+      return;
+    }
+    Submit(dm.idc, mem, 1, 0x51, other);
+  };
+  reader.ReadBetween([&] { platform::ArmInterrupt(1, atEachWindow); }, [] { platform::DisarmInterrupt(); });
+  reader.WaitUntilBlocked();
+  callsWhenBlocked = dm.machine.ServiceCalls();
+  dm.machine.Signal(reader.Id());
+  if (!reader.WaitUntilBlockedOrResults(1)) {
+    ADD_FAILURE() << "the read sleeps with the record ready";
+    platform::Machine::KernelSection inKernel;
+    dm.machine.ProcRun(handoff::Handover().readerEvent);  // so that the test can end
+  }
+  EXPECT_EQ(Number(reader.WaitForResults(1)[0]), "51");
 }
 
 TEST_F(Delivery, AWakeUpWithoutARecordBlocksAgain) {

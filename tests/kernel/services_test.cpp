@@ -10,6 +10,7 @@
 
 #include "common/driver_machine.h"
 #include "kernel/call.h"
+#include "kernel/entry.h"
 #include "kernel/install.h"
 #include "kernel/interrupts.h"
 #include "kernel/kernel_data.h"
@@ -80,23 +81,137 @@ TEST_F(KernelServices, GetDOSVarPointsAtTheGlobalInformationSelector) {
   EXPECT_EQ(kernel::FetchGlobalInfo(), (FarPtr{0, m.GlobalInfoSelector()}));
 }
 
-TEST_F(KernelServices, AllocGDTSelectorFillsTheArray) {
+// Where the driver's INIT request runs, for the services the kernel serves only there.
+class AtInitialization {
+ public:
+  AtInitialization() : was_(platform::ThisCpu().servingInit) { platform::ThisCpu().servingInit = true; }
+  ~AtInitialization() { platform::ThisCpu().servingInit = was_; }
+  AtInitialization(const AtInitialization&) = delete;
+  AtInitialization& operator=(const AtInitialization&) = delete;
+
+ private:
+  bool was_;
+};
+
+TEST_F(KernelServices, AllocGDTSelectorFillsTheArrayAtInitialization) {
   platform::CallerMemory mem(m, {.size = 16});
   const FarPtr array = mem.Reserve(4);
   const std::uint16_t before = m.GdtInUse();
+  const AtInitialization init;
   EXPECT_EQ(kernel::AllocGDTSelector(2, array), 0);
   EXPECT_EQ(m.GdtInUse(), before + 2);
   EXPECT_NE(support::FarWord(array), 0);
+  EXPECT_NE(support::FarWord(support::Advance(array, 2)), 0);
 }
 
-TEST_F(KernelServices, AServiceTheStandInDoesNotModelAnswersWithCarry) {
-  kernel::RegisterBlock in, out;
-  in.dx = 0x0077;
-  kernel::CallKernel(in, out);
-  EXPECT_TRUE(out.flags & kernel::kCarry);
-  EXPECT_EQ(out.esGiven, 1);
-  EXPECT_EQ(out.dsGiven, 1);
-  EXPECT_FALSE(m.ServiceLog().back().supported);
+// The flag each service returns with, seen at the device helper entry itself, below the
+// call routine: the caller's, but for ProcBlock, which returns with interrupts enabled.
+struct FlagCase {
+  const char* name;
+  kernel::RegisterBlock (*registers)();
+};
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
+
+class ServiceFlags : public KernelServices, public ::testing::WithParamInterface<FlagCase> {};
+
+platform::Registers Raw(const kernel::RegisterBlock& b) {
+  platform::Registers r;
+  r.ax = b.ax;
+  r.bx = b.bx;
+  r.cx = b.cx;
+  r.dx = b.dx;
+  r.si = b.si;
+  r.di = b.di;
+  r.ds = b.dsGiven == 1 ? b.ds : support::DataSelector();
+  r.es = support::DataSelector();
+  return r;
+}
+
+TEST_P(ServiceFlags, ReturnWithTheCallersFlag) {
+  for (const bool enabled : {false, true}) {
+    platform::SetInterruptFlag(enabled);
+    platform::Registers r = Raw(GetParam().registers());
+    platform::FarCall(m.DevHlpEntry(), r);
+    EXPECT_EQ(platform::InterruptsEnabled(), enabled) << (enabled ? "called enabled" : "called disabled");
+    EXPECT_FALSE(r.flags & kernel::kCarry);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ServiceFlags,
+    ::testing::Values(
+        FlagCase{"ProcRun", [] { return kernel::RegisterBlock{.bx = 42, .dx = 0x05}; }},
+        FlagCase{"Lock", [] { return kernel::RegisterBlock{.ax = support::DataSelector(), .bx = 0x0100, .dx = 0x13}; }},
+        FlagCase{"VirtToPhys",
+                 [] { return kernel::RegisterBlock{.dx = 0x16, .ds = support::DataSelector(), .dsGiven = 1}; }},
+        FlagCase{"GetDOSVar", [] { return kernel::RegisterBlock{.ax = 1, .dx = 0x24}; }}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Each service can be interrupted on entry, before its work: of the windows of one call,
+// taken in turn, one finds the thread inside the service (the far call's return address
+// pushed) with nothing logged yet.
+class ServiceWindows : public KernelServices, public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(ServiceWindows, OneIsOpenOnEntryBeforeTheServiceWorks) {
+  bool onEntry = false;
+  for (unsigned window = 1;; ++window) {
+    platform::Registers r = Raw(GetParam().registers());
+    const std::uint64_t calls = m.ServiceCalls();
+    const std::uint16_t sp = platform::ThisCpu().sp;
+    bool inside = false;
+    platform::ArmInterrupt(window, [&] { inside = platform::ThisCpu().sp == sp - 4 && m.ServiceCalls() == calls; });
+    platform::FarCall(m.DevHlpEntry(), r);
+    const bool taken = !platform::InterruptArmed();
+    platform::DisarmInterrupt();
+    if (!taken) break;
+    onEntry = onEntry || inside;
+  }
+  EXPECT_TRUE(onEntry);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ServiceWindows,
+    ::testing::Values(FlagCase{"ProcRun", [] { return kernel::RegisterBlock{.bx = 42, .dx = 0x05}; }},
+                      FlagCase{"GetDOSVar", [] { return kernel::RegisterBlock{.ax = 1, .dx = 0x24}; }},
+                      FlagCase{"PhysToUVirt",
+                               [] {
+                                 const std::uint32_t physical = kernel::VirtToPhys(support::OwnData(0));
+                                 return kernel::RegisterBlock{.ax = static_cast<std::uint16_t>(physical >> 16),
+                                                              .bx = static_cast<std::uint16_t>(physical & 0xFFFF),
+                                                              .cx = 16,
+                                                              .dx = 0x0117};
+                               }}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A push on the thread's stack is an instruction of its own, which an interrupt may
+// come before.
+TEST_F(KernelServices, AStackArgumentsPushCanBeInterrupted) {
+  bool taken = false;
+  platform::ArmInterrupt(1, [&] { taken = true; });
+  {
+    const kernel::StackArgument argument(FarPtr{0x1234, 0x5678});
+    EXPECT_TRUE(taken);
+  }
+  platform::DisarmInterrupt();
+}
+
+// ProcBlock is entered with interrupts disabled and returns with them enabled; the
+// driver's call routine puts back the flag its caller had. A signal already pending
+// ends the interruptible sleep at once.
+TEST_F(KernelServices, ProcBlockReturnsWithInterruptsEnabledAndTheCallRoutineDisablesThemAgain) {
+  const platform::ThreadId self = dm.thread.Id();
+  platform::DisableInterrupts();
+  m.Signal(self);
+  platform::Registers r = Raw({.ax = 0, .bx = 42, .cx = 0xFFFF, .dx = 0x04, .di = 0xFFFF});
+  platform::FarCall(m.DevHlpEntry(), r);
+  EXPECT_TRUE(r.flags & kernel::kCarry) << "interrupted";
+  EXPECT_TRUE(platform::InterruptsEnabled());
+
+  platform::DisableInterrupts();
+  m.Signal(self);
+  EXPECT_EQ(kernel::ProcBlock(42), 1);
+  EXPECT_FALSE(platform::InterruptsEnabled());
+  platform::EnableInterrupts();
 }
 
 // Options of modelled services that the stand-in does not model: each is refused with
@@ -116,7 +231,9 @@ TEST_P(UnmodelledOptions, AreRefusedWithCarryAndLoggedUnsupported) {
   const std::size_t locks = m.Locks();
   const std::uint16_t ldt = m.KernelProcess().Ldt().InUse();
   kernel::RegisterBlock out;
+  kernel::DisableInterrupts();  // as ProcBlock must be entered; every other service takes either
   kernel::CallKernel(in, out);
+  kernel::EnableInterrupts();
   EXPECT_TRUE(out.flags & kernel::kCarry);
   EXPECT_EQ(out.ax, 1) << "not supported";
   const platform::ServiceCall call = m.ServiceLog().back();
@@ -212,24 +329,45 @@ TEST_P(ServiceContexts, StopTheMachine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kernel, ServiceContexts,
-    ::testing::Values(OutOfContext{"ProcBlockAtInterruptTime",
-                                   [] { AtInterruptTime([] { kernel::ProcBlock(0x1234); }); },
-                                   "ProcBlock called at interrupt time"},
-                      OutOfContext{"ProcBlockWithInterruptsEnabled", [] { kernel::ProcBlock(0x1234); },
-                                   "ProcBlock entered with interrupts enabled"},
-                      OutOfContext{"VirtToPhysAtInterruptTime",
-                                   [] { AtInterruptTime([] { kernel::VirtToPhys(support::OwnData(0)); }); },
-                                   "VirtToPhys called at interrupt time"},
-                      OutOfContext{"PhysToUVirtAtInterruptTime",
-                                   [] {
-                                     static std::uint32_t physical = kernel::VirtToPhys(support::OwnData(0));
-                                     AtInterruptTime([] { kernel::PhysToUVirt(physical, 16); });
-                                   },
-                                   "PhysToUVirt called at interrupt time"},
-                      OutOfContext{"LockAtInterruptTime",
-                                   [] { AtInterruptTime([] { kernel::Lock(support::DataSelector()); }); },
-                                   "Lock called at interrupt time"}),
+    ::testing::Values(
+        OutOfContext{"ProcBlockAtInterruptTime", [] { AtInterruptTime([] { kernel::ProcBlock(0x1234); }); },
+                     "ProcBlock called at interrupt time"},
+        OutOfContext{"ProcBlockWithInterruptsEnabled", [] { kernel::ProcBlock(0x1234); },
+                     "ProcBlock entered with interrupts enabled"},
+        OutOfContext{"VirtToPhysAtInterruptTime",
+                     [] { AtInterruptTime([] { kernel::VirtToPhys(support::OwnData(0)); }); },
+                     "VirtToPhys called at interrupt time"},
+        OutOfContext{"PhysToUVirtAtInterruptTime",
+                     [] {
+                       static std::uint32_t physical = kernel::VirtToPhys(support::OwnData(0));
+                       AtInterruptTime([] { kernel::PhysToUVirt(physical, 16); });
+                     },
+                     "PhysToUVirt called at interrupt time"},
+        OutOfContext{"LockAtInterruptTime", [] { AtInterruptTime([] { kernel::Lock(support::DataSelector()); }); },
+                     "Lock called at interrupt time"},
+        OutOfContext{"AllocGDTSelectorAtTaskTime", [] { kernel::AllocGDTSelector(2, support::OwnData(0x0100)); },
+                     "AllocGDTSelector called at task time"},
+        OutOfContext{"AnUnservedFunctionAtTaskTime",
+                     [] {
+                       kernel::RegisterBlock in{.dx = 0x0077}, out;
+                       kernel::CallKernel(in, out);
+                     },
+                     "device helper function 77h called at task time: no such service is served"}),
     [](const ::testing::TestParamInfo<OutOfContext>& param) { return std::string(param.param.name); });
+
+// A function code the stand-in does not serve stops the machine wherever it comes
+// from, a process's own code as well as the kernel.
+TEST(UnservedFunctionDeathTest, StopsTheMachineFromAProcesssOwnCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        DriverMachine dm;
+        platform::Registers r;
+        r.dx = 0x0077;
+        platform::FarCall(dm.machine.DevHlpEntry(), r);
+      },
+      "device helper function 77h called in a process's own code: no such service is served");
+}
 
 // What interrupt time does allow: waking a thread and reading the clock's segment.
 TEST_F(KernelServices, ProcRunAndGetDOSVarServeAtInterruptTime) {

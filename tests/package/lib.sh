@@ -24,8 +24,8 @@ help_commands() {
 help_options() {
   local qordd=$1 command=${2:-}
   "$qordd" ${command:+"$command"} --help |
-    sed -nE -e 's/^  (-[a-zA-Z],)?(--[a-z][a-z-]*)(\[=[A-Z]+\])  .*/\2 \3/p' \
-      -e 's/^  (-[a-zA-Z],)?(--[a-z][a-z-]*)( \[?[A-Z][^ a-z]*( \.\.\.)?)?(=[^ ]*)?  .*/\2\3/p'
+    sed -nE -e 's/^  (-[a-zA-Z], )?(--[a-z][a-z-]*)(\[=[A-Z]+\])  .*/\2 \3/p' \
+      -e 's/^  (-[a-zA-Z], )?(--[a-z][a-z-]*)( \[?[A-Z][^ a-z]*( \.\.\.)?)?(=[^ ]*)?  .*/\2\3/p'
 }
 
 # Whether TEXT has a line that starts, after its indent, with the option and its
@@ -36,7 +36,7 @@ has_option_line() {
   [[ $placeholder == "[="* ]] && shown="$option$placeholder"
   while IFS= read -r line; do
     line=${line#"${line%%[! ]*}"}
-    line=${line#-[a-zA-Z],}
+    line=${line#-[a-zA-Z], }
     [[ $line == "$shown" || $line == "$shown "* || $line == "$shown="* ]] && return 0
   done <<<"$text"
   return 1

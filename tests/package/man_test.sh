@@ -12,6 +12,14 @@ warnings=$(groff -man -ww -z "$page" 2>&1)
 # The page as text, one paragraph a line wide enough that nothing wraps.
 text=$(groff -man -Tascii -P-cbou -rLL=300n "$page" 2>/dev/null)
 
+# The page says what the help says, not how the parser builds it: no value's type where
+# its placeholder belongs (TEXT, UINT), no REQUIRED mark, no names run together as the
+# parser keeps them (-h,--help), no usage with [OPTIONS] twice, no parser's own labels.
+artefacts='\b(REQUIRED|TEXT|UINT|INT|FLOAT|BOOLEAN|NUMBER|ENUM|SUBCOMMAND|Positionals)\b|(^|[ ,])-[a-zA-Z],-|\[OPTIONS\].*\[OPTIONS\]'
+while IFS= read -r line; do
+  fail "the man page holds a parser's artefact: $line"
+done < <(grep -E -- "$artefacts" <<<"$text")
+
 for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO"; do
   grep -qx "$heading" <<<"$text" || fail "the man page has no section $heading"
 done

@@ -226,12 +226,14 @@ TEST(ServiceLog, KeepsTheMostRecentCallsAndCountsThemAll) {
   const std::uint64_t calls = Machine::kServiceLogKept + 10;
   for (std::uint64_t i = 0; i < calls; ++i) {
     platform::Registers r;
-    r.dx = i + 1 == calls ? 0x0077 : 0x0005;  // ProcRun, and last a service not modelled
+    const bool last = i + 1 == calls;
+    r.dx = last ? 0x0024 : 0x0005;  // ProcRun, and last GetDOSVar
+    r.ax = last ? 1 : 0;
     platform::FarCall(m.DevHlpEntry(), r);
   }
   const auto log = m.ServiceLog();
   EXPECT_EQ(log.size(), Machine::kServiceLogKept);
-  EXPECT_EQ(log.back().function, 0x77);
+  EXPECT_EQ(log.back().function, 0x24);
   EXPECT_EQ(m.ServiceCalls(), calls);
 }
 

@@ -330,9 +330,10 @@ TEST_F(Services, AThreadOfTheKernelProcessIsAnsweredNotSupportedAndEveryCallIsLo
   EXPECT_TRUE(objects.QueueExists("\\QUEUES\\K"));
 }
 
-// A process service is for a process's own code. Called at interrupt time (an interrupt
-// taken while the process runs) or from inside the kernel, it stops the machine with
-// one line naming the service and where it was called.
+// A process service is for a process's own code, which runs with interrupts enabled.
+// Called at interrupt time (an interrupt taken while the process runs), from inside the
+// kernel or with interrupts disabled, it stops the machine with one line naming the
+// service and what was wrong.
 struct WrongContext {
   const char* what;
   void (*call)(FarPtr info);
@@ -369,7 +370,13 @@ INSTANTIATE_TEST_SUITE_P(, ProcessServiceContextDeathTest,
                                                           platform::Machine::KernelSection inKernel;
                                                           platform::DosGetPID(pidInfo);
                                                         },
-                                                        "DosGetPID called at task time"}),
+                                                        "DosGetPID called at task time"},
+                                           WrongContext{"WithInterruptsDisabled",
+                                                        [](FarPtr pidInfo) {
+                                                          platform::DisableInterrupts();
+                                                          platform::DosGetPID(pidInfo);
+                                                        },
+                                                        "DosGetPID entered with interrupts disabled"}),
                          [](const auto& testCase) { return std::string(testCase.param.what); });
 
 }  // namespace

@@ -287,3 +287,68 @@ TEST(EbcdicTable, EveryByteRoundTripsAndPrintableAsciiIsCodePage1047) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long copy moves a word at a time, as the processor's string move does, and can be
+// interrupted before each word: an interrupt at window k, which rewrites the source,
+// leaves a copy whose first k - 1 words are the source as it was and whose rest is the
+// source as rewritten.
+class LongCopyWindows : public FarMemory, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(LongCopyWindows, AnInterruptAtAnyWordSeesTheCopyHalfDone) {
+  constexpr std::uint16_t kBytes = 1000;
+  platform::CallerMemory mem(m, {.size = kBytes});
+  const FarPtr source = mem.Reserve(kBytes);
+  std::vector<std::uint8_t> copy(kBytes, 0);
+  const unsigned window = GetParam();
+  platform::Machine::KernelSection inKernel;
+  platform::ArmInterrupt(window, [&] { Fill(source.selector, 0xFF); });
+  support::CopyFromFar(copy.data(), source, kBytes);
+  EXPECT_FALSE(platform::InterruptArmed()) << "taken inside the copy";
+  platform::DisarmInterrupt();
+  const std::size_t old = 2 * (window - 1);
+  for (std::size_t i = 0; i < kBytes; ++i) ASSERT_EQ(copy[i], i < old ? 0 : 0xFF) << "byte " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(, LongCopyWindows, ::testing::Values(1u, 2u, 250u, 500u));
+
+TEST_F(FarMemory, ALongCopyHasAWindowPerWordAndNoMore) {
+  platform::CallerMemory mem(m, {.size = 1000});
+  std::vector<std::uint8_t> copy(1000);
+  platform::Machine::KernelSection inKernel;
+  platform::ArmInterrupt(501, [] {});
+  support::CopyFromFar(copy.data(), mem.Reserve(1000), 1000);
+  EXPECT_TRUE(platform::InterruptArmed());
+  platform::DisarmInterrupt();
+}
+
+// A 32-bit value is two word moves with a window between them: an interrupt there that
+// rewrites the value gives its old low word and its new high word.
+TEST_F(FarMemory, A32BitValueIsReadAsTwoWordsThatAnInterruptCanComeBetween) {
+  platform::CallerMemory mem(m, {.size = 8});
+  const FarPtr value = mem.Put(std::array<std::uint8_t, 4>{0x11, 0x11, 0x22, 0x22});
+  platform::Machine::KernelSection inKernel;
+  platform::ArmInterrupt(2, [&] { Fill(value.selector, 0xEE); });
+  EXPECT_EQ(support::FarLong(value), 0xEEEE1111u);
+  EXPECT_FALSE(platform::InterruptArmed());
+}
+
+// A handler that frees the source between two words of a copy makes the next word a
+// protection fault: each word is an access checked after its window, never a write
+// through host memory that the segment no longer owns.
+TEST(LongCopyDeathTest, ASourceFreedBetweenTwoWordsFaultsAtTheNextWord) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        DriverMachine dm{false};
+        const std::uint16_t sel = dm.machine.AllocSegment({.size = 100});
+        std::uint8_t copy[100];
+        platform::Machine::KernelSection inKernel;
+        platform::ArmInterrupt(3, [&] { dm.machine.FreeSegment(sel); });
+        support::CopyFromFar(copy, FarPtr{0, sel}, 100);
+      },
+      "general protection fault: read of 2 bytes at [0-9A-F]+:0004 through ES, whose descriptor has changed");
+}
+
+}  // namespace

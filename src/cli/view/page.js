@@ -7,7 +7,8 @@ const data = JSON.parse(document.getElementById('qordd-data').textContent);
 const records = data.records;
 const area = data.work_area;
 const SVG = 'http://www.w3.org/2000/svg';
-const ROW = 16;            // bytes a line of the byte pane
+// Bytes a line of the byte pane: the most of these that fits the pane's width.
+const ROWS = [16, 8, 4];
 const MAP_ROW = 128;       // bytes a line of the map
 const MAP_CELL = 2;        // pixels a byte across
 const MAP_LABELS = 108;    // pixels right of the map for the labels that do not fit inside
@@ -73,7 +74,7 @@ function alertType(record) {
     // The type's name only: the rest of its note (where it came from) is the tree's.
     out.push(t ? t.shown + (t.note ? ' ' + t.note.split(';')[0] : '') : 'work area cut short');
   }
-  for (const e of entriesOf(record, '0x0401')) out.push('empty alert block');
+  out.push(...entriesOf(record, '0x0401').map(() => 'empty alert block'));
   return out.join('; ');
 }
 // The contents mask in hexadecimal, as its entry's text holds it and the tree shows it.
@@ -320,14 +321,29 @@ function treeKey(event) {
 // The byte pane: every byte of the record in hexadecimal, then as ASCII and as EBCDIC.
 let byteCells = [];   // per byte: its hex cell, its ASCII cell, its EBCDIC cell
 let lit = [0, 0];
-let headers = [];
+let bytesRow = ROWS[0];  // bytes a line, as the pane is laid out now
 
 function printable(c) { return c >= 0x20 && c < 0x7f ? String.fromCharCode(c) : '.'; }
 
+// The bytes at the widest row that fits the pane, so that no line hides its end behind
+// a sideways scroll; the narrowest if none does.
 function buildBytes(record) {
+  const scroll = document.getElementById('hex-scroll');
+  for (const perRow of ROWS) {
+    layBytes(record, perRow);
+    if (scroll.scrollWidth <= scroll.clientWidth) break;
+  }
+  cursor = -1;
+  bytesRoom = roomOfBytes();
+  document.getElementById('bytes-title').textContent = 'bytes: ' + byteCells.length + ' (' + record.file + ', record ' + record.index + ')';
+}
+
+function layBytes(record, perRow) {
   const bytes = bytesOf(record.bytes);
   const pane = document.getElementById('hex');
   pane.textContent = '';
+  pane.dataset.row = perRow;
+  bytesRow = perRow;
   byteCells = [];
   lit = [0, 0];
   const header = new Uint8Array(bytes.length);
@@ -335,15 +351,15 @@ function buildBytes(record) {
     for (let o = e.offset; o < Math.min(e.offset + ENTRY_HEADER, bytes.length); ++o) header[o] = 1;
   const legend = element('div', 'row legend');
   legend.appendChild(element('span', 'off', 'offset'));
-  legend.appendChild(element('span', '', 'hex'.padEnd(ROW * 3 - 1)));
-  legend.appendChild(element('span', '', 'ASCII'.padEnd(ROW)));
+  legend.appendChild(element('span', '', 'hex'.padEnd(perRow * 3 - 1)));
+  legend.appendChild(element('span', '', 'ASCII'.padEnd(perRow)));
   legend.appendChild(element('span', '', 'EBCDIC'));
   pane.appendChild(legend);
-  for (let at = 0; at < bytes.length; at += ROW) {
-    const row = element('div', 'row');
-    row.appendChild(element('span', 'off', hexWord(at, 4)));
+  for (let at = 0; at < bytes.length; at += perRow) {
+    const line = element('div', 'row');
+    line.appendChild(element('span', 'off', hexWord(at, 4)));
     const hx = element('span', 'hx'), asc = element('span', 'asc'), ebc = element('span', 'ebc');
-    for (let o = at; o < at + ROW; ++o) {
+    for (let o = at; o < at + perRow; ++o) {
       if (o >= bytes.length) {
         hx.appendChild(document.createTextNode('   '));
         continue;
@@ -351,7 +367,7 @@ function buildBytes(record) {
       const b = element('span', header[o] ? 'b hdr' : 'b', hex2(bytes[o]));
       b.dataset.o = o;
       hx.appendChild(b);
-      if (o + 1 < at + ROW) hx.appendChild(document.createTextNode(' '));
+      if (o + 1 < at + perRow) hx.appendChild(document.createTextNode(' '));
       const a = element('span', 'c', printable(bytes[o]));
       a.dataset.o = o;
       asc.appendChild(a);
@@ -360,14 +376,31 @@ function buildBytes(record) {
       ebc.appendChild(x);
       byteCells.push([b, a, x]);
     }
-    row.appendChild(hx);
-    row.appendChild(asc);
-    row.appendChild(ebc);
-    pane.appendChild(row);
+    line.appendChild(hx);
+    line.appendChild(asc);
+    line.appendChild(ebc);
+    pane.appendChild(line);
   }
-  headers = header;
-  cursor = -1;
-  document.getElementById('bytes-title').textContent = 'bytes: ' + bytes.length + ' (' + record.file + ', record ' + record.index + ')';
+  // The lines' laid-out width as the least the pane takes: the grid sizes the pane by an
+  // estimate of its content's width, which can fall a few pixels short of the lines.
+  pane.style.minWidth = '';
+  pane.style.minWidth = Math.max(...[...pane.children].slice(0, 2).map(r => r.scrollWidth)) + 'px';
+}
+
+// The bytes laid out again when the pane's room may have changed (the window, a splitter),
+// with the highlight and the cursor kept. Only then: the pane's width follows its rows, so
+// a change of the rows must not lay them out again.
+let bytesRoom = '';
+function roomOfBytes() {
+  const main = document.querySelector('main');
+  return [main.clientWidth, main.style.getPropertyValue('--bytes-width'), main.style.getPropertyValue('--map-width')].join(' ');
+}
+function refitBytes() {
+  if (roomOfBytes() === bytesRoom || picked < 0) return;
+  const [from, to] = lit, at = cursor;
+  buildBytes(records[picked]);
+  if (to > from) highlight(from, to - from);
+  if (at >= 0) moveCursor(at);
 }
 
 function highlight(offset, length) {
@@ -404,7 +437,7 @@ function moveCursor(to) {
 function bytesKey(event) {
   const at = cursor < 0 || cursor >= byteCells.length ? (lit[1] > lit[0] ? lit[0] : 0) : cursor;
   const fresh = cursor < 0 || cursor >= byteCells.length;
-  const moves = {ArrowLeft: -1, ArrowRight: 1, ArrowUp: -ROW, ArrowDown: ROW, PageUp: -16 * ROW, PageDown: 16 * ROW};
+  const moves = {ArrowLeft: -1, ArrowRight: 1, ArrowUp: -bytesRow, ArrowDown: bytesRow, PageUp: -16 * bytesRow, PageDown: 16 * bytesRow};
   if (event.key in moves) moveCursor(fresh ? at : at + moves[event.key]);
   else if (event.key === 'Home' || event.key === 'End') moveCursor(event.key === 'Home' ? 0 : byteCells.length - 1);
   else if (event.key === 'Enter' && !fresh) {
@@ -599,12 +632,12 @@ function nodeOfEntry(node) {
 
 function showRecord(record) {
   buildTree(record);
-  buildBytes(record);
   document.getElementById('tree-title').textContent = 'fields: record ' + record.index + ' of ' + record.file + ', ' +
                                                       record.entries.length + ' entries' + (record.sound ? '' : ' !!');
   const work = nodes.find(n => n.parent === null && n.item.key_hex === '0x0406');
   mapEntry = null;
   showMap(work || null);
+  buildBytes(record);  // after the map, whose width leaves the bytes their room
 }
 
 // A splitter sets the width (or the height) of the pane after it (or before it): by
@@ -617,6 +650,7 @@ function splitter(id, pane, variable, vertical, after) {
     const value = Math.max(60, Math.round(px)) + 'px';
     if (variable) document.querySelector('main').style.setProperty(variable, value);
     else { target.style.height = value; target.style.maxHeight = 'none'; }
+    refitBytes();
   };
   bar.addEventListener('pointerdown', down => {
     const start = vertical ? down.clientX : down.clientY, from = size();
@@ -645,6 +679,7 @@ document.getElementById('hex').addEventListener('click', byteClick);
 document.getElementById('hex-scroll').addEventListener('keydown', bytesKey);
 document.getElementById('filter-key').addEventListener('input', applyList);
 document.getElementById('filter-code').addEventListener('input', applyList);
+window.addEventListener('resize', refitBytes);
 applyList();
 if (records.length) rowOf[order[0]].focus();
 else document.getElementById('tree').appendChild(element('li', 'empty-note', 'no records'));
