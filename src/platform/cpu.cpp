@@ -210,7 +210,8 @@ namespace {
 
 std::uint32_t WindowSpan(std::uint32_t count) {
   const Cpu* cpu = tCpu;
-  if (cpu == nullptr || !cpu->pendingInterrupt || !cpu->interruptFlag) return count;
+  // On one processor an interrupt may come at any window where they are enabled.
+  if (cpu == nullptr || !(cpu->pendingInterrupt || cpu->processor != nullptr) || !cpu->interruptFlag) return count;
   return std::min(count, kBytesPerWindow);
 }
 
