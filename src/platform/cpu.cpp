@@ -8,6 +8,7 @@
 
 #include "platform/internal.h"
 #include "platform/machine.h"
+#include "platform/one_processor.h"
 
 namespace platform {
 
@@ -177,14 +178,8 @@ void SetInterruptFlag(bool enabled) {
   InterruptWindow();
 }
 
-namespace {
-
-// The interrupt taken: its handler runs nested, with interrupts disabled. Apart from
-// InterruptWindow so that the window, made before every access, stays a test and a
-// return.
-[[gnu::noinline]] void TakeInterrupt(Cpu& cpu) {
-  auto handler = std::move(cpu.pendingInterrupt);
-  cpu.pendingInterrupt = nullptr;
+// The interrupt taken: its handler runs nested, with interrupts disabled.
+void TakeInterruptWith(Cpu& cpu, const std::function<void()>& handler) {
   cpu.interruptFlag = false;
   ++cpu.interruptDepth;
   // The handler keeps the segment registers of the code it interrupted, as a handler
@@ -198,19 +193,35 @@ namespace {
   cpu.interruptFlag = true;  // the return from the interrupt restores the flag it found
 }
 
+namespace {
+
+// The armed interrupt, apart from InterruptWindow so that the window, made before every
+// access, stays a test and a return.
+[[gnu::noinline]] void TakeArmedInterrupt(Cpu& cpu) {
+  const auto handler = std::move(cpu.pendingInterrupt);
+  cpu.pendingInterrupt = nullptr;
+  TakeInterruptWith(cpu, handler);
+}
+
+// On one processor every window is also where the scheduler may choose.
+[[gnu::noinline]] void ScheduledWindow(Cpu& cpu) { cpu.processor->AtWindow(cpu); }
+
 }  // namespace
 
 std::uint32_t WindowSpan(std::uint32_t count) {
   const Cpu* cpu = tCpu;
-  if (cpu == nullptr || !cpu->pendingInterrupt || !cpu->interruptFlag) return count;
+  // On one processor an interrupt may come at any window where they are enabled.
+  if (cpu == nullptr || !(cpu->pendingInterrupt || cpu->processor != nullptr) || !cpu->interruptFlag) return count;
   return std::min(count, kBytesPerWindow);
 }
 
 void InterruptWindow() {
   Cpu* cpu = tCpu;
-  if (cpu == nullptr || !cpu->pendingInterrupt || !cpu->interruptFlag) return;
+  if (cpu == nullptr) return;
+  if (cpu->processor != nullptr) [[unlikely]] ScheduledWindow(*cpu);
+  if (!cpu->pendingInterrupt || !cpu->interruptFlag) return;
   if (--cpu->interruptCountdown != 0) return;
-  TakeInterrupt(*cpu);
+  TakeArmedInterrupt(*cpu);
 }
 
 void ArmInterrupt(unsigned window, std::function<void()> handler) {

@@ -48,8 +48,9 @@ void Move(FarPtr p, std::byte* host, std::uint32_t count, AccessKind kind);
 // between any two steps, so a handler may see, and change, state half moved.
 inline constexpr std::uint32_t kBytesPerWindow = 2;
 // How many of the `count` bytes still to move the next access may move before the next
-// window: kBytesPerWindow while an interrupt is armed on this thread and interrupts are
-// enabled, else all of them, since no window could take one. Each piece is still a
+// window: kBytesPerWindow while interrupts are enabled and an interrupt is armed on this
+// thread or the thread runs on one processor, else all of them, since no window could
+// take one. Each piece is still a
 // checked access after a window, so a handler that frees or changes a segment between
 // two pieces makes the next one fault.
 std::uint32_t WindowSpan(std::uint32_t count);

@@ -4,6 +4,7 @@
 // device helper entry that the machine registers.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/registers.h"
 
@@ -20,6 +21,10 @@ struct Cpu;
 // while the thread is not bound.
 void SetThisCpu(Cpu* cpu);
 Cpu* CurrentCpuOrNull();
+
+// An interrupt taken on the running thread: `handler` runs nested, with interrupts
+// disabled, and the thread goes on with them enabled again.
+void TakeInterruptWith(Cpu& cpu, const std::function<void()>& handler);
 
 // The descriptor a segment register of the thread holds for `selector`, when it holds
 // that selector and its table has not changed since the load: the same descriptor a

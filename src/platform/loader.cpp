@@ -68,7 +68,9 @@ std::optional<LoadedDriver> LoadDriver(Machine& machine, const DriverImage& imag
   return d;
 }
 
-IdcResult CallIdc(const IdcAttachment& target, std::span<const std::uint16_t> words, Registers regs) {
+namespace {
+
+IdcResult CallInKernel(const IdcAttachment& target, std::span<const std::uint16_t> words, Registers regs) {
   Machine::KernelSection inKernel;
   Cpu& cpu = ThisCpu();
   for (std::size_t i = words.size(); i-- > 0;) cpu.Push(words[i]);
@@ -84,6 +86,17 @@ IdcResult CallIdc(const IdcAttachment& target, std::span<const std::uint16_t> wo
   cpu.sp = static_cast<std::uint16_t>(cpu.sp + words.size() * 2);
   result.regs = regs;
   result.returned = cpu.machine->CountReturn();
+  return result;
+}
+
+}  // namespace
+
+// The caller's own code runs up to the call and on from its return: an interrupt may be
+// taken on either side, and on one processor another thread may be given the processor.
+IdcResult CallIdc(const IdcAttachment& target, std::span<const std::uint16_t> words, Registers regs) {
+  InterruptWindow();
+  const IdcResult result = CallInKernel(target, words, regs);
+  InterruptWindow();
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/cpu.h"
 #include "platform/internal.h"
 #include "platform/kernel_objects.h"
+#include "platform/one_processor.h"
 
 namespace platform {
 
@@ -270,6 +271,7 @@ Machine::Binding::Binding(Machine& m, Process& p) : machine_(m), previous_(Curre
   {
     std::lock_guard<std::mutex> lock(m.kernel_);
     cpu_.id = m.nextThread_++;
+    cpu_.processor = m.processor_;
     m.cpus_.push_back(&cpu_);
     if (m.freeWakes_.empty()) {
       cpu_.wake = &m.wakes_.emplace_back();
@@ -280,6 +282,7 @@ Machine::Binding::Binding(Machine& m, Process& p) : machine_(m), previous_(Curre
   }
   cpu_.sp = static_cast<std::uint16_t>(kStackSize);
   SetThisCpu(&cpu_);
+  if (cpu_.processor != nullptr) cpu_.processor->Arrive(cpu_);
 }
 
 Machine::Binding::~Binding() {
@@ -291,6 +294,7 @@ Machine::Binding::~Binding() {
     machine_.freeWakes_.push_back(cpu_.wake);
   }
   machine_.FreeSegment(cpu_.stackSelector);
+  if (cpu_.processor != nullptr) cpu_.processor->Leave(cpu_);
 }
 
 Machine::KernelSection::KernelSection() {
@@ -312,6 +316,10 @@ Machine::KernelSection::~KernelSection() {
 }
 
 void Machine::WakeLater(Cpu& blocked) {
+  if (blocked.processor != nullptr) {
+    blocked.processor->MakeReady(blocked);
+    return;
+  }
   Cpu* self = CurrentCpuOrNull();
   if (self != nullptr && self->machine == this && self->kernelDepth > 0 && self->deferred < Cpu::kDeferredWakes) {
     self->deferredWakes[self->deferred++] = blocked.wake;
@@ -394,6 +402,22 @@ void Machine::Notify() {
   state_.notify_all();
 }
 
+void Machine::WakeWithoutEvent(ThreadId id) {
+  auto lock = LockUnlessInside();
+  Cpu* cpu = FindCpu(id);
+  if (cpu == nullptr || !cpu->blocked || cpu->woken) return;
+  cpu->woken = true;
+  WakeLater(*cpu);
+}
+
+void Machine::UseProcessor(OneProcessor* processor) {
+  std::lock_guard<std::mutex> lock(kernel_);
+  for (const Cpu* cpu : cpus_) {
+    if (cpu->processor != nullptr) Stop("the machine's processor changed while thread %u runs on it", cpu->id);
+  }
+  processor_ = processor;
+}
+
 void Machine::Signal(ThreadId id) {
   auto lock = LockUnlessInside();
   Cpu* cpu = FindCpu(id);
@@ -437,9 +461,7 @@ bool Machine::ProcBlock(Cpu& cpu, std::uint32_t eventId, bool interruptible) {
   state_.notify_all();
   // Those this thread woke may run once it waits: notify them now, under the lock.
   NotifyDeferred(cpu);
-  // Waiting gives up the kernel lock; the thread runs again only once it has it back,
-  // so a waker's thread leaves the driver before the woken one goes on.
-  cpu.wake->wait(cpu.kernelLock, [&] { return cpu.woken || (interruptible && cpu.interrupted); });
+  AwaitWake(cpu, interruptible);
   if (!interruptible && cpu.interrupted) cpu.signalPending = true;
   const bool interrupted = !cpu.woken;
   cpu.blocked = false;
@@ -447,6 +469,23 @@ bool Machine::ProcBlock(Cpu& cpu, std::uint32_t eventId, bool interruptible) {
   cpu.interrupted = false;
   RefreshClock();
   return interrupted;
+}
+
+// Waiting gives up the kernel lock; the thread runs again only once it has it back, so a
+// waker's thread leaves the driver before the woken one goes on. On one processor it
+// gives up the processor too, and a block may end at once with no event.
+void Machine::AwaitWake(Cpu& cpu, bool interruptible) {
+  const auto wakes = [&] { return cpu.woken || (interruptible && cpu.interrupted); };
+  if (cpu.processor == nullptr) {
+    cpu.wake->wait(cpu.kernelLock, wakes);
+    return;
+  }
+  if (cpu.processor->WakesAtOnce()) cpu.woken = true;
+  while (!wakes()) {
+    cpu.kernelLock.unlock();
+    cpu.processor->Block(cpu);
+    cpu.kernelLock.lock();
+  }
 }
 
 // A thread woken by ProcRun runs before those that yield, until it blocks again or
@@ -476,14 +515,17 @@ void Machine::Yield() {
     cpu.kernelLock.unlock();
     NotifyDeferred(cpu);
   }
-  {
+  if (cpu.processor != nullptr) {
+    cpu.processor->Yield(cpu);
+  } else {
     std::unique_lock<std::mutex> lock(yieldMutex_);
     // Outside the kernel: what it had seen when it left, with the call refused, so that a
     // block between that call and this yield counts.
     const std::uint64_t since = inside ? blocks_.load() : cpu.blocksSeen;
     yielders_.wait_for(lock, kTimeSlice, [&] { return blocks_ != since && boosted_ == 0; });
+    lock.unlock();
+    yielders_.notify_one();
   }
-  yielders_.notify_one();
   if (inside) {
     cpu.kernelLock.lock();
     RefreshClock();

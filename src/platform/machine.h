@@ -29,6 +29,7 @@ namespace platform {
 
 class Machine;
 class KernelObjects;
+class OneProcessor;
 
 class Process {
  public:
@@ -122,6 +123,10 @@ struct Cpu {
   // call's target.
   static constexpr std::size_t kSegmentRegisters = 2;
   SegmentRegisterState segments[kSegmentRegisters];
+
+  // The one processor the thread runs on, when the machine has one (one_processor.h);
+  // null while every thread runs at once.
+  OneProcessor* processor = nullptr;
 
   // An interrupt armed on this thread: the handler runs at the countdown-th
   // interrupt window that finds interrupts enabled.
@@ -267,6 +272,14 @@ class Machine {
   // observer puts the default back.
   using StopObserver = std::function<void(const char* line)>;
   void ObserveStops(StopObserver observer);
+  // A wake-up of a blocked thread with no event, as a kernel may give one (a ProcRun
+  // meant for another event on the same identifier): its ProcBlock returns as woken.
+  // Nothing for a thread not blocked.
+  void WakeWithoutEvent(ThreadId id);
+  // Threads bound from now on run on `processor`, one at a time (one_processor.h); null
+  // gives them back every host processor. Set while no thread of an earlier processor
+  // is bound.
+  void UseProcessor(OneProcessor* processor);
   // A signal to a thread: an interruptible block returns "interrupted"; a thread not
   // blocked keeps the signal for its next interruptible block.
   void Signal(ThreadId id);
@@ -352,11 +365,13 @@ class Machine {
   std::vector<std::condition_variable*> freeWakes_;
   std::vector<Cpu*> cpus_;
   ThreadId nextThread_ = 1;
+  OneProcessor* processor_ = nullptr;
 
   // Threads woken by ProcRun that have not blocked again (changed under the kernel lock
   // and the yield lock), and the yielding threads that wait for them to be gone, under a lock of their own so
   // that a yield costs the kernel lock nothing.
   void EndBoost(Cpu& cpu);  // the kernel lock is held
+  void AwaitWake(Cpu& cpu, bool interruptible);  // ProcBlock's wait, the kernel lock held
   std::mutex yieldMutex_;
   int boosted_ = 0;
   std::atomic<std::uint64_t> blocks_{0};  // blocks and leavings of threads, ever

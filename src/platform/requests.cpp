@@ -41,9 +41,7 @@ void AwaitDone(Cpu& cpu, const RequestPacket& packet) {
   }
 }
 
-}  // namespace
-
-std::uint16_t SendRequest(const LoadedDriver& driver, RequestPacket& packet) {
+std::uint16_t ServeInKernel(const LoadedDriver& driver, RequestPacket& packet) {
   Machine::KernelSection inKernel;
   // The INIT request is the driver's initialization context: the services it may call
   // there differ from those of task time.
@@ -58,6 +56,18 @@ std::uint16_t SendRequest(const LoadedDriver& driver, RequestPacket& packet) {
   cpu.servingInit = wasInit;
   AwaitDone(cpu, packet);
   return packet.Status();
+}
+
+}  // namespace
+
+// The requester's own code runs up to the request and on from its end: an interrupt may
+// be taken on either side, and on one processor another thread may be given the
+// processor.
+std::uint16_t SendRequest(const LoadedDriver& driver, RequestPacket& packet) {
+  InterruptWindow();
+  const std::uint16_t status = ServeInKernel(driver, packet);
+  InterruptWindow();
+  return status;
 }
 
 std::uint16_t SendInit(Machine& machine, const LoadedDriver& driver, RequestPacket& packet) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "common/driver_machine.h"
+#include "common/handoff_snapshot.h"
 #include "common/reader_thread.h"
 #include "handoff/handover_state.h"
 #include "handoff/report_entry.h"
@@ -20,30 +21,6 @@ namespace {
 
 // Probe numbers: which call a delivered record came from.
 constexpr std::uint32_t kEarlier = 0x100, kAtInterrupt = 0x200, kUnderScan = 0x300, kLater = 0x400;
-
-// What a refused call must leave as it was.
-struct Snapshot {
-  std::array<std::uint32_t, 5> words{};
-  std::vector<std::uint8_t> record;
-  std::array<std::uint8_t, sizeof(handoff::EntryFrame)> saveArea{};
-  bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot Take() {
-  platform::Machine::KernelSection inKernel;
-  const handoff::HandoverState& h = handoff::Handover();
-  Snapshot s;
-  s.words = {h.submitBusy, h.recordReady, h.readerWaiting, h.deliveryState, h.readerEvent};
-  const record::RecordBuffer& r = record::Record();
-  s.record.assign(r.data, r.data + static_cast<std::uint16_t>(r.length));
-  std::memcpy(s.saveArea.data(), &handoff::EntrySaveArea(), s.saveArea.size());
-  return s;
-}
-
-bool RecordReady() {
-  platform::Machine::KernelSection inKernel;
-  return handoff::Handover().recordReady == 1;
-}
 
 class Run {
  public:
@@ -88,7 +65,7 @@ class Run {
   // call was made with comes back.
   void Submit(std::uint32_t number, platform::FarPtr probe, bool scanned = false) {
     const bool flag = platform::InterruptsEnabled();
-    const Snapshot before = Take();
+    const HandoffSnapshot before = TakeHandoffSnapshot();
     const std::size_t acceptedBefore = AcceptedCount();
     if (scanned) Arm();
     const auto s = testing_support::Submit(dm_.idc, mem_, 1, number, probe);
@@ -96,7 +73,7 @@ class Run {
     if (platform::InterruptsEnabled() != flag) Fault("a submission returned with the interrupt flag changed");
     if (s.status == QORDD_STATUS_ACCEPTED) {
       Accepted(number);
-    } else if (AcceptedCount() == acceptedBefore && Take() != before) {
+    } else if (AcceptedCount() == acceptedBefore && TakeHandoffSnapshot() != before) {
       // (A call taken at interrupt time inside this one may have been accepted first.)
       Fault("a refused submission (status " + std::to_string(s.status) + ") changed the handoff or the record");
     }
@@ -111,12 +88,9 @@ class Run {
   void AtInterrupt() {
     switch (call_) {
       case ScanCall::Probe: Submit(kAtInterrupt, other_); break;
-      case ScanCall::ProcRun: {
-        platform::Machine::KernelSection inKernel;
-        kernel::ProcRun(handoff::Handover().readerEvent);
-        break;
-      }
+      case ScanCall::ProcRun: WakeReader(); break;
       case ScanCall::Signal: dm_.machine.Signal(reader_.Id()); break;
+      case ScanCall::SpuriousWake: dm_.machine.WakeWithoutEvent(reader_.Id()); break;
     }
   }
 
@@ -154,8 +128,7 @@ class Run {
     if (reader_.WaitUntilBlockedOrResults(reads_)) return;
     if (RecordReady()) {
       Fault("the READ is blocked while a record is ready");
-      platform::Machine::KernelSection inKernel;
-      kernel::ProcRun(handoff::Handover().readerEvent);  // so that the run can end
+      WakeReader();  // so that the run can end
     } else {
       Submit(kLater, probe_);
     }

@@ -15,8 +15,9 @@ namespace testing_support {
 enum class ScanSide { Reader, Submitter };
 
 // What runs at interrupt time: another driver's probe, a wake-up of the reader's
-// event, or a signal to the reading thread.
-enum class ScanCall { Probe, ProcRun, Signal };
+// event, a signal to the reading thread, or a wake-up of the reader with no event, as
+// a kernel may give one.
+enum class ScanCall { Probe, ProcRun, Signal, SpuriousWake };
 
 struct ScanOutcome {
   unsigned windows = 0;             // windows the operation has

@@ -203,9 +203,9 @@ TEST_F(ReportEntry, ANestedCallIsRefusedAndLeavesTheOuterCallIntact) {
   Release();
   const FarPtr innerProbe = PutProbeBlock(mem, {.probeText = mem.PutText("inner"), .productId = mem.PutText("PX")});
 
-  // The calling driver's pushes of its argument words and of the far call's return
-  // address, then the driver's first instruction.
-  constexpr unsigned kWindowsBeforeTheMask = QORDD_REPORT_ARGUMENT_WORDS + 2 + 1;
+  // The calling driver's own code before the call, its pushes of its argument words and
+  // of the far call's return address, then the driver's first instruction.
+  constexpr unsigned kWindowsBeforeTheMask = 1 + QORDD_REPORT_ARGUMENT_WORDS + 2 + 1;
   int nestedRuns = 0, refusedAsRunning = 0;
   for (unsigned window = 1;; ++window) {
     testing_support::Submission inner;
@@ -220,9 +220,9 @@ TEST_F(ReportEntry, ANestedCallIsRefusedAndLeavesTheOuterCallIntact) {
     if (stillArmed) break;  // past the end of the outer call
     ASSERT_TRUE(ran);
     if (window <= kWindowsBeforeTheMask) {
-      // Taken while the calling driver pushes its arguments and makes the far call, or
-      // before the outer call's first instruction masks interrupts: the nested call
-      // simply comes first.
+      // Taken in the calling driver's code, while it pushes its arguments and makes the
+      // far call, or before the outer call's first instruction masks interrupts: the
+      // nested call simply comes first.
       EXPECT_EQ(inner.status, 0) << window;
       EXPECT_EQ(outer.status, 2) << window;
       Release();
@@ -232,7 +232,8 @@ TEST_F(ReportEntry, ANestedCallIsRefusedAndLeavesTheOuterCallIntact) {
     EXPECT_EQ(outer.status, 0) << window;
     // While the outer call holds the handoff the nested one is told a submission
     // runs; in the last windows, after the outer call has marked its record ready (its
-    // last instruction and the far return's two pops), it is told a record waits.
+    // last instruction, the far return's two pops and the caller's code after the
+    // return), it is told a record waits.
     EXPECT_TRUE(inner.status == 1 || inner.status == 2) << window << ": " << inner.status;
     refusedAsRunning += inner.status == 1;
     EXPECT_EQ(CurrentRecord(), reference) << window;
@@ -241,7 +242,7 @@ TEST_F(ReportEntry, ANestedCallIsRefusedAndLeavesTheOuterCallIntact) {
     Release();
   }
   EXPECT_GT(nestedRuns, 10);
-  EXPECT_GE(refusedAsRunning, nestedRuns - 3);
+  EXPECT_GE(refusedAsRunning, nestedRuns - 4);
 }
 
 // Drivers on several threads, each retrying while a record waits and releasing the

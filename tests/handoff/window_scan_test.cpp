@@ -38,7 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{"ReadSignalled", ScanSide::Reader, ScanCall::Signal, 20},
                       ScanCase{"SubmissionRacedByAProbe", ScanSide::Submitter, ScanCall::Probe, 40},
                       ScanCase{"SubmissionWithAWakeUpAtInterruptTime", ScanSide::Submitter, ScanCall::ProcRun, 40},
-                      ScanCase{"SubmissionWithTheReaderSignalled", ScanSide::Submitter, ScanCall::Signal, 40}),
+                      ScanCase{"SubmissionWithTheReaderSignalled", ScanSide::Submitter, ScanCall::Signal, 40},
+                      ScanCase{"SubmissionWithTheReaderWokenWithNoEvent", ScanSide::Submitter,
+                               ScanCall::SpuriousWake, 40}),
     [](const ::testing::TestParamInfo<ScanCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
