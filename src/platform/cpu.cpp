@@ -218,7 +218,8 @@ std::uint32_t WindowSpan(std::uint32_t count) {
 void InterruptWindow() {
   Cpu* cpu = tCpu;
   if (cpu == nullptr) return;
-  if (cpu->processor != nullptr) [[unlikely]] ScheduledWindow(*cpu);
+  if (cpu->processor != nullptr) [[unlikely]]
+    ScheduledWindow(*cpu);
   if (!cpu->pendingInterrupt || !cpu->interruptFlag) return;
   if (--cpu->interruptCountdown != 0) return;
   TakeArmedInterrupt(*cpu);

@@ -370,7 +370,7 @@ class Machine {
   // Threads woken by ProcRun that have not blocked again (changed under the kernel lock
   // and the yield lock), and the yielding threads that wait for them to be gone, under a lock of their own so
   // that a yield costs the kernel lock nothing.
-  void EndBoost(Cpu& cpu);  // the kernel lock is held
+  void EndBoost(Cpu& cpu);                       // the kernel lock is held
   void AwaitWake(Cpu& cpu, bool interruptible);  // ProcBlock's wait, the kernel lock held
   std::mutex yieldMutex_;
   int boosted_ = 0;

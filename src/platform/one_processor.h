@@ -138,7 +138,7 @@ class OneProcessor {
   void AtWindow(Cpu& cpu);
 
  private:
-  void Dispatch(std::unique_lock<std::mutex>& lock);        // running_ is null: the next, or none
+  void Dispatch(std::unique_lock<std::mutex>& lock);  // running_ is null: the next, or none
   void WaitForTurn(std::unique_lock<std::mutex>& lock, Cpu& cpu);
   void SwitchTo(std::unique_lock<std::mutex>& lock, Cpu& self, std::size_t ready);
 

@@ -34,8 +34,7 @@ bool Next(const std::vector<Decision>& decisions, unsigned bound, std::vector<un
 
 // A run that does not make the choices its prefix was taken from is not fixed by its
 // choices: nothing it found could be replayed.
-std::string Unrepeatable(const std::vector<Decision>& before, const std::vector<Decision>& now,
-                         std::size_t prefix) {
+std::string Unrepeatable(const std::vector<Decision>& before, const std::vector<Decision>& now, std::size_t prefix) {
   for (std::size_t i = 0; i + 1 < prefix; ++i) {
     if (i >= now.size() || now[i].choice.options != before[i].choice.options ||
         now[i].choice.kind != before[i].choice.kind) {

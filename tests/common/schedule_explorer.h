@@ -24,7 +24,7 @@ using ScheduledRun = std::function<std::vector<std::string>(platform::Chooser&)>
 // (scripts/explore.sh).
 struct ExploreBounds {
   unsigned preemptions = 2;
-  unsigned whole = 1;  // every schedule up to this many preemptions runs, whatever the caps below
+  unsigned whole = 1;            // every schedule up to this many preemptions runs, whatever the caps below
   std::size_t schedules = 5000;  // at most this many new schedules, however many the bound allows
   std::chrono::milliseconds time{10000};
 };
@@ -38,9 +38,9 @@ struct Exploration {
   unsigned deepest = 0;       // the bound whose schedules were all run; the next was begun
   bool complete = false;      // every schedule within the bounds was run
   double seconds = 0;
-  std::string failing;               // the first failing schedule (ScheduleText)
-  std::vector<std::string> faults;   // what went wrong in it
-  std::size_t longest = 0;           // the most choices one run made
+  std::string failing;              // the first failing schedule (ScheduleText)
+  std::vector<std::string> faults;  // what went wrong in it
+  std::size_t longest = 0;          // the most choices one run made
 };
 
 Exploration Explore(const ScheduledRun& run, const ExploreBounds& bounds);

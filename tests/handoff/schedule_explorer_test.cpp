@@ -1,6 +1,8 @@
 // The handoff on one processor, as the machine ran it: every schedule of a small
 // scenario with up to two preemptions (an interrupt-time call, a wake-up with no event,
 // the reader preempted in its own code), and a run fixed by its choices alone.
+#include "common/schedule_explorer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 
 #include "common/driver_machine.h"
 #include "common/handoff_scenario.h"
-#include "common/schedule_explorer.h"
 #include "host/reader_thread.h"
 #include "platform/one_processor.h"
 #include "platform/reading_process.h"
@@ -41,12 +42,12 @@ TEST_P(ScheduleExplorer, NoScheduleLosesDuplicatesOrStrandsARecord) {
 // interrupt-time call.
 INSTANTIATE_TEST_SUITE_P(
     Handoff, ScheduleExplorer,
-    ::testing::Values(
-        ExploreCase{"TwoDriversOneAtInterruptTime", {.reads = 2, .taskProbes = 1, .interruptProbes = 1}},
-        ExploreCase{"AReadRacingASubmission", {.reads = 2, .taskProbes = 2, .spuriousWakes = 1}},
-        ExploreCase{"AnInterruptNestedInAnInterruptTimeCall", {.reads = 2, .taskProbes = 1, .interruptProbes = 2}},
-        ExploreCase{"AWakeUpWithNoEventAndAnInterruptTimeCall",
-                    {.reads = 2, .taskProbes = 1, .interruptProbes = 1, .spuriousWakes = 1}}),
+    ::testing::Values(ExploreCase{"TwoDriversOneAtInterruptTime", {.reads = 2, .taskProbes = 1, .interruptProbes = 1}},
+                      ExploreCase{"AReadRacingASubmission", {.reads = 2, .taskProbes = 2, .spuriousWakes = 1}},
+                      ExploreCase{"AnInterruptNestedInAnInterruptTimeCall",
+                                  {.reads = 2, .taskProbes = 1, .interruptProbes = 2}},
+                      ExploreCase{"AWakeUpWithNoEventAndAnInterruptTimeCall",
+                                  {.reads = 2, .taskProbes = 1, .interruptProbes = 1, .spuriousWakes = 1}}),
     [](const ::testing::TestParamInfo<ExploreCase>& param) { return std::string(param.param.name); });
 
 // A run is fixed by its seed: the same records, byte for byte, every time; and the
@@ -90,7 +91,8 @@ TEST(OneProcessor, SchedulesReadBackAsTheyWereWritten) {
 TEST(OneProcessor, ACallingDriverThatDoesNotYieldStarvesTheReader) {
   testing_support::DriverMachine dm;
   platform::CallerMemory mem(dm.machine);
-  const auto probe = testing_support::PutProbeBlock(mem, {.probeText = mem.PutText("t"), .productId = mem.PutText("PX")});
+  const auto probe = testing_support::PutProbeBlock(mem,
+                                                    {.probeText = mem.PutText("t"), .productId = mem.PutText("PX")});
   platform::ReplayChooser chooser;
   platform::OneProcessor processor(dm.machine, chooser);
   platform::ReadingProcess reader(dm.machine, dm.driver);

@@ -39,8 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{"SubmissionRacedByAProbe", ScanSide::Submitter, ScanCall::Probe, 40},
                       ScanCase{"SubmissionWithAWakeUpAtInterruptTime", ScanSide::Submitter, ScanCall::ProcRun, 40},
                       ScanCase{"SubmissionWithTheReaderSignalled", ScanSide::Submitter, ScanCall::Signal, 40},
-                      ScanCase{"SubmissionWithTheReaderWokenWithNoEvent", ScanSide::Submitter,
-                               ScanCall::SpuriousWake, 40}),
+                      ScanCase{"SubmissionWithTheReaderWokenWithNoEvent", ScanSide::Submitter, ScanCall::SpuriousWake,
+                               40}),
     [](const ::testing::TestParamInfo<ScanCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -360,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
 // from, a process's own code as well as the kernel.
 TEST(UnservedFunctionDeathTest, StopsTheMachineFromAProcesssOwnCode) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
+  QORDD_EXPECT_DEATH(
       {
         DriverMachine dm;
         platform::Registers r;

@@ -340,7 +340,7 @@ TEST_F(FarMemory, A32BitValueIsReadAsTwoWordsThatAnInterruptCanComeBetween) {
 // through host memory that the segment no longer owns.
 TEST(LongCopyDeathTest, ASourceFreedBetweenTwoWordsFaultsAtTheNextWord) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
+  QORDD_EXPECT_DEATH(
       {
         DriverMachine dm{false};
         const std::uint16_t sel = dm.machine.AllocSegment({.size = 100});
