@@ -22,6 +22,8 @@ try:
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support.ui import WebDriverWait
+    from selenium.common.exceptions import TimeoutException
 except ImportError:
     if os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON) and os.path.exists(SYSTEM_PYTHON):
         os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
@@ -56,6 +58,25 @@ def check(condition, message):
         fail(message)
 
 
+def resize(b, w, h):
+    """The page's viewport made w x h. A resize reaches the page in its own time, later
+    on a loaded machine: each step waits until the page sees the size it asked for."""
+    js = b.execute_script
+
+    def wait_for(what, wanted):
+        try:
+            WebDriverWait(b, 20, poll_frequency=0.05).until(lambda _: js("return " + what) == wanted)
+        except TimeoutException:
+            fail("the window is %s, not %s" % (js("return [innerWidth, innerHeight]"), (w, h)))
+
+    b.set_window_size(w, h)
+    wait_for("[outerWidth, outerHeight]", [w, h])
+    inner = js("return [innerWidth, innerHeight]")
+    if inner != [w, h]:  # the window's frame, if it has one
+        b.set_window_size(2 * w - inner[0], 2 * h - inner[1])
+    wait_for("[innerWidth, innerHeight]", [w, h])
+
+
 def check_layout(b, size, with_area, work):
     """At the window's size: no pane past the window, nothing cut behind a sideways scroll
     in any pane, the list no taller than its records, every region of the
@@ -63,10 +84,7 @@ def check_layout(b, size, with_area, work):
     drawn over everything; then the screenshot."""
     js = b.execute_script
     w, h = size
-    b.set_window_size(w, h)
-    inner = js("return [innerWidth, innerHeight]")
-    b.set_window_size(2 * w - inner[0], 2 * h - inner[1])  # the window's frame, if it has one
-    check(js("return [innerWidth, innerHeight]") == [w, h], "the window is %s, not %s" % (inner, size))
+    resize(b, w, h)
     js("document.querySelector('#rows tr[data-position=\"%d\"]').click()" % with_area)
     js("document.querySelector('#map svg .region[data-name=\"failure_causes\"]').dispatchEvent(new Event('click'))")
     where = "at %dx%d" % size
