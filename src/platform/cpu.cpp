@@ -8,6 +8,7 @@
 
 #include "platform/internal.h"
 #include "platform/machine.h"
+#include "platform/stack_use.h"
 
 namespace platform {
 
@@ -141,7 +142,12 @@ namespace {
 // The interrupt taken: its handler runs nested, with interrupts disabled. Apart from
 // InterruptWindow so that the window, made before every access, stays a test and a
 // return.
+//
+// The handler runs on the interrupt stack: its depth counts from the interrupted point,
+// and one deeper than the interrupt stack overflows it, which on the real machine
+// overwrites whatever lies below and stops the system.
 [[gnu::noinline]] void TakeInterrupt(Cpu& cpu) {
+  StackMeasure measure(cpu, static_cast<std::byte*>(__builtin_frame_address(0)), kInterruptStackBytes);
   auto handler = std::move(cpu.pendingInterrupt);
   cpu.pendingInterrupt = nullptr;
   cpu.interruptFlag = false;
@@ -155,6 +161,27 @@ namespace {
   std::copy(std::begin(interrupted), std::end(interrupted), cpu.segments);
   --cpu.interruptDepth;
   cpu.interruptFlag = true;  // the return from the interrupt restores the flag it found
+  const std::uint32_t used = measure.Finish();
+  cpu.machine->RecordStackUse(cpu, &StackUse::interrupt, used);
+  if (used > kInterruptStackBytes) {
+    Stop("interrupt stack overflow: the handler used %u bytes of the %u-byte interrupt stack", used,
+         kInterruptStackBytes);
+  }
+}
+
+// A far call into the driver from outside it (the kernel's strategy and IDC calls):
+// its depth counts from the call, on the thread's kernel stack. Its own calls to the
+// kernel run inside the measurement.
+[[gnu::noinline]] void MeasuredCall(Cpu& cpu, EntryRoutine routine, Registers& regs) {
+  const Context context = CurrentContext();
+  StackMeasure measure(cpu, static_cast<std::byte*>(__builtin_frame_address(0)), kKernelStackBytes);
+  routine(regs);
+  const std::uint32_t used = measure.Finish();
+  cpu.machine->RecordStackUse(cpu, context == Context::Init ? &StackUse::init : &StackUse::task, used);
+  if (used > kKernelStackBytes) {
+    Stop("kernel stack overflow: the driver used %u bytes of the %u-byte kernel stack %s", used, kKernelStackBytes,
+         ContextName(context));
+  }
 }
 
 }  // namespace
@@ -185,7 +212,11 @@ void FarCall(FarPtr target, Registers& regs) {
   cpu.Push(0);
   regs.ss = cpu.stackSelector;
   regs.sp = cpu.sp;
-  routine(regs);
+  if (cpu.stackMeasure != nullptr) {
+    routine(regs);
+  } else {
+    MeasuredCall(cpu, routine, regs);
+  }
   cpu.Pop();
   cpu.Pop();
   regs.ss = cpu.stackSelector;
