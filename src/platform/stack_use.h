@@ -58,8 +58,8 @@ class StackMeasure {
   Cpu& cpu_;
   StackMeasure* outer_;
   std::byte* top_;
-  std::byte* floor_;    // the lowest byte painted
-  std::byte* lowest_;   // the lowest byte seen overwritten so far; top_ for none
+  std::byte* floor_;   // the lowest byte painted
+  std::byte* lowest_;  // the lowest byte seen overwritten so far; top_ for none
   bool finished_ = false;
 };
 

@@ -81,15 +81,11 @@ TEST_P(StackDepth, CountsEachStacksOwnBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stacks, StackDepth,
-    ::testing::Values(DepthCase{"an entry, from the far call into it", {.before = 3000}, 3000, 0},
-                      DepthCase{"a handler, on the interrupt stack and not the entry's",
-                                {.before = 1000, .handler = 3000},
-                                1000,
-                                3000},
-                      DepthCase{"the entry's use after an interrupt",
-                                {.before = 400, .handler = 3000, .after = 1200},
-                                1200,
-                                3000}),
+    ::testing::Values(
+        DepthCase{"an entry, from the far call into it", {.before = 3000}, 3000, 0},
+        DepthCase{
+            "a handler, on the interrupt stack and not the entry's", {.before = 1000, .handler = 3000}, 1000, 3000},
+        DepthCase{"the entry's use after an interrupt", {.before = 400, .handler = 3000, .after = 1200}, 1200, 3000}),
     casename::ByWhat{});
 
 struct OverflowCase {

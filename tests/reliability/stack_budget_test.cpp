@@ -1,13 +1,14 @@
 // The driver's deepest stack use per entry with the fullest probe, against its budget
 // (driver/stack_budget.h). The figures are printed, one line an entry, for
 // docs/reliability.md: `ctest --preset default -R stack_budget_test -V`.
+#include "driver/stack_budget.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 #include "common/driver_machine.h"
 #include "common/reader_thread.h"
-#include "driver/stack_budget.h"
 #include "full_probe.h"
 #include "platform/cpu.h"
 #include "platform/stack_use.h"
