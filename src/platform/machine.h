@@ -93,7 +93,7 @@ struct Cpu {
 
   // The host stack under the stand-in's stacks (stack_use.h): where painting must stop,
   // the measurement under way, and the deepest uses seen. Only its own thread writes
-  // them; under the kernel lock, so that an observer may read the uses.
+  // them, the uses under the kernel lock, so that an observer may read those.
   std::byte* hostStackEnd = nullptr;
   StackMeasure* stackMeasure = nullptr;
   StackUse stackUse;

@@ -1,6 +1,6 @@
 // The driver's deepest stack use per entry with the fullest probe, against its budget
 // (driver/stack_budget.h). The figures are printed, one line an entry, for
-// docs/reliability.md: `ctest --preset default -R stack_budget_test -V`.
+// docs/reliability.md: `ctest --preset default -R StackBudget -V`.
 #include "driver/stack_budget.h"
 
 #include <gtest/gtest.h>
