@@ -9,6 +9,7 @@
 #include "platform/internal.h"
 #include "platform/machine.h"
 #include "platform/one_processor.h"
+#include "platform/stack_use.h"
 
 namespace platform {
 
@@ -179,7 +180,12 @@ void SetInterruptFlag(bool enabled) {
 }
 
 // The interrupt taken: its handler runs nested, with interrupts disabled.
-void TakeInterruptWith(Cpu& cpu, const std::function<void()>& handler) {
+//
+// The handler runs on the interrupt stack: its depth counts from the interrupted point,
+// and one deeper than the interrupt stack overflows it, which on the real machine
+// overwrites whatever lies below and stops the system.
+[[gnu::noinline]] void TakeInterruptWith(Cpu& cpu, const std::function<void()>& handler) {
+  StackMeasure measure(cpu, static_cast<std::byte*>(__builtin_frame_address(0)), kInterruptStackBytes);
   cpu.interruptFlag = false;
   ++cpu.interruptDepth;
   // The handler keeps the segment registers of the code it interrupted, as a handler
@@ -191,9 +197,30 @@ void TakeInterruptWith(Cpu& cpu, const std::function<void()>& handler) {
   std::copy(std::begin(interrupted), std::end(interrupted), cpu.segments);
   --cpu.interruptDepth;
   cpu.interruptFlag = true;  // the return from the interrupt restores the flag it found
+  const std::uint32_t used = measure.Finish();
+  cpu.machine->RecordStackUse(cpu, &StackUse::interrupt, used);
+  if (used > kInterruptStackBytes) {
+    Stop("interrupt stack overflow: the handler used %u bytes of the %u-byte interrupt stack", used,
+         kInterruptStackBytes);
+  }
 }
 
 namespace {
+
+// A far call into the driver from outside it (the kernel's strategy and IDC calls):
+// its depth counts from the call, on the thread's kernel stack. Its own calls to the
+// kernel run inside the measurement.
+[[gnu::noinline]] void MeasuredCall(Cpu& cpu, EntryRoutine routine, Registers& regs) {
+  const Context context = CurrentContext();
+  StackMeasure measure(cpu, static_cast<std::byte*>(__builtin_frame_address(0)), kKernelStackBytes);
+  routine(regs);
+  const std::uint32_t used = measure.Finish();
+  cpu.machine->RecordStackUse(cpu, context == Context::Init ? &StackUse::init : &StackUse::task, used);
+  if (used > kKernelStackBytes) {
+    Stop("kernel stack overflow: the driver used %u bytes of the %u-byte kernel stack %s", used, kKernelStackBytes,
+         ContextName(context));
+  }
+}
 
 // The armed interrupt, apart from InterruptWindow so that the window, made before every
 // access, stays a test and a return.
@@ -244,7 +271,11 @@ void FarCall(FarPtr target, Registers& regs) {
   cpu.Push(0);
   regs.ss = cpu.stackSelector;
   regs.sp = cpu.sp;
-  routine(regs);
+  if (cpu.stackMeasure != nullptr) {
+    routine(regs);
+  } else {
+    MeasuredCall(cpu, routine, regs);
+  }
   cpu.Pop();
   cpu.Pop();
   regs.ss = cpu.stackSelector;

@@ -281,6 +281,7 @@ Machine::Binding::Binding(Machine& m, Process& p) : machine_(m), previous_(Curre
     }
   }
   cpu_.sp = static_cast<std::uint16_t>(kStackSize);
+  cpu_.hostStackEnd = HostStackEnd();
   SetThisCpu(&cpu_);
   if (cpu_.processor != nullptr) cpu_.processor->Arrive(cpu_);
 }
@@ -604,6 +605,22 @@ void Machine::LogService(const ServiceCall& c) {
     serviceLogOldest_ = (serviceLogOldest_ + 1) % kServiceLogKept;
   }
   ++serviceCalls_;
+}
+
+void Machine::RecordStackUse(Cpu& cpu, std::uint32_t StackUse::*context, std::uint32_t bytes) {
+  auto lock = LockUnlessInside();
+  cpu.stackUse.*context = std::max(cpu.stackUse.*context, bytes);
+}
+
+StackUse Machine::StackUseOf(ThreadId id) {
+  auto lock = LockUnlessInside();
+  const Cpu* cpu = FindCpu(id);
+  return cpu != nullptr ? cpu->stackUse : StackUse{};
+}
+
+void Machine::ClearStackUse(ThreadId id) {
+  auto lock = LockUnlessInside();
+  if (Cpu* cpu = FindCpu(id)) cpu->stackUse = StackUse{};
 }
 
 std::vector<ServiceCall> Machine::ServiceLog() {

@@ -24,6 +24,7 @@
 #include "platform/far_ptr.h"
 #include "platform/physical_memory.h"
 #include "platform/registers.h"
+#include "platform/stack_use.h"
 
 namespace platform {
 
@@ -90,6 +91,13 @@ struct Cpu {
   bool servingInit = false;  // inside the INIT request
   std::uint16_t stackSelector = 0;
   std::uint16_t sp = 0;
+
+  // The host stack under the stand-in's stacks (stack_use.h): where painting must stop,
+  // the measurement under way, and the deepest uses seen. Only its own thread writes
+  // them, the uses under the kernel lock, so that an observer may read those.
+  std::byte* hostStackEnd = nullptr;
+  StackMeasure* stackMeasure = nullptr;
+  StackUse stackUse;
 
   int kernelDepth = 0;
   std::unique_lock<std::mutex> kernelLock;
@@ -307,6 +315,11 @@ class Machine {
   // order in which they left the driver.
   std::uint64_t CountReturn() { return ++returns_; }
 
+  // The deepest stack uses a bound thread has made since it bound or since the last
+  // clear, per context (stack_use.h); none for a thread no longer bound.
+  StackUse StackUseOf(ThreadId id);
+  void ClearStackUse(ThreadId id);
+
   // The last kServiceLogKept service calls, in order, and how many there were in all
   // since the log was last cleared.
   std::vector<ServiceCall> ServiceLog();
@@ -323,6 +336,8 @@ class Machine {
   EntryRoutine FindEntry(FarPtr address) const;
   void RefreshClock();  // with the kernel lock held
   void LogService(const ServiceCall& c);
+  // A measured use of the running thread's stack, kept when deeper than the last.
+  void RecordStackUse(Cpu& cpu, std::uint32_t StackUse::*context, std::uint32_t bytes);
   std::uint32_t ProcRun(std::uint32_t eventId);
   // Blocks the running thread on an event; true when interrupted (only when
   // interruptible: a signal to an uninterruptible sleep stays pending).
