@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/machine.h"
 
@@ -20,6 +21,8 @@ constexpr std::uint32_t kBeyond = 256;
 constexpr std::uintptr_t kHostReserve = 16384;
 
 std::uintptr_t Address(const std::byte* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+std::atomic<bool> gWholeDepth{false};
 
 // Both run below every live frame, over bytes no sanitizer has a say in: uninstrumented,
 // and word by word through a volatile pointer, so that no library call (an intercepted
@@ -48,6 +51,9 @@ std::uintptr_t Address(const std::byte* p) { return reinterpret_cast<std::uintpt
 
 }  // namespace
 
+void MeasureStackDepth(bool whole) { gWholeDepth.store(whole, std::memory_order_relaxed); }
+bool StackDepthMeasured() { return gWholeDepth.load(std::memory_order_relaxed); }
+
 std::byte* HostStackEnd() {
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) != 0) return nullptr;
@@ -63,9 +69,10 @@ StackMeasure::StackMeasure(Cpu& cpu, std::byte* top, std::uint32_t size)
     : cpu_(cpu), outer_(cpu.stackMeasure), top_(top), lowest_(top) {
   floor_ = top - size - kBeyond;
   if (cpu.hostStackEnd != nullptr) floor_ = std::max(floor_, cpu.hostStackEnd);
+  painted_ = StackDepthMeasured() ? top_ : std::min(top_, floor_ + kBeyond);
   if (outer_ != nullptr) outer_->Pause();
   cpu.stackMeasure = this;
-  Paint(floor_, top_);
+  Paint(floor_, painted_);
 }
 
 StackMeasure::~StackMeasure() {
@@ -75,17 +82,21 @@ StackMeasure::~StackMeasure() {
 std::uint32_t StackMeasure::Finish() {
   if (!finished_) {
     finished_ = true;
-    lowest_ = std::min(lowest_, LowestOverwritten(floor_, top_));
+    Pause();
     cpu_.stackMeasure = outer_;
     if (outer_ != nullptr) outer_->Resume();
   }
   return static_cast<std::uint32_t>(top_ - lowest_);
 }
 
-void StackMeasure::Pause() { lowest_ = std::min(lowest_, LowestOverwritten(floor_, top_)); }
+// Only what is painted tells: a byte overwritten there is the lowest used.
+void StackMeasure::Pause() {
+  std::byte* found = LowestOverwritten(floor_, painted_);
+  if (found != painted_) lowest_ = std::min(lowest_, found);
+}
 
 // Below what this measurement had seen used, the inner one's bytes are painted again:
 // a deeper use after it is this one's.
-void StackMeasure::Resume() { Paint(floor_, lowest_); }
+void StackMeasure::Resume() { Paint(floor_, std::min(lowest_, painted_)); }
 
 }  // namespace platform

@@ -37,10 +37,18 @@ struct StackUse {
   std::uint32_t interrupt = 0;
 };
 
+// Whether measurements take the whole depth, for the figures a test reads
+// (Machine::StackUseOf), or only guard the stack's end: the bytes just beyond its size
+// painted and looked at, which is all the check for an overflow needs and costs a
+// fraction of painting and scanning the whole stack at every entry. For the whole
+// program, from the next measurement on; off until set.
+void MeasureStackDepth(bool whole);
+bool StackDepthMeasured();
+
 // One measurement, from construction to Finish, of the host stack below the frame that
 // constructs it. It paints `size` bytes and a little beyond, so that a use deeper than
-// the stack is seen. Measurements nest (an interrupt taken inside an entry): the inner
-// one's bytes do not count in the outer one's, as the interrupt stack is another stack.
+// the stack is seen (with the depth not measured, only the bytes beyond). Measurements nest (an interrupt taken inside
+// an entry): the inner one's bytes do not count in the outer one's, as the interrupt stack is another stack.
 class StackMeasure {
  public:
   StackMeasure(Cpu& cpu, std::byte* top, std::uint32_t size);
@@ -48,7 +56,8 @@ class StackMeasure {
   StackMeasure(const StackMeasure&) = delete;
   StackMeasure& operator=(const StackMeasure&) = delete;
 
-  // The deepest use since construction, in bytes below `top`.
+  // The deepest use since construction, in bytes below `top`; with the depth not
+  // measured, 0 unless the stack overflowed.
   std::uint32_t Finish();
 
  private:
@@ -58,8 +67,9 @@ class StackMeasure {
   Cpu& cpu_;
   StackMeasure* outer_;
   std::byte* top_;
-  std::byte* floor_;   // the lowest byte painted
-  std::byte* lowest_;  // the lowest byte seen overwritten so far; top_ for none
+  std::byte* floor_;    // the lowest byte painted
+  std::byte* painted_;  // the end of what is painted: top_, or the guard's end
+  std::byte* lowest_;   // the lowest byte seen overwritten so far; top_ for none
   bool finished_ = false;
 };
 

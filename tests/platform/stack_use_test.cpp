@@ -69,6 +69,7 @@ class StackDepth : public ::testing::TestWithParam<DepthCase> {};
 
 TEST_P(StackDepth, CountsEachStacksOwnBytes) {
   const DepthCase& c = GetParam();
+  platform::MeasureStackDepth(true);
   const platform::StackUse use = CallPlannedEntry(c.plan);
   EXPECT_GE(use.task, c.task);
   EXPECT_LT(use.task, c.task + kFrames);
@@ -99,7 +100,11 @@ class StackOverflow : public ::testing::TestWithParam<OverflowCase> {};
 
 TEST_P(StackOverflow, StopsTheMachine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  QORDD_EXPECT_DEATH(CallPlannedEntry(GetParam().plan), GetParam().line);
+  // The stack's end is guarded whether or not the depth is measured.
+  for (const bool whole : {false, true}) {
+    platform::MeasureStackDepth(whole);
+    QORDD_EXPECT_DEATH(CallPlannedEntry(GetParam().plan), GetParam().line) << (whole ? "depth measured" : "guarded");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -41,6 +41,7 @@ struct EntryUse {
 // interrupt time; the READ that delivers it; INIT at boot.
 std::vector<EntryUse> MeasureEntries() {
   namespace budget = driver::stack_budget;
+  platform::MeasureStackDepth(true);
   DriverMachine dm;
   const std::uint32_t init = dm.machine.StackUseOf(dm.thread.Id()).init;
   platform::CallerMemory mem{dm.machine, {.size = 16384}};
