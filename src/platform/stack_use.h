@@ -18,7 +18,15 @@ struct Cpu;
 // same code needs more here; what the driver's entries take is in docs/reliability.md.
 // Sanitizer and unoptimised builds inflate frames several times; the sizes scale with
 // them, so that the stand-in stops only what would overflow in the optimised build.
+// g++ says a sanitizer is on by a macro, clang (the fuzz targets' compiler) by a feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QORDD_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QORDD_SANITIZED_BUILD 1
+#endif
+#endif
+#if defined(QORDD_SANITIZED_BUILD)
 inline constexpr std::uint32_t kStackBuildScale = 8;
 #elif !defined(__OPTIMIZE__)
 inline constexpr std::uint32_t kStackBuildScale = 4;

@@ -24,7 +24,7 @@ static_assert(driver::stack_budget::kReportAtInterrupt <= platform::kInterruptSt
 
 // Sanitizers and unoptimised code inflate frames several times over: the budget is of
 // the optimised build, so there the figures are printed and not held to it.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
+#if defined(QORDD_SANITIZED_BUILD) || !defined(__OPTIMIZE__)
 constexpr bool kBudgetBuild = false;
 #else
 constexpr bool kBudgetBuild = true;
