@@ -87,7 +87,15 @@ class Run {
 
   void AtInterrupt() {
     switch (call_) {
-      case ScanCall::Probe: Submit(kAtInterrupt, other_); break;
+      case ScanCall::Probe: {
+        // Nothing else runs while a handler does: taken in the caller's own code, outside
+        // the kernel, the handler's call holds the kernel lock from its first look at the
+        // handoff to its last, so that a READ on another host processor cannot change
+        // the handoff between them and be taken for the refused call's doing.
+        platform::Machine::KernelSection inKernel;
+        Submit(kAtInterrupt, other_);
+        break;
+      }
       case ScanCall::ProcRun: WakeReader(); break;
       case ScanCall::Signal: dm_.machine.Signal(reader_.Id()); break;
       case ScanCall::SpuriousWake: dm_.machine.WakeWithoutEvent(reader_.Id()); break;
