@@ -15,15 +15,7 @@ namespace {
 void CallThrough(support::FarPtr entry, const RegisterBlock& in, RegisterBlock& out, std::uint16_t es) {
   // The caller's interrupt flag comes back as it was, whatever the service did with it.
   const bool interrupts = platform::InterruptsEnabled();
-  platform::Registers r;
-  r.ax = in.ax;
-  r.bx = in.bx;
-  r.cx = in.cx;
-  r.dx = in.dx;
-  r.si = in.si;
-  r.di = in.di;
-  r.ds = in.dsGiven == 1 ? in.ds : support::DataSelector();
-  r.es = es;
+  platform::Registers r = EntryRegisters(in, es);
   platform::FarCall(entry, r);
   out.ax = r.ax;
   out.bx = r.bx;
@@ -42,6 +34,19 @@ void CallThrough(support::FarPtr entry, const RegisterBlock& in, RegisterBlock& 
 support::FarPtr ReadFar(support::FarPtr at) { return support::FarPointer(at); }
 
 }  // namespace
+
+platform::Registers EntryRegisters(const RegisterBlock& in, std::uint16_t es) {
+  platform::Registers r;
+  r.ax = in.ax;
+  r.bx = in.bx;
+  r.cx = in.cx;
+  r.dx = in.dx;
+  r.si = in.si;
+  r.di = in.di;
+  r.ds = in.dsGiven == 1 ? in.ds : support::DataSelector();
+  r.es = es;
+  return r;
+}
 
 void CallKernel(const RegisterBlock& in, RegisterBlock& out) {
   // The register blocks live in the data segment: that is "the block's segment".

@@ -145,20 +145,7 @@ std::byte* Access(FarPtr p, std::uint32_t count, AccessKind kind) {
 std::byte* ReadQuietly(FarPtr p, std::uint32_t count) { return AccessQuietly(p, count, AccessKind::Read); }
 
 void Move(FarPtr p, std::byte* host, std::uint32_t count, AccessKind kind) {
-  std::byte* at = Access(p, count, kind);
-  std::uint32_t done = 0;
-  for (;;) {
-    const std::uint32_t piece = WindowSpan(count - done);
-    if (kind == AccessKind::Read) {
-      std::copy_n(at, piece, host + done);
-    } else {
-      std::copy_n(host + done, piece, at);
-    }
-    done += piece;
-    if (done >= count) return;
-    // Within the limit: the whole range was checked above, so the offset cannot wrap.
-    at = Access(FarPtr{static_cast<std::uint16_t>(p.offset + done), p.selector}, WindowSpan(count - done), kind);
-  }
+  MoveInWords(p, host, count, kind, Access);
 }
 
 bool InterruptsEnabled() { return ThisCpu().interruptFlag; }
@@ -179,6 +166,19 @@ void SetInterruptFlag(bool enabled) {
   InterruptWindow();
 }
 
+namespace {
+
+// A measurement's end: the use it saw, kept as the thread's deepest in its context. With
+// only the stack's end guarded a measurement sees nothing unless it overflowed, and
+// there is nothing to keep.
+std::uint32_t FinishMeasure(Cpu& cpu, StackMeasure& measure, std::uint32_t StackUse::*context) {
+  const std::uint32_t used = measure.Finish();
+  if (used != 0) cpu.machine->RecordStackUse(cpu, context, used);
+  return used;
+}
+
+}  // namespace
+
 // The interrupt taken: its handler runs nested, with interrupts disabled.
 //
 // The handler runs on the interrupt stack: its depth counts from the interrupted point,
@@ -197,8 +197,7 @@ void SetInterruptFlag(bool enabled) {
   std::copy(std::begin(interrupted), std::end(interrupted), cpu.segments);
   --cpu.interruptDepth;
   cpu.interruptFlag = true;  // the return from the interrupt restores the flag it found
-  const std::uint32_t used = measure.Finish();
-  cpu.machine->RecordStackUse(cpu, &StackUse::interrupt, used);
+  const std::uint32_t used = FinishMeasure(cpu, measure, &StackUse::interrupt);
   if (used > kInterruptStackBytes) {
     Stop("interrupt stack overflow: the handler used %u bytes of the %u-byte interrupt stack", used,
          kInterruptStackBytes);
@@ -214,8 +213,7 @@ namespace {
   const Context context = CurrentContext();
   StackMeasure measure(cpu, static_cast<std::byte*>(__builtin_frame_address(0)), kKernelStackBytes);
   routine(regs);
-  const std::uint32_t used = measure.Finish();
-  cpu.machine->RecordStackUse(cpu, context == Context::Init ? &StackUse::init : &StackUse::task, used);
+  const std::uint32_t used = FinishMeasure(cpu, measure, context == Context::Init ? &StackUse::init : &StackUse::task);
   if (used > kKernelStackBytes) {
     Stop("kernel stack overflow: the driver used %u bytes of the %u-byte kernel stack %s", used, kKernelStackBytes,
          ContextName(context));

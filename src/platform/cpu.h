@@ -4,6 +4,7 @@
 // Every call here acts for the host thread bound to a machine (Machine::Binding).
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -41,6 +42,11 @@ std::byte* ReadQuietly(FarPtr p, std::uint32_t count);
 // the whole range checked at once (a range beyond the limit faults before any byte
 // moves), then a word at a time, each after a window of its own (WindowSpan).
 void Move(FarPtr p, std::byte* host, std::uint32_t count, AccessKind kind);
+// The walk of such a move for any access: `access(p, count, kind)` answers the host
+// bytes of a checked access (Access here; the driver's accesses through a segment
+// register in support/far_access.h).
+template <typename AccessFn>
+void MoveInWords(FarPtr p, void* host, std::uint32_t count, AccessKind kind, AccessFn access);
 
 // The most bytes that one access of a long copy or a value moves between two interrupt
 // windows while an interrupt could be taken: a word. The 16-bit processor moves a word
@@ -54,6 +60,26 @@ inline constexpr std::uint32_t kBytesPerWindow = 2;
 // checked access after a window, so a handler that frees or changes a segment between
 // two pieces makes the next one fault.
 std::uint32_t WindowSpan(std::uint32_t count);
+
+template <typename AccessFn>
+void MoveInWords(FarPtr p, void* host, std::uint32_t count, AccessKind kind, AccessFn access) {
+  auto* h = static_cast<unsigned char*>(host);
+  auto* at = reinterpret_cast<unsigned char*>(access(p, count, kind));
+  std::uint32_t done = 0;
+  for (;;) {
+    const std::uint32_t piece = WindowSpan(count - done);
+    if (kind == AccessKind::Read) {
+      std::memcpy(h + done, at, piece);
+    } else {
+      std::memcpy(at, h + done, piece);
+    }
+    done += piece;
+    if (done >= count) return;
+    // Within the limit, which the first access checked: the offset cannot wrap.
+    at = reinterpret_cast<unsigned char*>(
+        access(FarPtr{static_cast<std::uint16_t>(p.offset + done), p.selector}, WindowSpan(count - done), kind));
+  }
+}
 
 [[noreturn]] void Fault(const char* what, FarPtr at, std::uint32_t count);
 

@@ -2,7 +2,6 @@
 // the machine's kernel objects, results written back, and every call logged.
 #include "platform/process_services.h"
 
-#include <array>
 #include <string>
 
 #include "platform/cpu.h"
@@ -14,40 +13,30 @@ namespace platform {
 
 namespace {
 
-// The process services: each one's name and what the kernel allows of a call. Every
-// one is a call from a process's own code, never from inside the kernel or a driver,
-// nor at interrupt time, where a sleep in it would hang the system; a process's code
-// runs with interrupts enabled, and the call returns with them so.
-struct ProcessServiceRow {
-  DosCall call;
-  const char* name;
-  ServiceRules rules;
-};
-
+// What the kernel allows of a call of any process service: it is a call from a
+// process's own code, never from inside the kernel or a driver, nor at interrupt time,
+// where a sleep in it would hang the system; a process's code runs with interrupts
+// enabled, and the call returns with them so.
 constexpr ServiceRules kFromProcessCode{static_cast<unsigned>(Context::Application), EntryFlag::Enabled,
                                         ReturnFlag::AsCalled};
 
-constexpr std::array kProcessServices{
-    ProcessServiceRow{DosCall::CreateQueue, "DosCreateQueue", kFromProcessCode},
-    ProcessServiceRow{DosCall::OpenQueue, "DosOpenQueue", kFromProcessCode},
-    ProcessServiceRow{DosCall::WriteQueue, "DosWriteQueue", kFromProcessCode},
-    ProcessServiceRow{DosCall::ReadQueue, "DosReadQueue", kFromProcessCode},
-    ProcessServiceRow{DosCall::PeekQueue, "DosPeekQueue", kFromProcessCode},
-    ProcessServiceRow{DosCall::CloseQueue, "DosCloseQueue", kFromProcessCode},
-    ProcessServiceRow{DosCall::CreateSem, "DosCreateSem", kFromProcessCode},
-    ProcessServiceRow{DosCall::OpenSem, "DosOpenSem", kFromProcessCode},
-    ProcessServiceRow{DosCall::CloseSem, "DosCloseSem", kFromProcessCode},
-    ProcessServiceRow{DosCall::AllocSeg, "DosAllocSeg", kFromProcessCode},
-    ProcessServiceRow{DosCall::GiveSeg, "DosGiveSeg", kFromProcessCode},
-    ProcessServiceRow{DosCall::FreeSeg, "DosFreeSeg", kFromProcessCode},
-    ProcessServiceRow{DosCall::GetPID, "DosGetPID", kFromProcessCode},
-};
-
-const ProcessServiceRow& RowOf(DosCall call) {
-  for (const ProcessServiceRow& row : kProcessServices) {
-    if (row.call == call) return row;
+const char* NameOf(DosCall call) {
+  switch (call) {
+    case DosCall::CreateQueue: return "DosCreateQueue";
+    case DosCall::OpenQueue: return "DosOpenQueue";
+    case DosCall::WriteQueue: return "DosWriteQueue";
+    case DosCall::ReadQueue: return "DosReadQueue";
+    case DosCall::PeekQueue: return "DosPeekQueue";
+    case DosCall::CloseQueue: return "DosCloseQueue";
+    case DosCall::CreateSem: return "DosCreateSem";
+    case DosCall::OpenSem: return "DosOpenSem";
+    case DosCall::CloseSem: return "DosCloseSem";
+    case DosCall::AllocSeg: return "DosAllocSeg";
+    case DosCall::GiveSeg: return "DosGiveSeg";
+    case DosCall::FreeSeg: return "DosFreeSeg";
+    case DosCall::GetPID: return "DosGetPID";
   }
-  Stop("a process service the stand-in does not know");
+  return "a process service";
 }
 
 bool HasNoProcess(const Cpu& cpu) { return cpu.process == &cpu.machine->KernelProcess(); }
@@ -58,8 +47,7 @@ bool HasNoProcess(const Cpu& cpu) { return cpu.process == &cpu.machine->KernelPr
 // answer.
 template <typename Work>
 std::uint16_t Serve(DosCall call, Work work) {
-  const ProcessServiceRow& row = RowOf(call);
-  const ServiceFrame frame(row.name, row.rules);
+  const ServiceFrame frame(NameOf(call), kFromProcessCode);
   const Cpu& cpu = ThisCpu();
   KernelObjects& objects = cpu.machine->Objects();
   const std::uint16_t result = HasNoProcess(cpu) ? dos::kErrorInvalidFunction : work(cpu, objects);

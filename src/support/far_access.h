@@ -7,7 +7,6 @@
 // probe, and loads it again only where other code has since used ES for another
 // selector, as the driver's code reloads ES after a call that used it.
 #include <cstdint>
-#include <cstring>
 
 #include "platform/segment_registers.h"
 #include "support/far_ptr.h"
@@ -43,21 +42,7 @@ inline std::uint8_t* ThroughBlockEs(FarPtr p, std::uint32_t count, AccessKind ki
 // `through(p, count, kind)` is the access: ThroughEs or ThroughBlockEs.
 template <typename Through>
 void MoveValue(FarPtr p, std::uint8_t* value, std::uint32_t count, AccessKind kind, Through through) {
-  std::uint8_t* at = through(p, count, kind);
-  std::uint32_t done = 0;
-  for (;;) {
-    const std::uint32_t piece = platform::WindowSpan(count - done);
-    if (kind == AccessKind::Read) {
-      std::memcpy(value + done, at, piece);
-    } else {
-      std::memcpy(at, value + done, piece);
-    }
-    done += piece;
-    if (done >= count) return;
-    // Within the limit, which the first access checked: the offset cannot wrap.
-    at = through(FarPtr{static_cast<std::uint16_t>(p.offset + done), p.selector}, platform::WindowSpan(count - done),
-                 kind);
-  }
+  platform::MoveInWords(p, value, count, kind, through);
 }
 
 // DS lent to the source of a copy between two far areas for the copy's life, and

@@ -115,18 +115,7 @@ void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
 
 class ServiceFlags : public KernelServices, public ::testing::WithParamInterface<FlagCase> {};
 
-platform::Registers Raw(const kernel::RegisterBlock& b) {
-  platform::Registers r;
-  r.ax = b.ax;
-  r.bx = b.bx;
-  r.cx = b.cx;
-  r.dx = b.dx;
-  r.si = b.si;
-  r.di = b.di;
-  r.ds = b.dsGiven == 1 ? b.ds : support::DataSelector();
-  r.es = support::DataSelector();
-  return r;
-}
+platform::Registers Raw(const kernel::RegisterBlock& b) { return kernel::EntryRegisters(b, support::DataSelector()); }
 
 TEST_P(ServiceFlags, ReturnWithTheCallersFlag) {
   for (const bool enabled : {false, true}) {
