@@ -5,7 +5,7 @@
 #   decode --summary, text and --json, of a log of 200 records of 8,191 new keys each;
 #   format of a raw image of 8,160 full segments, which the stand-in does not place.
 # Usage: scripts/memory-check.sh [QORDD]   (default build/default/src/cli/qordd)
-# It takes a minute or two; CI does not run it. The figures are in docs/reliability.md.
+# It takes some seconds; CI does not run it. The figures are in docs/reliability.md.
 set -uo pipefail
 qordd=$(realpath "${1:-build/default/src/cli/qordd}")
 scratch=$(mktemp -d)
