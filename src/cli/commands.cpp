@@ -244,11 +244,10 @@ int DecodeFile(const DecodeOptions& o, const std::string& file, const LogDecodeO
   } else {
     const bool shown = KeepSelected(view.selection, record);
     sound = record.Sound();
-    const std::string title = view.named.empty() ? "record" : "record of " + view.named;
     if (o.json)
       console.Print(RecordFileJson(record, file, o.diagnostics));
     else if (shown)
-      console.Print(RecordText(record, o.brief, title) + (o.diagnostics ? BuildStepsText(record) : ""));
+      console.Print(RecordText(record, o.brief, view.RecordTitle()) + (o.diagnostics ? BuildStepsText(record) : ""));
   }
   const auto beyond = view.selection.Beyond(1);
   if (beyond) Tell({InputName(file), *beyond});

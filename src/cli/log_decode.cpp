@@ -54,7 +54,7 @@ class RecordPrinter {
     else if (inLog)
       text_ = LogRecordText(record, place.index, *place.logOffset, options_.brief);
     else
-      text_ = RecordText(record, options_.brief, options_.named.empty() ? "record" : "record of " + options_.named);
+      text_ = RecordText(record, options_.brief, options_.RecordTitle());
     if (options_.diagnostics && !options_.json && !options_.Lines()) text_ += BuildStepsText(record);
     out_.Print(text_);
     return record.Sound();

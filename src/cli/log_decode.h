@@ -26,6 +26,9 @@ struct LogDecodeOptions {
   // files are decoded together; empty for one, whose text names no file.
   std::string named;
 
+  // What a record's text is headed with: "record", or "record of F" when named.
+  std::string RecordTitle() const { return named.empty() ? "record" : "record of " + named; }
+
   // One line a record, entry or anomaly, each printed as it is read: no count first.
   bool Lines() const { return jsonl || (selection.Anomalies() && !json); }
 };

@@ -93,13 +93,17 @@ std::vector<std::uint32_t> OneProcessor::Blocked() {
   return ids;
 }
 
+std::size_t OneProcessor::ChooseReady() {
+  const auto n = static_cast<unsigned>(ready_.size());
+  return n == 1 ? 0 : chooser_.Choose({Choice::Kind::Dispatch, n});
+}
+
 void OneProcessor::Dispatch(std::unique_lock<std::mutex>& lock) {
   (void)lock;
   if (!ready_.empty()) {
-    const auto n = static_cast<unsigned>(ready_.size());
-    const unsigned k = n == 1 ? 0 : chooser_.Choose({Choice::Kind::Dispatch, n});
+    const std::size_t k = ChooseReady();
     running_ = ready_[k];
-    ready_.erase(ready_.begin() + k);
+    ready_.erase(ready_.begin() + static_cast<std::ptrdiff_t>(k));
   }
   turn_.notify_all();
 }
@@ -161,8 +165,7 @@ void OneProcessor::MakeReady(Cpu& cpu) {
 void OneProcessor::Yield(Cpu& cpu) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (ready_.empty()) return;
-  const auto n = static_cast<unsigned>(ready_.size());
-  SwitchTo(lock, cpu, n == 1 ? 0 : chooser_.Choose({Choice::Kind::Dispatch, n}));
+  SwitchTo(lock, cpu, ChooseReady());
 }
 
 // The options, in a fixed order: go on; each interrupt not yet taken, while interrupts

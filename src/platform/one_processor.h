@@ -138,6 +138,7 @@ class OneProcessor {
   void AtWindow(Cpu& cpu);
 
  private:
+  std::size_t ChooseReady();                          // which of the ready threads runs next; ready_ is not empty
   void Dispatch(std::unique_lock<std::mutex>& lock);  // running_ is null: the next, or none
   void WaitForTurn(std::unique_lock<std::mutex>& lock, Cpu& cpu);
   void SwitchTo(std::unique_lock<std::mutex>& lock, Cpu& self, std::size_t ready);

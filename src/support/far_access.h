@@ -6,8 +6,11 @@
 // the data segment it runs with. A probed block (reached.h) loads ES once, at its
 // probe, and loads it again only where other code has since used ES for another
 // selector, as the driver's code reloads ES after a call that used it.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
+#include "platform/cpu.h"
 #include "platform/segment_registers.h"
 #include "support/far_ptr.h"
 
@@ -35,14 +38,20 @@ inline std::uint8_t* ThroughBlockEs(FarPtr p, std::uint32_t count, AccessKind ki
   return Through(SegmentRegister::Es, p, count, kind);
 }
 
-// A value of `count` bytes (a word or more) moved between far memory and `value` as the
+// A value of N bytes (a word or more) loaded from or stored to far memory as the
 // processor moves it: one access of all its bytes first, so that a value that does not
 // lie wholly within its segment faults rather than wrapping; then, while an interrupt
 // could be taken, each further word after a window of its own (platform::WindowSpan).
 // `through(p, count, kind)` is the access: ThroughEs or ThroughBlockEs.
-template <typename Through>
-void MoveValue(FarPtr p, std::uint8_t* value, std::uint32_t count, AccessKind kind, Through through) {
-  platform::MoveInWords(p, value, count, kind, through);
+template <std::size_t N, typename Through>
+std::array<std::uint8_t, N> LoadValue(FarPtr p, Through through) {
+  std::array<std::uint8_t, N> value;
+  platform::MoveInWords(p, value.data(), N, AccessKind::Read, through);
+  return value;
+}
+template <std::size_t N, typename Through>
+void StoreValue(FarPtr p, std::array<std::uint8_t, N> value, Through through) {
+  platform::MoveInWords(p, value.data(), N, AccessKind::Write, through);
 }
 
 // DS lent to the source of a copy between two far areas for the copy's life, and

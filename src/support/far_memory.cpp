@@ -137,31 +137,18 @@ void SwapCopy(FarPtr source, FarPtr destination, std::int16_t count) {
 // Each value is one access of all its bytes, so that one which does not lie wholly
 // within its segment faults as the processor's would, rather than wrapping its
 // offset to the start of the segment; a long value then moves a word at a time
-// (MoveValue).
-namespace {
-template <std::size_t N>
-std::array<std::uint8_t, N> LoadValue(FarPtr p) {
-  std::array<std::uint8_t, N> v;
-  MoveValue(p, v.data(), N, AccessKind::Read, ThroughEs);
-  return v;
-}
-template <std::size_t N>
-void StoreValue(FarPtr p, std::array<std::uint8_t, N> v) {
-  MoveValue(p, v.data(), N, AccessKind::Write, ThroughEs);
-}
-}  // namespace
-
+// (LoadValue, StoreValue).
 std::uint8_t FarByte(FarPtr p) { return *Bytes(p, 1, AccessKind::Read); }
 std::uint16_t FarWord(FarPtr p) { return *Load16(std::span(Bytes(p, 2, AccessKind::Read), 2), 0); }
-std::uint32_t FarLong(FarPtr p) { return *Load32(LoadValue<4>(p), 0); }
-FarPtr FarPointer(FarPtr p) { return *LoadFar(LoadValue<4>(p), 0); }
+std::uint32_t FarLong(FarPtr p) { return *Load32(LoadValue<4>(p, ThroughEs), 0); }
+FarPtr FarPointer(FarPtr p) { return *LoadFar(LoadValue<4>(p, ThroughEs), 0); }
 
 void StoreFarByte(FarPtr p, std::uint8_t value) { *Bytes(p, 1, AccessKind::Write) = value; }
 void StoreFarWord(FarPtr p, std::uint16_t value) { Store16(std::span(Bytes(p, 2, AccessKind::Write), 2), 0, value); }
 void StoreFarLong(FarPtr p, std::uint32_t value) {
   std::array<std::uint8_t, 4> v;
   Store32(v, 0, value);
-  StoreValue(p, v);
+  StoreValue(p, v, ThroughEs);
 }
 
 }  // namespace support

@@ -1,6 +1,5 @@
 #include "support/reached.h"
 
-#include <array>
 #include <cstring>
 
 #include "support/far_access.h"
@@ -17,20 +16,12 @@ Reached Probe(FarPtr p) {
 namespace block_reads {
 
 // Each value is one access of all its bytes, as far_memory.cpp's are; a long value and
-// a copy then move a word at a time while an interrupt could be taken (MoveValue,
+// a copy then move a word at a time while an interrupt could be taken (LoadValue,
 // ForEachChunk).
 std::uint8_t ByteAt(FarPtr p) { return *ThroughBlockEs(p, 1, AccessKind::Read); }
 std::uint16_t WordAt(FarPtr p) { return *Load16(std::span(ThroughBlockEs(p, 2, AccessKind::Read), 2), 0); }
-std::uint32_t LongAt(FarPtr p) {
-  std::array<std::uint8_t, 4> v;
-  MoveValue(p, v.data(), 4, AccessKind::Read, ThroughBlockEs);
-  return *Load32(v, 0);
-}
-FarPtr FarAt(FarPtr p) {
-  std::array<std::uint8_t, 4> v;
-  MoveValue(p, v.data(), 4, AccessKind::Read, ThroughBlockEs);
-  return *LoadFar(v, 0);
-}
+std::uint32_t LongAt(FarPtr p) { return *Load32(LoadValue<4>(p, ThroughBlockEs), 0); }
+FarPtr FarAt(FarPtr p) { return *LoadFar(LoadValue<4>(p, ThroughBlockEs), 0); }
 void CopyAt(FarPtr p, void* to, std::uint32_t count) {
   auto* d = static_cast<std::uint8_t*>(to);
   // Within the block's segment: a probe's reach never passes its end.

@@ -115,6 +115,16 @@ void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
 
 class ServiceFlags : public KernelServices, public ::testing::WithParamInterface<FlagCase> {};
 
+// PhysToUVirt of the first 16 bytes of the driver's own data segment; DH the kind of
+// mapping, DL the function code.
+kernel::RegisterBlock PhysToUVirtOfOwnData(std::uint16_t dx) {
+  const std::uint32_t physical = kernel::VirtToPhys(support::OwnData(0));
+  return {.ax = static_cast<std::uint16_t>(physical >> 16),
+          .bx = static_cast<std::uint16_t>(physical & 0xFFFF),
+          .cx = 16,
+          .dx = dx};
+}
+
 platform::Registers Raw(const kernel::RegisterBlock& b) { return kernel::EntryRegisters(b, support::DataSelector()); }
 
 TEST_P(ServiceFlags, ReturnWithTheCallersFlag) {
@@ -163,14 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
     , ServiceWindows,
     ::testing::Values(FlagCase{"ProcRun", [] { return kernel::RegisterBlock{.bx = 42, .dx = 0x05}; }},
                       FlagCase{"GetDOSVar", [] { return kernel::RegisterBlock{.ax = 1, .dx = 0x24}; }},
-                      FlagCase{"PhysToUVirt",
-                               [] {
-                                 const std::uint32_t physical = kernel::VirtToPhys(support::OwnData(0));
-                                 return kernel::RegisterBlock{.ax = static_cast<std::uint16_t>(physical >> 16),
-                                                              .bx = static_cast<std::uint16_t>(physical & 0xFFFF),
-                                                              .cx = 16,
-                                                              .dx = 0x0117};
-                               }}),
+                      FlagCase{"PhysToUVirt", [] { return PhysToUVirtOfOwnData(0x0117); }}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A push on the thread's stack is an instruction of its own, which an interrupt may
@@ -247,14 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnmodelledOption{
             "ProcBlockOfAnotherKind",
             [] { return kernel::RegisterBlock{.ax = 0, .bx = 42, .cx = 0xFFFF, .dx = 0x0204, .di = 0xFFFF}; }},
-        UnmodelledOption{"PhysToUVirtOfAnotherKind",
-                         [] {
-                           const std::uint32_t physical = kernel::VirtToPhys(support::OwnData(0));
-                           return kernel::RegisterBlock{.ax = static_cast<std::uint16_t>(physical >> 16),
-                                                        .bx = static_cast<std::uint16_t>(physical & 0xFFFF),
-                                                        .cx = 16,
-                                                        .dx = 0x0317};
-                         }},
+        UnmodelledOption{"PhysToUVirtOfAnotherKind", [] { return PhysToUVirtOfOwnData(0x0317); }},
         UnmodelledOption{"GetDOSVarOfAnotherVariable", [] { return kernel::RegisterBlock{.ax = 2, .dx = 0x24}; }}),
     [](const auto& testCase) { return std::string(testCase.param.what); });
 
