@@ -66,8 +66,8 @@ void MoveInWords(FarPtr p, void* host, std::uint32_t count, AccessKind kind, Acc
   auto* h = static_cast<unsigned char*>(host);
   auto* at = reinterpret_cast<unsigned char*>(access(p, count, kind));
   std::uint32_t done = 0;
+  std::uint32_t piece = WindowSpan(count);
   for (;;) {
-    const std::uint32_t piece = WindowSpan(count - done);
     if (kind == AccessKind::Read) {
       std::memcpy(h + done, at, piece);
     } else {
@@ -75,9 +75,12 @@ void MoveInWords(FarPtr p, void* host, std::uint32_t count, AccessKind kind, Acc
     }
     done += piece;
     if (done >= count) return;
-    // Within the limit, which the first access checked: the offset cannot wrap.
+    // The piece is fixed before its access, whose window may take an interrupt and so
+    // change what WindowSpan answers: what moves is what the access checked. Within the
+    // limit, which the first access checked: the offset cannot wrap.
+    piece = WindowSpan(count - done);
     at = reinterpret_cast<unsigned char*>(
-        access(FarPtr{static_cast<std::uint16_t>(p.offset + done), p.selector}, WindowSpan(count - done), kind));
+        access(FarPtr{static_cast<std::uint16_t>(p.offset + done), p.selector}, piece, kind));
   }
 }
 

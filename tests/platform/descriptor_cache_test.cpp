@@ -141,4 +141,27 @@ TEST(DescriptorCacheDeathTest, AnAccessThroughAFreedOrShrunkSegmentFaults) {
       "general protection fault: write of 1 bytes");
 }
 
+// A move is a word per window while an interrupt could come, each word an access checked
+// after its window. A handler taken at one of those windows that shrinks the segment
+// makes the first word past the new limit fault, though no interrupt is armed any more
+// and the rest may go in one access.
+TEST(DescriptorCacheDeathTest, AMoveWhoseSegmentShrinksAtAWindowFaultsPastTheNewLimit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QORDD_EXPECT_DEATH(
+      {
+        Machine m;
+        Machine::Binding t(m, m.KernelProcess());
+        const std::uint16_t sel = m.AllocSegment({.size = 16});
+        std::byte bytes[8] = {};
+        Machine::KernelSection inKernel;
+        // Window 1 is the move's check of all 8 bytes, window 2 its second word's.
+        platform::ArmInterrupt(2, [&] {
+          m.FreeSegment(sel);
+          m.PlaceSegment(platform::SelectorIndex(sel), {.size = 4});
+        });
+        platform::Move({0, sel}, bytes, sizeof bytes, platform::AccessKind::Read);
+      },
+      "general protection fault: read of 4 bytes at [0-9A-F]{4}:0004");
+}
+
 }  // namespace
