@@ -9,9 +9,12 @@ namespace {
 
 using platform::Decision;
 
-unsigned Cost(const std::vector<Decision>& decisions, std::size_t end) {
+// A window's option other than going on is a preemption.
+unsigned Preempts(const Decision& d) { return d.choice.Preemptive() && d.taken != 0 ? 1 : 0; }
+
+unsigned Cost(const std::vector<Decision>& decisions) {
   unsigned cost = 0;
-  for (std::size_t i = 0; i < end; ++i) cost += decisions[i].choice.Preemptive() && decisions[i].taken != 0;
+  for (const Decision& d : decisions) cost += Preempts(d);
   return cost;
 }
 
@@ -19,11 +22,13 @@ unsigned Cost(const std::vector<Decision>& decisions, std::size_t end) {
 // that can take its next option, with the choices before it as they were. None when
 // every schedule below the ones run has been run.
 bool Next(const std::vector<Decision>& decisions, unsigned bound, std::vector<unsigned>& prefix) {
+  unsigned before = Cost(decisions);  // the cost of the choices before the i-th, as i goes down
   for (std::size_t i = decisions.size(); i-- > 0;) {
     const Decision& d = decisions[i];
+    before -= Preempts(d);
     if (d.taken + 1 >= d.choice.options) continue;
     const unsigned added = d.choice.Preemptive() && d.taken == 0 ? 1 : 0;
-    if (Cost(decisions, i) + added > bound) continue;
+    if (before + added > bound) continue;
     prefix.resize(i + 1);
     for (std::size_t j = 0; j < i; ++j) prefix[j] = decisions[j].taken;
     prefix[i] = d.taken + 1;
@@ -75,7 +80,7 @@ Exploration Explore(const ScheduledRun& run, const ExploreBounds& bounds) {
       const std::vector<Decision>& decisions = chooser.Decisions();
       if (std::string u = Unrepeatable(previous, decisions, prefix.size()); !u.empty()) faults.push_back(u);
       // At each bound only the schedules that reach it are new.
-      if (bound == 0 || Cost(decisions, decisions.size()) == bound) ++e.schedules;
+      if (bound == 0 || Cost(decisions) == bound) ++e.schedules;
       e.longest = std::max(e.longest, decisions.size());
       if (!faults.empty()) {
         e.failing = platform::ScheduleText(decisions);
