@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/report_call.h"
@@ -78,6 +79,10 @@ std::string TextOf(const std::vector<Entry>& entries, std::uint32_t key) {
   for (const Entry& e : entries)
     if (e.key == key) return e.Text();
   return "<none>";
+}
+
+std::uint32_t ProbeNumberOf(const std::vector<Entry>& entries) {
+  return static_cast<std::uint32_t>(std::strtoul(TextOf(entries, 0x0009).c_str(), nullptr, 16));
 }
 
 Entry TextEntry(std::uint32_t key, const std::string& text) {

@@ -37,6 +37,9 @@ std::vector<Entry> CurrentRecord();
 std::vector<std::uint32_t> Keys(const std::vector<Entry>& entries);
 // The text of the first entry with a key; "<none>" when there is none.
 std::string TextOf(const std::vector<Entry>& entries, std::uint32_t key);
+// The probe number a record's probe-number entry gives (its text is hexadecimal); 0
+// when it has none.
+std::uint32_t ProbeNumberOf(const std::vector<Entry>& entries);
 Entry TextEntry(std::uint32_t key, const std::string& text);
 
 // The probe block put into the caller's memory.

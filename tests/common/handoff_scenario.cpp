@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -71,16 +70,11 @@ class Run {
         continue;
       }
       std::lock_guard<std::mutex> lock(mutex_);
-      out_.delivered.push_back(ProbeNumberOf(bytes));
+      out_.delivered.push_back(ProbeNumberOf(ParseRecord(bytes.data(), bytes.size())));
       out_.records.push_back(std::move(bytes));
     }
     std::lock_guard<std::mutex> lock(mutex_);
     readerDone_ = true;
-  }
-
-  static std::uint32_t ProbeNumberOf(const std::vector<std::uint8_t>& bytes) {
-    const std::string text = TextOf(ParseRecord(bytes.data(), bytes.size()), 0x0009);
-    return static_cast<std::uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
   }
 
   void TaskDriver() {
@@ -141,7 +135,7 @@ class Run {
     if (out_.delivered == accepted_) return;
     if (accepted_.size() == out_.delivered.size() + 1 && RecordReady() &&
         std::equal(out_.delivered.begin(), out_.delivered.end(), accepted_.begin()) &&
-        std::strtoul(TextOf(CurrentRecord(), 0x0009).c_str(), nullptr, 16) == accepted_.back()) {
+        ProbeNumberOf(CurrentRecord()) == accepted_.back()) {
       return;
     }
     std::ostringstream s;

@@ -146,7 +146,7 @@ class Run {
   void CheckDelivery() {
     std::vector<std::uint32_t> delivered;
     for (const auto& r : reader_.WaitForResults(reads_)) {
-      delivered.push_back(static_cast<std::uint32_t>(std::stoul(TextOf(r.entries, 0x0009), nullptr, 16)));
+      delivered.push_back(ProbeNumberOf(r.entries));
     }
     if (delivered != accepted_) {
       std::ostringstream s;
